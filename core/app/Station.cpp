@@ -1,0 +1,16 @@
+#include "app/Station.h"
+
+namespace balloon {
+
+Station::Station(Outside outsideWorld, std::string directory)
+    : outside(outsideWorld), startupDirectory(std::move(directory)) {
+  axis.Compute(mls.fromIndex, mls.toIndex);
+}
+
+std::string Station::PreferencesPath() const {
+  std::string path = startupDirectory;
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path + kPreferencesFileName;
+}
+
+}  // namespace balloon

@@ -1,0 +1,52 @@
+#pragma once
+// The Station owns everything the program keeps for its whole life: the measurement
+// stores, the frequency axis, the settings and the sequence record, and it knows the
+// interfaces through which the core reaches the outside. There are no globals: tests
+// build as many Stations as they like.
+
+#include <string>
+
+#include "base/FileChooser.h"
+#include "base/OperatorMessages.h"
+#include "base/SerialPort.h"
+#include "base/Timers.h"
+#include "model/FrequencyAxis.h"
+#include "model/Settings.h"
+#include "model/Preferences.h"
+#include "model/Stores.h"
+
+namespace balloon {
+
+// The outside world as the core sees it. Every reference must outlive the Station.
+struct Outside {
+  OperatorMessages& messages;
+  FileChooser& files;
+  Timers& timers;
+  Clock& clock;
+  SerialPortOpener& serialPorts;
+};
+
+class Station {
+ public:
+  /// Builds the stores (about 95 MB; throws std::bad_alloc when memory is short) and
+  /// computes the frequency axis from the built-in From/To selection. `startupDirectory`
+  /// is where "Motor_Test.pre" lives.
+  Station(Outside outside, std::string startupDirectory);
+
+  Station(const Station&) = delete;
+  Station& operator=(const Station&) = delete;
+
+  Outside outside;
+  const std::string startupDirectory;
+
+  MeasurementStores stores;
+  FrequencyAxis axis;
+  DisplaySettings display;
+  MeasurementSequenceState sequence;
+  MlsSettings mls;
+
+  /// The full path of the preferences file.
+  std::string PreferencesPath() const;
+};
+
+}  // namespace balloon

@@ -1,0 +1,87 @@
+#pragma once
+// Process-wide settings: the main window's display settings, the automated sequence's
+// state record and the measurement dialog's settings. They outlive the dialog; the
+// dialog shows them when it opens.
+
+#include <string>
+
+namespace balloon {
+
+enum DisplayModeCode : int {
+  kMeasurementMode = 0,
+  kRawMode = 1,
+  kCoarseMode = 2,
+  kFineMode = 3,
+  kTestMode = 4,
+};
+
+enum BalloonHalfCode : int { kLeftHalf = 0, kRightHalf = 1, kFullBalloon = 2 };
+
+struct GridPoint {
+  int vertical = 0;    // 0..36
+  int horizontal = 0;  // 0..72
+};
+
+struct ViewAngleSettings {
+  int horizontal = 359;  // 0..720; views receive value - 360
+  int vertical = 361;    // 0..720; views receive value - 360
+  int side = 90;         // 0..180; views receive value - 90
+};
+
+struct DisplaySettings {
+  int displayMode = kMeasurementMode;
+  int balloonHalf = kFullBalloon;
+  int angleStep = 0;  // 0 = 5°, 1 = 10°
+  int bin = 460;      // 0..749
+  int colourMap = 60; // 0..100, used × 0.02
+  int slice = 36;     // 0..36
+  GridPoint selectedPoint;
+  GridPoint repairSource;
+  GridPoint repairTarget;
+  ViewAngleSettings viewAngles;
+};
+
+struct MeasurementSequenceState {
+  int running = 0;
+  int horizontal = 0;       // H, degrees 0..360
+  int vertical = 0;         // V, degrees +90..-90
+  int stateNumber = 0;      // the row being swept ("Cycle_Count")
+  int horizontalLimit = 0;  // 355 (10°) or 360 (5°), set at start
+};
+
+// The measurement dialog's settings with their built-in values. Texts are kept as the
+// operator typed them (at most 9 characters) and read by their leading number.
+struct MlsSettings {
+  int mlsLengthIndex = 5;  // order = index + 13
+  int rateIndex = 5;       // "48000"
+  int windowType = 0;      // "Blackmann-Harris"
+  int volume = 10;         // 0..100 %
+  std::string addDbText = "0.0";
+  int smoothingIndex = 3;  // "1/24 oct"
+  std::string windowWidthText = "30000";
+  std::string frontWindowText = "6";
+  bool frontWindowOn = false;
+  std::string windowTimeText;  // derived from the width
+  bool showWindowCurve = true;
+  int fftWindowStart = 0;  // 0..400
+  std::string preEmphasisText = "0.0";
+  bool twoChannels = true;
+  int fromIndex = 3;  // 10 Hz
+  int toIndex = 6;    // 50 kHz
+  int inputDeviceId = 0;
+  int outputDeviceId = 0;
+  bool showPhase = true;
+  bool savedIrOn = true;
+  std::string f3dbText = "80.0";
+  std::string qText = "0.70";
+  std::string slopeText = "4.0";
+  bool matchedFilterOn = false;
+  bool useCalibration = false;
+  int inSign = 1;   // -1 when "Invert IN" is checked
+  int refSign = 1;  // -1 when "Invert REF" is checked
+
+  int nextSplSlot = 0;    // 0..9
+  int nextPhaseSlot = 0;  // 0..9
+};
+
+}  // namespace balloon
