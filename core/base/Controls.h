@@ -10,6 +10,19 @@
 
 namespace balloon {
 
+// What the operator did to a scroll bar.
+enum class ScrollCode {
+  kLineUp,         // line left / up (arrow)
+  kLineDown,       // line right / down
+  kPageUp,         // page left / up (click in the trough)
+  kPageDown,       // page right / down
+  kThumbPosition,  // thumb released at a position
+  kThumbTrack,     // thumb dragged to a position
+  kTop,            // Home: to the minimum
+  kBottom,         // End: to the maximum
+  kEndScroll,      // the operator let go
+};
+
 class Controls {
  public:
   virtual ~Controls() = default;

@@ -1,0 +1,56 @@
+#include "cli/Commands.h"
+
+#include <cstdio>
+
+namespace balloon::cli {
+
+namespace {
+
+constexpr const char* kVersion = "0.1.0";
+
+
+void PrintUsage(std::FILE* out) {
+  std::fputs(
+      "Usage: balloon-cli <command> [options]\n"
+      "       balloon-cli --help | --version\n"
+      "\n"
+      "Commands:\n",
+      out);
+  for (const Subcommand& s : Subcommands())
+    std::fprintf(out, "  %-10.*s %.*s\n", int(s.name.size()), s.name.data(), int(s.summary.size()),
+                 s.summary.data());
+  std::fputs("\nRun 'balloon-cli <command> --help' for a command's options.\n", out);
+}
+
+}  // namespace
+
+std::span<const Subcommand> Subcommands() {
+  // Subcommands register here, one line each.
+  static const std::vector<Subcommand> table = {
+  };
+  return table;
+}
+
+int RunCli(const Args& args) {
+  if (args.empty()) {
+    PrintUsage(stderr);
+    return kExitUsage;
+  }
+  const std::string& first = args[0];
+  if (first == "--help" || first == "-h" || first == "help") {
+    PrintUsage(stdout);
+    return kExitOk;
+  }
+  if (first == "--version") {
+    std::printf("balloon-cli %s\n", kVersion);
+    return kExitOk;
+  }
+  for (const Subcommand& s : Subcommands()) {
+    if (s.name == first) return s.run(Args(args.begin() + 1, args.end()));
+  }
+  std::fprintf(stderr, "balloon-cli: unknown command '%s'\n\n", first.c_str());
+  PrintUsage(stderr);
+  return kExitUsage;
+}
+
+}  // namespace balloon::cli

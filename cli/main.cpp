@@ -1,0 +1,14 @@
+// balloon-cli: the station without a window.
+
+#include <QGuiApplication>
+#include <cstdlib>
+
+#include "cli/Commands.h"
+
+int main(int argc, char** argv) {
+  // Pictures are drawn with QPainter on images; no display is needed.
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QGuiApplication app(argc, argv);
+  balloon::cli::Args args(argv + 1, argv + argc);
+  return balloon::cli::RunCli(args);
+}

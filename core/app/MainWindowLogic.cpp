@@ -1,0 +1,319 @@
+#include "app/MainWindowLogic.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "app/MainWindowLayout.h"
+#include "display/ColourScale.h"
+#include "model/DrawingResources.h"
+#include "model/Preferences.h"
+
+namespace balloon {
+
+namespace {
+
+template <typename... Args>
+std::string Format(const char* format, Args... args) {
+  char buffer[256];
+  std::snprintf(buffer, sizeof buffer, format, args...);
+  return buffer;
+}
+
+constexpr int kModeRadios[5] = {cmd::kMeasurementMode, cmd::kRawMode, cmd::kCoarseMode,
+                                cmd::kFineMode, cmd::kTestModeRadio};
+
+}  // namespace
+
+MainWindowLogic::MainWindowLogic(Station& station, Controls& controls, Canvas& canvas)
+    : station_(station), controls_(controls), canvas_(canvas) {}
+
+void MainWindowLogic::Start() {
+  // At this point From/To hold their built-in values: preferences are read below.
+  station_.axis.Compute(station_.mls.fromIndex, station_.mls.toIndex);
+
+  std::vector<std::string> ports(kPortNames.begin(), kPortNames.end());
+  controls_.SetListItems(kTt1PortList, ports);
+  controls_.SetListItems(kTt2PortList, ports);
+  controls_.SetListSelection(kTt1PortList, kTt1InitialPort);
+  controls_.SetListSelection(kTt2PortList, kTt2InitialPort);
+  for (const ControlSpec& c : MainWindowControls()) {
+    if (c.kind == ControlKind::kScroll || c.kind == ControlKind::kScrollVertical) {
+      controls_.SetScrollRange(c.id, c.minimum, c.maximum);
+      controls_.SetScrollPosition(c.id, c.start);
+    }
+  }
+  const DisplaySettings& d = station_.display;
+  controls_.SetScrollPosition(bar::kViewHorizontal, d.viewAngles.horizontal);
+  controls_.SetScrollPosition(bar::kViewVertical, d.viewAngles.vertical);
+  controls_.SetScrollPosition(bar::kViewSide, d.viewAngles.side);
+  SetModeRadios(d.displayMode);
+  controls_.SetCheck(cmd::kLeft, d.balloonHalf == kLeftHalf);
+  controls_.SetCheck(cmd::kRight, d.balloonHalf == kRightHalf);
+  controls_.SetCheck(cmd::kFull, d.balloonHalf == kFullBalloon);
+  controls_.SetCheck(cmd::kStep5, d.angleStep == 0);
+  controls_.SetCheck(cmd::kStep10, d.angleStep == 1);
+}
+
+void MainWindowLogic::ReadPreferences() {
+  if (!LoadPreferences(station_.PreferencesPath(), station_.mls,
+                       station_.stores.calibrationCurve.span())) {
+    station_.outside.messages.Show("Unable To OPEN Preferences File", kMainCaption,
+                                   MessageIcon::kWarning);
+  }
+}
+
+void MainWindowLogic::Paint() {
+  canvas_.FillRect(0, 0, kMainWindowWidth, kMainWindowHeight, kBackground);
+  DrawControlPanel();
+  RedrawViewsByMode();
+  DrawColourLegend(canvas_);
+}
+
+void MainWindowLogic::DrawControlPanel() {
+  Canvas& c = canvas_;
+  const Pen pen = kBlackPen1;
+  c.Text(20, 240, "Presentation", kPanelText);
+  const Point presentation[] = {{15, 246}, {5, 246}, {5, 425}, {390, 425}, {390, 246}, {110, 246}};
+  c.Polyline(presentation, pen);
+  c.Text(265, 560, "Repair", kPanelText);
+  const Point repair[] = {{260, 566}, {250, 566}, {250, 747}, {385, 747}, {385, 566}, {320, 566}};
+  c.Polyline(repair, pen);
+  c.Text(255, 575, "With This Data", kPanelText);
+  c.Text(255, 660, "Replace This Data", kPanelText);
+
+  const bool tt1 = TurntableConnected(0), tt2 = TurntableConnected(1);
+  DrawStatusBox(c, 220, 15, 390, 40, kBackground);
+  DrawStatusBox(c, 220, 15, 390, 40, tt1 ? kStatusGreen : kStatusRed);
+  c.Text(240, 20, tt1 ? "Connected" : "Disconnected", kPanelText);
+  DrawStatusBox(c, 220, 430, 390, 455, tt2 ? kStatusGreen : kStatusRed);
+  c.Text(240, 435, tt2 ? "Connected" : "Disconnected", kPanelText);
+
+  DrawReadouts();
+}
+
+void MainWindowLogic::DrawReadouts() {
+  const DisplaySettings& d = station_.display;
+  Readout(265, 319, Format("Slice = %d     ", d.slice));
+  Readout(10, 347, Format("Colour Map = %.3f    ", d.colourMap * 0.02));
+  Readout(10, 388, Format("Bin = %d, Fr = %.1f, %.1f    ", d.bin,
+                          static_cast<double>(station_.axis[d.bin]), 0.0));
+  Readout(265, 354, Format("Vertical = %d    ", d.selectedPoint.vertical));
+  Readout(265, 389, Format("Horizontal = %d    ", d.selectedPoint.horizontal));
+  Readout(260, 591, Format("Vertical = %d    ", d.repairSource.vertical));
+  Readout(260, 626, Format("Horizontal = %d    ", d.repairSource.horizontal));
+  Readout(260, 675, Format("Vertical = %d    ", d.repairTarget.vertical));
+  Readout(260, 711, Format("Horizontal = %d    ", d.repairTarget.horizontal));
+}
+
+void MainWindowLogic::Readout(int x, int y, const std::string& text) {
+  canvas_.Text(x, y, text, kReadoutText);
+}
+
+void MainWindowLogic::SetModeRadios(int mode) {
+  for (int m = 0; m < 5; ++m) controls_.SetCheck(kModeRadios[m], m == mode);
+}
+
+void MainWindowLogic::RedrawViewsByMode() {
+  const int mode = station_.display.displayMode;
+  if (mode == kRawMode || mode == kCoarseMode || mode == kFineMode) {
+    DrawSurface();
+  } else {
+    DrawPoints(true, false);
+    DrawPoints(false, false);
+  }
+}
+
+void MainWindowLogic::OnCommand(int id) {
+  DisplaySettings& d = station_.display;
+  switch (id) {
+    case cmd::kStep5:
+    case cmd::kStep10:
+      d.angleStep = id == cmd::kStep10 ? 1 : 0;
+      controls_.SetCheck(cmd::kStep5, d.angleStep == 0);
+      controls_.SetCheck(cmd::kStep10, d.angleStep == 1);
+      return;
+    case cmd::kMeasurementMode:
+    case cmd::kRawMode:
+    case cmd::kCoarseMode:
+    case cmd::kFineMode:
+    case cmd::kTestModeRadio: {
+      const int mode = id - cmd::kMeasurementMode;
+      SetModeRadios(mode);
+      d.displayMode = mode;
+      if (mode == kMeasurementMode) {
+        DrawPoints(true, false);
+        DrawPoints(false, false);
+      } else if (mode == kTestMode) {
+        DrawPoints(true, false);
+        DrawPoints(false, true);
+      } else {
+        DrawSurface();
+      }
+      return;
+    }
+    case cmd::kLeft:
+    case cmd::kRight:
+    case cmd::kFull:
+      d.balloonHalf = id - cmd::kLeft;
+      controls_.SetCheck(cmd::kLeft, id == cmd::kLeft);
+      controls_.SetCheck(cmd::kRight, id == cmd::kRight);
+      controls_.SetCheck(cmd::kFull, id == cmd::kFull);
+      DrawSurface();
+      return;
+    case cmd::kMeasurements:
+      if (onOpenMeasurementDialog) onOpenMeasurementDialog();
+      return;
+    case cmd::kPrint:
+      if (onPrint) onPrint();
+      return;
+    default:
+      return;
+  }
+}
+
+void MainWindowLogic::OnScroll(int id, ScrollCode code, int thumb) {
+  DisplaySettings& d = station_.display;
+  struct Bar {
+    int* value;
+    int maximum;
+    bool ends;  // Home/End move to the ends
+  };
+  Bar b{};
+  switch (id) {
+    case bar::kColourMap: b = {&d.colourMap, 100, true}; break;
+    case bar::kBin: b = {&d.bin, 749, true}; break;
+    case bar::kSlice: b = {&d.slice, 36, true}; break;
+    case bar::kPointVertical: b = {&d.selectedPoint.vertical, 36, true}; break;
+    case bar::kPointHorizontal: b = {&d.selectedPoint.horizontal, 72, true}; break;
+    case bar::kSourceVertical: b = {&d.repairSource.vertical, 36, true}; break;
+    case bar::kSourceHorizontal: b = {&d.repairSource.horizontal, 72, true}; break;
+    case bar::kTargetVertical: b = {&d.repairTarget.vertical, 36, true}; break;
+    case bar::kTargetHorizontal: b = {&d.repairTarget.horizontal, 72, true}; break;
+    case bar::kViewHorizontal: b = {&d.viewAngles.horizontal, 720, false}; break;
+    case bar::kViewVertical: b = {&d.viewAngles.vertical, 720, false}; break;
+    case bar::kViewSide: b = {&d.viewAngles.side, 180, false}; break;
+    default: return;
+  }
+
+  int value = controls_.GetScrollPosition(id);
+  bool effect = true;
+  switch (code) {
+    case ScrollCode::kLineUp: value -= 1; break;
+    case ScrollCode::kLineDown: value += 1; break;
+    case ScrollCode::kPageUp: value -= 10; break;
+    case ScrollCode::kPageDown: value += 10; break;
+    case ScrollCode::kThumbPosition:
+    case ScrollCode::kThumbTrack: value = thumb; break;
+    case ScrollCode::kTop:
+      if (b.ends) value = 0; else effect = false;
+      break;
+    case ScrollCode::kBottom:
+      if (b.ends) value = b.maximum; else effect = false;
+      break;
+    case ScrollCode::kEndScroll: effect = false; break;
+  }
+  value = std::clamp(value, 0, b.maximum);
+  *b.value = value;
+
+  const bool lineOrPage = code == ScrollCode::kLineUp || code == ScrollCode::kLineDown ||
+                          code == ScrollCode::kPageUp || code == ScrollCode::kPageDown;
+  switch (id) {
+    case bar::kColourMap:
+    case bar::kBin:
+    case bar::kViewHorizontal:
+    case bar::kViewVertical:
+    case bar::kViewSide:
+      if (effect) RedrawViewsByMode();
+      break;
+    case bar::kSlice:
+      if (effect) DrawSurface();
+      break;
+    case bar::kPointVertical:
+    case bar::kPointHorizontal:
+      if (effect) {
+        SendPointCurves();
+        DrawColumn();
+      }
+      // Any click on these bars, even an end-scroll, switches to Raw mode.
+      SetModeRadios(kRawMode);
+      d.displayMode = kRawMode;
+      break;
+    case bar::kTargetVertical:
+    case bar::kTargetHorizontal:
+      if (lineOrPage) SendPointCurves();
+      [[fallthrough]];
+    case bar::kSourceVertical:
+    case bar::kSourceHorizontal:
+      SetModeRadios(kRawMode);
+      d.displayMode = kRawMode;
+      DrawColumn();
+      DrawRepair();
+      break;
+    default:
+      break;
+  }
+
+  controls_.SetScrollPosition(id, value);
+  switch (id) {
+    case bar::kColourMap:
+      Readout(10, 347, Format("Colour Map = %.3f    ", d.colourMap * 0.02));
+      break;
+    case bar::kBin: {
+      // r: the shown radius of the level at point (0, 0), printed unclamped.
+      const auto v = station_.stores.matrix.Value(0, 0, d.bin);
+      const double r = (ShownLevel(v.real(), v.imag()) + 80.0) * 0.5;
+      Readout(10, 388, Format("Bin = %d, Fr = %.1f, %.1f    ", d.bin,
+                              static_cast<double>(station_.axis[d.bin]), r));
+      break;
+    }
+    case bar::kSlice: Readout(265, 319, Format("Slice = %d    ", d.slice)); break;
+    case bar::kPointVertical: Readout(265, 353, Format("Vertical = %d    ", value)); break;
+    case bar::kPointHorizontal: Readout(265, 388, Format("Horizontal = %d    ", value)); break;
+    case bar::kSourceVertical: Readout(260, 591, Format("Vertical = %d    ", value)); break;
+    case bar::kSourceHorizontal: Readout(260, 626, Format("Horizontal = %d    ", value)); break;
+    case bar::kTargetVertical: Readout(260, 675, Format("Vertical = %d    ", value)); break;
+    case bar::kTargetHorizontal: Readout(260, 711, Format("Horizontal = %d    ", value)); break;
+    default: break;
+  }
+}
+
+void MainWindowLogic::OnTimer(int timerId) { (void)timerId; }
+
+bool MainWindowLogic::RequestClose() {
+  const WriteResult saved = SavePreferences(station_.PreferencesPath(), station_.mls,
+                                            station_.stores.calibrationCurve.span());
+  if (!saved.ok) {
+    station_.outside.messages.Show("Unable To SAVE Preferences File", kMainCaption,
+                                   MessageIcon::kWarning);
+  }
+  station_.outside.messages.Beep(BeepKind::kExclamation);
+  const MessageAnswer answer = station_.outside.messages.Show(
+      "Last chance to save data !\n\nDO YOU WISH TO EXIT ?", kMainCaption,
+      MessageIcon::kQuestion, MessageButtons::kYesNo);
+  if (answer != MessageAnswer::kYes) return false;
+  Shutdown();
+  return true;
+}
+
+void MainWindowLogic::Shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+}
+
+// The views and the turntable links are reached through these; each draws nothing until
+// its subsystem is wired in.
+bool MainWindowLogic::TurntableConnected(int which) const {
+  (void)which;
+  return false;
+}
+void MainWindowLogic::DrawSurface() {}
+void MainWindowLogic::DrawPoints(bool clear, bool markOrigin) {
+  (void)clear;
+  (void)markOrigin;
+}
+void MainWindowLogic::DrawColumn() {}
+void MainWindowLogic::DrawRepair() {}
+void MainWindowLogic::SendPointCurves() {}
+
+}  // namespace balloon

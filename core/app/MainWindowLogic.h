@@ -1,0 +1,73 @@
+#pragma once
+// The main window's behaviour, free of any widget: it builds the control state at start-up,
+// paints the client area, and dispatches commands, scroll bars and timers to the
+// subsystems. The Qt window only forwards events here and shows the persistent image the
+// canvas paints into.
+
+#include <functional>
+#include <string>
+
+#include "app/Station.h"
+#include "base/Canvas.h"
+#include "base/Controls.h"
+#include "base/Timers.h"
+
+namespace balloon {
+
+class MainWindowLogic : public TimerTarget {
+ public:
+  /// `controls` are the main window's controls, `canvas` its client area. UI thread.
+  MainWindowLogic(Station& station, Controls& controls, Canvas& canvas);
+
+  /// Start-up after the controls exist: the frequency axis, port lists, ranges, radio buttons.
+  void Start();
+  /// Reads the preferences file into the settings; a warning when it cannot be opened.
+  void ReadPreferences();
+
+  /// Redraws the whole client area: panel, the balloon view of the mode, legend.
+  void Paint();
+
+  /// A button, radio button or list of the main window (or command 103).
+  void OnCommand(int id);
+  /// A scroll bar moved; `thumb` is the thumb position for the thumb codes.
+  void OnScroll(int id, ScrollCode code, int thumb);
+  /// A main-window timer expired.
+  void OnTimer(int timerId) override;
+
+  /// The operator asks to close: preferences are written, then the exit question.
+  /// Returns true when the program should end (shutdown has run).
+  bool RequestClose();
+  /// Closes the ports and releases what the window holds; runs at most once.
+  void Shutdown();
+  bool HasShutDown() const { return shutDown_; }
+
+  /// Set the mode radios to m (checks m's radio, unchecks the other four).
+  void SetModeRadios(int mode);
+  /// Redraw the views by mode: the surface for Raw, Coarse and Fine, else the point view.
+  void RedrawViewsByMode();
+
+  /// Called when "Measurements" is pressed; the window opens (or raises) the dialog.
+  std::function<void()> onOpenMeasurementDialog;
+  /// Called when the window should change its title.
+  std::function<void(const std::string&)> onTitle;
+  /// Called for command 103 (print the main window).
+  std::function<void()> onPrint;
+
+ private:
+  void DrawControlPanel();
+  void DrawReadouts();
+  void Readout(int x, int y, const std::string& text);
+  bool TurntableConnected(int which) const;
+  void DrawSurface();
+  void DrawPoints(bool clear, bool markOrigin);
+  void DrawColumn();
+  void DrawRepair();
+  void SendPointCurves();
+
+  Station& station_;
+  Controls& controls_;
+  Canvas& canvas_;
+  bool shutDown_ = false;
+};
+
+}  // namespace balloon

@@ -1,0 +1,130 @@
+#include "platform/QtCanvas.h"
+
+#include <QFontMetrics>
+#include <QPen>
+#include <vector>
+
+namespace balloon {
+
+namespace {
+
+QColor ToQColor(Rgb c) { return QColor(c.r, c.g, c.b); }
+
+QPen ToQPen(const Pen& pen) {
+  QPen q(ToQColor(pen.colour));
+  q.setWidth(pen.width < 1 ? 1 : pen.width);
+  q.setCapStyle(Qt::FlatCap);
+  q.setJoinStyle(Qt::MiterJoin);
+  switch (pen.style) {
+    case PenStyle::kDot: q.setStyle(Qt::DotLine); break;
+    case PenStyle::kDash: q.setStyle(Qt::DashLine); break;
+    case PenStyle::kSolid: break;
+  }
+  return q;
+}
+
+// The design's font heights are cell heights in pixels; its widths are average character
+// widths. DejaVu's average width is about 0.55 of the pixel size, so the stretch follows.
+QFont MakeFont(const char* family, int height, int width, bool bold) {
+  QFont font(family);
+  font.setPixelSize(height);
+  font.setWeight(bold ? QFont::Bold : QFont::Normal);
+  if (width > 0) {
+    const int stretch = static_cast<int>(100.0 * width / (0.55 * height));
+    font.setStretch(std::clamp(stretch, 50, 200));
+  }
+  font.setStyleStrategy(QFont::NoAntialias);
+  return font;
+}
+
+}  // namespace
+
+QFont FontFor(FontRole role) {
+  switch (role) {
+    case FontRole::kSmall: return MakeFont("DejaVu Sans", 8, 4, false);
+    case FontRole::kTitle: return MakeFont("DejaVu Serif", 30, 16, true);
+    case FontRole::kLabel: return MakeFont("DejaVu Sans", 12, 5, false);
+    case FontRole::kSystem: break;
+  }
+  return MakeFont("DejaVu Sans", 13, 0, true);
+}
+
+QtCanvas::QtCanvas(QImage& image, std::function<void()> changed)
+    : image_(image), changed_(std::move(changed)) {}
+
+QtCanvas::~QtCanvas() { Flush(); }
+
+QPainter& QtCanvas::Painter() {
+  if (!painter_.isActive()) painter_.begin(&image_);
+  return painter_;
+}
+
+void QtCanvas::Flush() {
+  if (painter_.isActive()) painter_.end();
+}
+
+void QtCanvas::Changed() {
+  if (changed_) changed_();
+}
+
+void QtCanvas::FillRect(int left, int top, int right, int bottom, Rgb colour) {
+  if (right <= left || bottom <= top) return;
+  Painter().fillRect(QRect(left, top, right - left, bottom - top), ToQColor(colour));
+  Changed();
+}
+
+void QtCanvas::Rectangle(int left, int top, int right, int bottom, const Pen& pen,
+                         const Brush& brush) {
+  if (right <= left || bottom <= top) return;
+  QPainter& p = Painter();
+  if (!brush.hollow) p.fillRect(QRect(left, top, right - left, bottom - top), ToQColor(brush.colour));
+  // The outline lies inside left..right-1, top..bottom-1 like a GDI rectangle.
+  const int inset = pen.width / 2;
+  p.setPen(ToQPen(pen));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(QRect(left + inset, top + inset, right - left - 1 - 2 * inset + (pen.width > 1 ? 1 : 0),
+                   bottom - top - 1 - 2 * inset + (pen.width > 1 ? 1 : 0)));
+  Changed();
+}
+
+void QtCanvas::Line(int x1, int y1, int x2, int y2, const Pen& pen) {
+  QPainter& p = Painter();
+  p.setPen(ToQPen(pen));
+  p.drawLine(x1, y1, x2, y2);
+  Changed();
+}
+
+void QtCanvas::Polyline(std::span<const Point> points, const Pen& pen) {
+  if (points.empty()) return;
+  std::vector<QPoint> q;
+  q.reserve(points.size());
+  for (const Point& pt : points) q.emplace_back(pt.x, pt.y);
+  QPainter& p = Painter();
+  p.setPen(ToQPen(pen));
+  p.drawPolyline(q.data(), static_cast<int>(q.size()));
+  Changed();
+}
+
+void QtCanvas::SetPixel(int x, int y, Rgb colour) {
+  QPainter& p = Painter();
+  p.setPen(QPen(ToQColor(colour), 1));
+  p.drawPoint(x, y);
+  Changed();
+}
+
+void QtCanvas::Text(int x, int y, std::string_view text, const TextStyle& style) {
+  QPainter& p = Painter();
+  const QFont font = FontFor(style.font);
+  const QString s = QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+  const QFontMetrics metrics(font);
+  if (style.opaque) {
+    p.fillRect(QRect(x, y, metrics.horizontalAdvance(s), metrics.height()),
+               ToQColor(style.background));
+  }
+  p.setFont(font);
+  p.setPen(ToQColor(style.colour));
+  p.drawText(x, y + metrics.ascent(), s);
+  Changed();
+}
+
+}  // namespace balloon

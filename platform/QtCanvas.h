@@ -1,0 +1,45 @@
+#pragma once
+// The canvas of a persistent image: every drawing operation paints into the image at
+// once (as the station draws at any moment, not only when asked to paint), and the widget
+// that owns the image shows it in its paint event.
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <functional>
+
+#include "base/Canvas.h"
+
+namespace balloon {
+
+/// The installed face and metrics standing in for each of the station's fonts.
+QFont FontFor(FontRole role);
+
+class QtCanvas : public Canvas {
+ public:
+  /// Paints into `image`, which must outlive the canvas. `changed` is called after each
+  /// drawing operation (the widget schedules a repaint; Qt merges them).
+  explicit QtCanvas(QImage& image, std::function<void()> changed = {});
+  ~QtCanvas() override;
+
+  void FillRect(int left, int top, int right, int bottom, Rgb colour) override;
+  void Rectangle(int left, int top, int right, int bottom, const Pen& pen,
+                 const Brush& brush) override;
+  void Line(int x1, int y1, int x2, int y2, const Pen& pen) override;
+  void Polyline(std::span<const Point> points, const Pen& pen) override;
+  void SetPixel(int x, int y, Rgb colour) override;
+  void Text(int x, int y, std::string_view text, const TextStyle& style) override;
+
+  /// Ends the open painter so the image can be shown or copied.
+  void Flush();
+
+ private:
+  QPainter& Painter();
+  void Changed();
+
+  QImage& image_;
+  QPainter painter_;
+  std::function<void()> changed_;
+};
+
+}  // namespace balloon

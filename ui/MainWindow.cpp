@@ -1,0 +1,127 @@
+#include "ui/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include "app/MainWindowLayout.h"
+#include "model/DrawingResources.h"
+
+namespace balloon {
+
+MainWindow::MainWindow(Station& station, QWidget* parent)
+    : QWidget(parent),
+      station_(station),
+      image_(kMainWindowWidth, kMainWindowHeight, QImage::Format_RGB32),
+      canvas_(image_, [this] { update(); }),
+      controls_(*this) {
+  setWindowTitle(kMainWindowTitle);
+  setFixedSize(kMainWindowWidth, kMainWindowHeight);
+  move(1, 1);
+  image_.fill(QColor(kBackground.r, kBackground.g, kBackground.b));
+  logic_ = std::make_unique<MainWindowLogic>(station_, controls_, canvas_);
+  logic_->onTitle = [this](const std::string& title) {
+    setWindowTitle(QString::fromStdString(title));
+  };
+  BuildControls();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::Start() {
+  logic_->Start();
+  logic_->Paint();
+  logic_->ReadPreferences();
+}
+
+const QImage& MainWindow::ClientImage() {
+  canvas_.Flush();
+  return image_;
+}
+
+void MainWindow::BuildControls() {
+  for (const ControlSpec& c : MainWindowControls()) {
+    QWidget* widget = nullptr;
+    const int id = c.id;
+    switch (c.kind) {
+      case ControlKind::kPush: {
+        auto* button = new QPushButton(QString::fromUtf8(c.text.data(), int(c.text.size())), this);
+        connect(button, &QPushButton::clicked, this, [this, id] { logic_->OnCommand(id); });
+        widget = button;
+        break;
+      }
+      case ControlKind::kRadio: {
+        // Plain radio buttons: the station sets their checks itself.
+        auto* radio = new QRadioButton(QString::fromUtf8(c.text.data(), int(c.text.size())), this);
+        radio->setAutoExclusive(false);
+        connect(radio, &QRadioButton::clicked, this, [this, id] { logic_->OnCommand(id); });
+        widget = radio;
+        break;
+      }
+      case ControlKind::kList: {
+        auto* list = new QListWidget(this);
+        connect(list, &QListWidget::currentRowChanged, this, [this, id] { logic_->OnCommand(id); });
+        connect(list, &QListWidget::itemClicked, this, [this, id] { logic_->OnCommand(id); });
+        widget = list;
+        break;
+      }
+      case ControlKind::kScroll:
+      case ControlKind::kScrollVertical: {
+        auto* bar = new QScrollBar(
+            c.kind == ControlKind::kScroll ? Qt::Horizontal : Qt::Vertical, this);
+        bar->setRange(c.minimum, c.maximum);
+        bar->setPageStep(10);
+        ConnectScrollBar(id, bar);
+        widget = bar;
+        break;
+      }
+    }
+    widget->setObjectName(QString::number(id));
+    widget->setGeometry(c.x, c.y, c.width, c.height);
+  }
+}
+
+void MainWindow::ConnectScrollBar(int id, QAbstractSlider* bar) {
+  connect(bar, &QAbstractSlider::actionTriggered, this, [this, id, bar](int action) {
+    ScrollCode code;
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepSub: code = ScrollCode::kLineUp; break;
+      case QAbstractSlider::SliderSingleStepAdd: code = ScrollCode::kLineDown; break;
+      case QAbstractSlider::SliderPageStepSub: code = ScrollCode::kPageUp; break;
+      case QAbstractSlider::SliderPageStepAdd: code = ScrollCode::kPageDown; break;
+      case QAbstractSlider::SliderToMinimum: code = ScrollCode::kTop; break;
+      case QAbstractSlider::SliderToMaximum: code = ScrollCode::kBottom; break;
+      case QAbstractSlider::SliderMove: code = ScrollCode::kThumbTrack; break;
+      default: return;
+    }
+    // The bar has not moved yet: the logic reads the old position, applies the code and
+    // sets the new one, as a scroll bar that only moves when told.
+    const int proposed = bar->sliderPosition();
+    bar->setSliderPosition(bar->value());
+    logic_->OnScroll(id, code, proposed);
+    if (code != ScrollCode::kThumbTrack) logic_->OnScroll(id, ScrollCode::kEndScroll, 0);
+  });
+  connect(bar, &QAbstractSlider::sliderReleased, this, [this, id, bar] {
+    logic_->OnScroll(id, ScrollCode::kThumbPosition, bar->sliderPosition());
+    logic_->OnScroll(id, ScrollCode::kEndScroll, 0);
+  });
+}
+
+void MainWindow::paintEvent(QPaintEvent*) {
+  canvas_.Flush();
+  QPainter painter(this);
+  painter.drawImage(0, 0, image_);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (logic_->HasShutDown() || logic_->RequestClose()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+}  // namespace balloon

@@ -1,0 +1,50 @@
+#pragma once
+// The main window: 1210 × 790, every control placed by hand from the layout table and
+// named by its number. It forwards every event to MainWindowLogic and shows the persistent
+// image of its client area, which the logic paints into at any moment.
+
+#include <QImage>
+#include <QWidget>
+#include <memory>
+
+#include "app/MainWindowLogic.h"
+#include "app/Station.h"
+#include "platform/QtCanvas.h"
+#include "platform/QtControls.h"
+
+class QAbstractSlider;
+
+namespace balloon {
+
+class MainWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(Station& station, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  MainWindowLogic& Logic() { return *logic_; }
+  QtControls& ControlsOf() { return controls_; }
+  Canvas& ClientCanvas() { return canvas_; }
+  /// The client area as drawn so far.
+  const QImage& ClientImage();
+
+  /// Start-up after construction: control state, preferences, first paint.
+  void Start();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildControls();
+  void ConnectScrollBar(int id, QAbstractSlider* bar);
+
+  Station& station_;
+  QImage image_;
+  QtCanvas canvas_;
+  QtControls controls_;
+  std::unique_ptr<MainWindowLogic> logic_;
+};
+
+}  // namespace balloon
