@@ -1,0 +1,26 @@
+#pragma once
+// Turning a finished recording into the two float records the impulse recovery works on.
+
+#include <cstdint>
+#include <span>
+
+#include "model/Settings.h"
+#include "model/Stores.h"
+
+namespace balloon {
+
+// The largest absolute converted sample of each channel; the level meter shows each / 1100.
+struct LevelPeaks {
+  float ref = 0;
+  float in = 0;
+};
+
+/// Converts the first 263,499 stereo frames of `captureCopy` (signed 32-bit, little-endian,
+/// left = Ref, right = In) into RefRecord and InRecord: sample / 42000, times RefSign or
+/// InSign, after clearing the first 536,000 entries of both. Frames the copy does not hold
+/// read as silence. Returns the level peaks (taken before the signs). UI thread; allocates
+/// nothing.
+LevelPeaks ConvertRecording(std::span<const std::uint8_t> captureCopy, MeasurementStores& stores,
+                            const MlsSettings& settings);
+
+}  // namespace balloon

@@ -1,0 +1,68 @@
+#pragma once
+// One measurement's playback and recording: opens both devices in the order that makes the
+// recording start before playback, and releases each device when it reports completion.
+// Every failing step is shown to the operator ("MLS Control", warning icon) and ends the
+// operation; whatever the run had already opened is released, so the next run can open the
+// devices again. UI thread only.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "base/OperatorMessages.h"
+#include "base/SoundCard.h"
+#include "model/Settings.h"
+#include "model/Stores.h"
+
+namespace balloon {
+
+constexpr const char* kMlsCaption = "MLS Control";
+/// The measurement dialog's own copy of each finished recording.
+constexpr std::size_t kCaptureCopyBytes = 3'162'000;
+
+class AudioRun {
+ public:
+  /// Every reference must outlive the run.
+  AudioRun(SoundCard& card, OperatorMessages& messages, MeasurementStores& stores,
+           const MlsSettings& settings);
+  AudioRun(const AudioRun&) = delete;
+  AudioRun& operator=(const AudioRun&) = delete;
+
+  /// Opens, prepares and starts both devices over PlayBuffer and CaptureBuffer at `rate`.
+  /// False when a step failed (reported, and everything opened released) or a run is still
+  /// in progress (reported, nothing touched).
+  bool StartPlayAndRecord(int rate);
+
+  /// Playback has finished: resets, unprepares and closes the output device. A completion
+  /// that arrives with no output device open is ignored.
+  void OnPlaybackDone();
+
+  /// Recording has finished: copies `bytesRecorded` bytes of CaptureBuffer into
+  /// `captureCopy` (never more than either holds) and releases the input device. True when
+  /// the recording may be processed; false when a step failed or no recording was running.
+  bool OnRecordingDone(std::size_t bytesRecorded, std::span<std::uint8_t> captureCopy);
+
+  /// Whether either device is still open from the last start.
+  bool RunInProgress() const { return output_ != Stage::kClosed || input_ != Stage::kClosed; }
+
+  /// Releases both devices without a word (the dialog is closing).
+  void ReleaseAll();
+
+ private:
+  enum class Stage { kClosed, kOpen, kPrepared, kRunning };
+
+  bool Step(AudioDirection direction, AudioResult result, const char* suffix = "");
+  bool Release(AudioDirection direction, bool report);
+  Stage& StageOf(AudioDirection direction) {
+    return direction == AudioDirection::kInput ? input_ : output_;
+  }
+
+  SoundCard& card_;
+  OperatorMessages& messages_;
+  MeasurementStores& stores_;
+  const MlsSettings& settings_;
+  Stage output_ = Stage::kClosed;
+  Stage input_ = Stage::kClosed;
+};
+
+}  // namespace balloon
