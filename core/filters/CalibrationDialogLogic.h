@@ -1,0 +1,87 @@
+#pragma once
+// The calibration dialog ("Calibration File Data") without its widgets: it fills the
+// controls when the dialog opens, keeps the five filter rows up to date as the operator
+// edits them, and on "Show" turns the chain into the calibration curve and the two
+// calibration curves of the measurement dialog's SPL plot. Modal, UI thread only.
+
+#include <array>
+#include <functional>
+#include <span>
+
+#include "base/Controls.h"
+#include "base/FileChooser.h"
+#include "base/OperatorMessages.h"
+#include "filters/CalibrationSettings.h"
+#include "model/FrequencyAxis.h"
+#include "model/Stores.h"
+
+namespace balloon {
+
+// Control numbers of one filter row.
+struct FilterRowControls {
+  int configurationList, typeList, cutOffEdit, qEdit, gainSlopeEdit;
+};
+constexpr std::array<FilterRowControls, kFilterRows> kFilterRowControls = {{
+    {10603, 10604, 10605, 10606, 10607},
+    {10608, 10609, 10610, 10611, 10612},
+    {10614, 10613, 10615, 10616, 10617},
+    {10619, 10618, 10620, 10621, 10622},
+    {10624, 10623, 10625, 10626, 10627},
+}};
+constexpr int kInvertResponseCheck = 10628;
+constexpr int kSaveTargetButton = 10629;
+constexpr int kLoadTargetButton = 10630;
+constexpr int kDoneButton = 2;
+constexpr int kShowButton = 1;
+constexpr int kClearCalibrationButton = 10631;
+
+// The SPL plot's slots for the calibration level and phase.
+constexpr int kCalibrationLevelSlot = 25;
+constexpr int kCalibrationPhaseSlot = 26;
+
+constexpr const char* kCalibrationDialogCaption = "Calibration File Data";
+constexpr const char* kCalibrationMessageCaption = "UE Message";
+
+// Everything the dialog reads and writes; every reference must outlive the dialog.
+struct CalibrationDialogParts {
+  Controls& controls;
+  OperatorMessages& messages;
+  FileChooser& files;
+  const FrequencyAxis& axis;
+  CalibrationSettings& settings;
+  std::span<LevelPhase> curve;  // the calibration curve, 750 records
+  std::span<float> levelSlot;   // curve slot 25
+  std::span<float> phaseSlot;   // curve slot 26
+  std::function<void()> redrawSplPlot;  // may be empty when no SPL plot is open
+};
+
+class CalibrationDialogLogic {
+ public:
+  explicit CalibrationDialogLogic(CalibrationDialogParts parts);
+
+  /// Fills the lists, edits and the check box from the kept settings.
+  void Open();
+  /// Handles a command from control `id`; returns true when the dialog is to close.
+  bool OnCommand(int id);
+
+  /// Computes the chain into the calibration curve and slots 25 and 26 and redraws the
+  /// SPL plot; refuses odd-order Linkwitz rows with a message and changes nothing then.
+  void Show();
+  /// Saves the calibration curve to a target file the operator chooses.
+  void Save();
+  /// Loads a target file the operator chooses, then shows the curve (also when cancelled).
+  void Load();
+  /// Hides and zeroes slots 25 and 26; the calibration curve stays.
+  void Clear();
+  /// Toggles "Invert Response".
+  void ToggleInvert();
+
+ private:
+  void ReadEdit(int id, float& field);
+  void ShowCurveInSlots();
+  void Redraw();
+
+  CalibrationDialogParts parts_;
+};
+
+}  // namespace balloon
