@@ -10,6 +10,7 @@
 #include "base/OperatorMessages.h"
 #include "base/SerialPort.h"
 #include "base/Timers.h"
+#include "filters/CalibrationSettings.h"
 #include "model/FrequencyAxis.h"
 #include "model/Settings.h"
 #include "model/Preferences.h"
@@ -44,6 +45,7 @@ class Station {
   DisplaySettings display;
   MeasurementSequenceState sequence;
   MlsSettings mls;
+  CalibrationSettings calibration;  // the calibration dialog's rows and invert flag
 
   /// The full path of the preferences file.
   std::string PreferencesPath() const;
