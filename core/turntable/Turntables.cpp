@@ -1,0 +1,289 @@
+#include "turntable/Turntables.h"
+
+#include <cstdio>
+
+#include "model/DrawingResources.h"
+
+namespace balloon {
+
+const std::array<JogButton, 20> kJogButtons = {{
+    {1000, TurntableId::kTt1, 90, +1},  {1001, TurntableId::kTt1, 90, -1},
+    {1040, TurntableId::kTt1, 10, +1},  {1041, TurntableId::kTt1, 10, -1},
+    {1002, TurntableId::kTt1, 5, +1},   {1003, TurntableId::kTt1, 5, -1},
+    {1008, TurntableId::kTt1, 1, +1},   {1009, TurntableId::kTt1, 1, -1},
+    {1010, TurntableId::kTt1, kTenthDegreeStep, +1},
+    {1011, TurntableId::kTt1, kTenthDegreeStep, -1},
+    {1013, TurntableId::kTt2, 90, +1},  {1014, TurntableId::kTt2, 90, -1},
+    {1042, TurntableId::kTt2, 10, +1},  {1043, TurntableId::kTt2, 10, -1},
+    {1015, TurntableId::kTt2, 5, +1},   {1016, TurntableId::kTt2, 5, -1},
+    {1017, TurntableId::kTt2, 1, +1},   {1018, TurntableId::kTt2, 1, -1},
+    {1019, TurntableId::kTt2, kTenthDegreeStep, +1},
+    {1020, TurntableId::kTt2, kTenthDegreeStep, -1},
+}};
+
+namespace {
+
+constexpr const char* kCaption = "Zarn Motor Controller";
+constexpr const char* kShutdownCaption = "RS232 Transmitter";
+
+// Where each turntable's boxes and texts sit on the panel, and the messages that differ
+// between the two links.
+struct Panel {
+  int portLeft, portTop, portRight, portBottom;
+  int portTextY;
+  int connectedTextX, connectedNameX;  // "Connected to" and the name after a connect
+  int selectedTextX, selectedNameX;    // "Selected Port" and the name after a choice
+  int statusLeft, statusTop, statusRight, statusBottom;
+  int statusTextY;
+  const char* angleFormat;
+  const char* closeFailed;
+  const char* speedFailed;
+  const char* executeFailed;
+  const char* pauseFailed;
+  const char* resetFailed;
+  int timer;
+};
+
+constexpr Panel kPanels[2] = {
+    {220, 15, 390, 40, 20, 240, 340, 230, 330, 5, 65, 205, 88, 68, "Current H-Angle = %d deg",
+     "Error Closing Port", "Motor Speed NOT Stored ERROR", "Failed to Transmitt 2",
+     "Motor NOT Paused ERROR", "Motor NOT Reset ERROR", kTt1MoveTimer},
+    {220, 430, 390, 455, 435, 240, 340, 240, 340, 5, 485, 205, 510, 488,
+     "Current V-Angle = %d deg", "Error Closing Port 1", "Motor Speed NOT Stored ERROR 1",
+     "Failed to Transmitt 21", "Motor NOT Paused ERROR 1", "Motor NOT Reset ERROR 1",
+     kTt2MoveTimer},
+};
+
+const Panel& PanelOf(TurntableId id) { return kPanels[static_cast<int>(id)]; }
+
+constexpr int kStatusWordX = 20;  // "Rotating" and "Aborted"
+constexpr int kStatusAngleX = 10;
+constexpr int kTt2ReadoutX = 140, kTt2SpeedY = 640, kTt2TimeY = 658;
+
+void PortBox(Canvas& canvas, const Panel& p, Rgb fill) {
+  DrawStatusBox(canvas, p.portLeft, p.portTop, p.portRight, p.portBottom, fill);
+}
+
+}  // namespace
+
+Turntables::Turntables(TurntableServices services, const MeasurementSequenceState& sequence)
+    : services_(services), sequence_(sequence) {
+  links_[0].portIndex = kTt1BuiltInPort;
+  links_[1].portIndex = kTt2BuiltInPort;
+}
+
+void Turntables::Tell(const char* text) {
+  services_.messages.Show(text, kCaption, MessageIcon::kInformation, MessageButtons::kOk);
+}
+
+void Turntables::DrawStatus(TurntableId id, Rgb fill, int textX, const char* text,
+                            Canvas& window) {
+  const Panel& p = PanelOf(id);
+  DrawStatusBox(window, p.statusLeft, p.statusTop, p.statusRight, p.statusBottom, fill);
+  window.Text(textX, p.statusTextY, text, kPanelText);
+}
+
+bool Turntables::OnCommand(int id, const Controls& controls, Canvas& window) {
+  for (const JogButton& jog : kJogButtons) {
+    if (jog.id != id) continue;
+    if (!IsBusy(jog.turntable)) Move(jog.turntable, jog.step, jog.direction, window);
+    return true;
+  }
+  using namespace turntable_control;
+  switch (id) {
+    case kConnectTt1: Connect(TurntableId::kTt1, window); return true;
+    case kConnectTt2: Connect(TurntableId::kTt2, window); return true;
+    case kAbortTt1: Abort(TurntableId::kTt1, window); return true;
+    case kAbortTt2: Abort(TurntableId::kTt2, window); return true;
+    case kTt1PortList:
+      ChoosePort(TurntableId::kTt1, controls.GetListSelection(kTt1PortList), window);
+      return true;
+    case kTt2PortList:
+      ChoosePort(TurntableId::kTt2, controls.GetListSelection(kTt2PortList), window);
+      return true;
+    default: return false;
+  }
+}
+
+bool Turntables::OnTimer(int timerId, Canvas& window) {
+  if (timerId == kTt1MoveTimer) {
+    MoveDone(TurntableId::kTt1, window);
+  } else if (timerId == kTt2MoveTimer) {
+    MoveDone(TurntableId::kTt2, window);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void Turntables::DrawPortBoxes(Canvas& canvas) const {
+  for (TurntableId id : {TurntableId::kTt1, TurntableId::kTt2}) {
+    const Panel& p = PanelOf(id);
+    const bool connected = LinkOf(id).connected;
+    PortBox(canvas, p, connected ? kStatusGreen : kStatusRed);
+    canvas.Text(p.connectedTextX, p.portTextY, connected ? "Connected" : "Disconnected",
+                kPanelText);
+  }
+}
+
+void Turntables::CloseAtShutdown() {
+  for (TurntableId id : {TurntableId::kTt1, TurntableId::kTt2}) {
+    TurntableLink& link = LinkOf(id);
+    if (link.port) {
+      // A port left open by a failed configuration is released too, without a message:
+      // only a configured link counts as connected.
+      const bool closed = link.port->Close();
+      if (!closed && link.connected)
+        services_.messages.Show(PanelOf(id).closeFailed, kShutdownCaption,
+                                MessageIcon::kInformation, MessageButtons::kOk);
+    }
+    link.port.reset();
+    link.connected = false;
+  }
+}
+
+void Turntables::Connect(TurntableId id, Canvas& window) {
+  TurntableLink& link = LinkOf(id);
+  const Panel& p = PanelOf(id);
+
+  if (link.port) {
+    if (!link.port->Close()) {
+      Tell(p.closeFailed);
+      return;
+    }
+    link.port.reset();
+    link.connected = false;
+  }
+
+  const std::string_view name = PortName(link.portIndex);
+  link.port = services_.ports.Open(name);
+  if (!link.port) {
+    Tell("Error Opening Com Port");
+    return;
+  }
+  const std::string modeText = TurntableModeText(name);
+  const std::optional<LineSettings> settings = ParseModeText(modeText);
+  if (!settings) {
+    Tell("Error Building DCB");
+    return;
+  }
+  switch (link.port->Configure(modeText)) {
+    case SerialConfigureResult::kOk: break;
+    case SerialConfigureResult::kBadMode: Tell("Error Building DCB"); return;
+    case SerialConfigureResult::kRejected: Tell("Error Setting Com State"); return;
+  }
+
+  link.connected = true;
+  PortBox(window, p, kStatusGreen);
+  window.Text(p.connectedTextX, p.portTextY, "Connected to", kPanelText);
+  window.Text(p.connectedNameX, p.portTextY, name, kPanelText);
+  link.lineSettings = *settings;
+
+  // Left connected even when the motor's initialisation fails: connecting again repeats it.
+  if (!Send(link, MotorCommand::kSpeed) || !Send(link, MotorCommand::kASetting)) {
+    Tell(p.speedFailed);
+    return;
+  }
+  services_.clock.Wait(10);
+  if (!Send(link, MotorCommand::kExecute)) {
+    Tell(p.executeFailed);
+    return;
+  }
+  services_.clock.Wait(100);
+  if (!Send(link, MotorCommand::kPause)) Tell(p.pauseFailed);
+  services_.clock.Wait(100);
+  if (!Send(link, MotorCommand::kReset)) Tell(p.resetFailed);
+  link.commandBuffer.fill(0);
+}
+
+void Turntables::ChoosePort(TurntableId id, int index, Canvas& window) {
+  const std::string_view name = PortName(index);
+  if (name.empty()) return;
+  LinkOf(id).portIndex = index;
+  const Panel& p = PanelOf(id);
+  PortBox(window, p, kBackground);
+  window.Text(p.selectedTextX, p.portTextY, "Selected Port", kPanelText);
+  window.Text(p.selectedNameX, p.portTextY, name, kPanelText);
+}
+
+bool Turntables::Move(TurntableId id, int step, int direction, Canvas& window) {
+  if (!IsMoveStep(step) || (direction != 1 && direction != -1)) return false;
+  TurntableLink& link = LinkOf(id);
+  if (!link.connected) {
+    Tell("Please Connect RS232 Link");
+    return false;
+  }
+  if (!Send(link, MotorCommand::kEnable)) {
+    Tell("Motor NOT Enabled ERROR");
+    return false;
+  }
+  services_.clock.Wait(10);
+  if (!SendPosition(link, StepsForMove(step), direction)) {
+    Tell("Failed to Transmitt 1");
+    return false;
+  }
+  services_.clock.Wait(10);
+  if (!Send(link, MotorCommand::kExecute)) {
+    Tell("Failed to Transmitt 2");
+    return false;
+  }
+  // Counted only once the motor has the whole move, so the angle read-out never includes
+  // a move that was not sent. The 0.1° moves are fine adjustments and not counted.
+  if (step != kTenthDegreeStep) link.jogAngle += step * direction;
+
+  if (!sequence_.running) DrawStatus(id, kStatusRed, kStatusWordX, "Rotating", window);
+
+  int timeMs = 0;
+  if (id == TurntableId::kTt1) {
+    timeMs = Tt1MoveTimeMs(step);
+  } else {
+    const Tt2MoveTiming t = Tt2MoveTimeMs(step);
+    timeMs = t.timeMs;
+    char text[64];
+    std::snprintf(text, sizeof text, "RPM = %d, RPS = %.2f   ", t.rpm, t.rps);
+    window.Text(kTt2ReadoutX, kTt2SpeedY, text, kReadoutText);
+    std::snprintf(text, sizeof text, "i = %d, Time  = %d ms   ", t.stepsPerDegree, t.timeMs);
+    window.Text(kTt2ReadoutX, kTt2TimeY, text, kReadoutText);
+  }
+  services_.timers.Start(PanelOf(id).timer, timeMs);
+  link.busy = true;
+  return true;
+}
+
+void Turntables::MoveDone(TurntableId id, Canvas& window) {
+  TurntableLink& link = LinkOf(id);
+  const Panel& p = PanelOf(id);
+  services_.timers.Stop(p.timer);
+  if (!Send(link, MotorCommand::kReset)) Tell("Failed to Transmitt 3");
+  services_.clock.Wait(100);
+
+  const bool running = sequence_.running != 0;
+  const int angle = !running ? link.jogAngle
+                    : id == TurntableId::kTt1 ? sequence_.horizontal
+                                              : sequence_.vertical;
+  char text[64];
+  std::snprintf(text, sizeof text, p.angleFormat, angle);
+  DrawStatus(id, running ? kBackground : kStatusGreen, kStatusAngleX, text, window);
+
+  if (!running) {
+    link.busy = false;
+  } else if (onMoveDoneWhileRunning) {
+    onMoveDoneWhileRunning(id, window);
+  }
+}
+
+void Turntables::Abort(TurntableId id, Canvas& window) {
+  services_.timers.Stop(PanelOf(id).timer);
+  StopMotor(id);
+  DrawStatus(id, kStatusGreen, kStatusWordX, "Aborted", window);
+  LinkOf(id).busy = false;
+}
+
+void Turntables::StopMotor(TurntableId id) {
+  TurntableLink& link = LinkOf(id);
+  if (!Send(link, MotorCommand::kReset)) Tell("Failed to Transmitt 3");
+  services_.clock.Wait(100);
+  if (!Send(link, MotorCommand::kPause)) Tell("Motor NOT Paused ERROR");
+}
+
+}  // namespace balloon

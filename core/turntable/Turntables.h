@@ -1,0 +1,113 @@
+#pragma once
+// Both turntables as the main window and the automated sequence drive them: connecting a
+// link (with the motor's initialisation), choosing its port, timed open-loop moves, the end
+// of a move, abort, and the panel boxes that show each link and each turntable.
+//
+// Moves are timed, not observed: a move is over when its main-window timer (4000 for TT1,
+// 4001 for TT2) fires. The short pauses between commands block the UI thread through the
+// Clock, so tests step them with a manual clock. Everything here runs on the UI thread.
+
+#include <array>
+#include <functional>
+
+#include "base/Canvas.h"
+#include "base/Controls.h"
+#include "base/OperatorMessages.h"
+#include "base/SerialPort.h"
+#include "base/Timers.h"
+#include "model/Settings.h"
+#include "turntable/TurntableLink.h"
+
+namespace balloon {
+
+// Main-window control numbers the turntables answer.
+namespace turntable_control {
+constexpr int kConnectTt1 = 1004, kConnectTt2 = 1012;
+constexpr int kAbortTt1 = 1021, kAbortTt2 = 1022;
+constexpr int kTt1PortList = 3000, kTt2PortList = 3001;
+}  // namespace turntable_control
+
+constexpr int kTt1MoveTimer = 4000;
+constexpr int kTt2MoveTimer = 4001;
+
+/// One jog button: which turntable it turns, by how much (999 = 0.1°) and which way.
+struct JogButton {
+  int id;
+  TurntableId turntable;
+  int step;
+  int direction;
+};
+/// The twenty jog buttons of the main window.
+extern const std::array<JogButton, 20> kJogButtons;
+
+/// The outside world the turntables reach. Every reference must outlive the Turntables.
+struct TurntableServices {
+  OperatorMessages& messages;
+  Timers& timers;
+  Clock& clock;
+  SerialPortOpener& ports;
+};
+
+class Turntables {
+ public:
+  /// `sequence` tells whether the automated sequence runs and where it stands; the
+  /// turntables only read it.
+  Turntables(TurntableServices services, const MeasurementSequenceState& sequence);
+
+  Turntables(const Turntables&) = delete;
+  Turntables& operator=(const Turntables&) = delete;
+
+  /// A main-window command: jog buttons, Connect, Abort and the port lists (read through
+  /// `controls`). Draws on `window`. False when the command is not a turntable's.
+  bool OnCommand(int id, const Controls& controls, Canvas& window);
+  /// A main-window timer: 4000 / 4001 end a move. False for any other timer.
+  bool OnTimer(int timerId, Canvas& window);
+  /// The paint step's port boxes: green "Connected" or red "Disconnected" for each link.
+  void DrawPortBoxes(Canvas& canvas) const;
+  /// Closes both ports as the program ends ("RS232 Transmitter" on a failure).
+  void CloseAtShutdown();
+
+  /// Closes any open port, opens the chosen one, applies the line settings and
+  /// initialises the motor: speed, A setting, execute, pause, reset.
+  void Connect(TurntableId id, Canvas& window);
+  /// Makes port table entry `index` the link's port (taken at the next Connect) and shows
+  /// it in the port box. An index outside the table changes nothing.
+  void ChoosePort(TurntableId id, int index, Canvas& window);
+  /// Starts a move of `step` (1, 5, 10, 90, 180, or 999 for 0.1°) in `direction` (+1/-1)
+  /// and its timer, and marks the turntable busy. Shows the message and returns false
+  /// when a write fails. Does not look at the busy flag: the jog buttons do.
+  bool Move(TurntableId id, int step, int direction, Canvas& window);
+  /// The move timer fired: resets the motor, shows the angle, then clears busy, or — while
+  /// the sequence runs — keeps it and hands over to `onMoveDoneWhileRunning`.
+  void MoveDone(TurntableId id, Canvas& window);
+  /// Stops the move timer and the motor, shows "Aborted" and clears busy. The sequence is
+  /// not stopped by this.
+  void Abort(TurntableId id, Canvas& window);
+  /// Sends reset, waits 100 ms, sends pause; each failure is reported. Abort uses it, and
+  /// so does stopping the sequence.
+  void StopMotor(TurntableId id);
+
+  bool IsBusy(TurntableId id) const { return LinkOf(id).busy; }
+  /// Sets or clears the busy flag (the sequence holds both turntables busy while it runs).
+  void SetBusy(TurntableId id, bool busy) { LinkOf(id).busy = busy; }
+  bool IsConnected(TurntableId id) const { return LinkOf(id).connected; }
+  /// Whether a port is open, configured or not.
+  bool HasOpenPort(TurntableId id) const { return LinkOf(id).port != nullptr; }
+  const TurntableLink& Link(TurntableId id) const { return LinkOf(id); }
+
+  /// Called at the end of a move while the sequence runs: the sequence measures at the new
+  /// position. The turntable stays busy.
+  std::function<void(TurntableId, Canvas&)> onMoveDoneWhileRunning;
+
+ private:
+  TurntableLink& LinkOf(TurntableId id) { return links_[static_cast<int>(id)]; }
+  const TurntableLink& LinkOf(TurntableId id) const { return links_[static_cast<int>(id)]; }
+  void Tell(const char* text);
+  void DrawStatus(TurntableId id, Rgb fill, int textX, const char* text, Canvas& window);
+
+  TurntableServices services_;
+  const MeasurementSequenceState& sequence_;
+  std::array<TurntableLink, 2> links_;
+};
+
+}  // namespace balloon

@@ -1,0 +1,398 @@
+#include "turntable/Turntables.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/Doubles.h"
+#include "support/SerialDoubles.h"
+
+namespace balloon {
+namespace {
+
+using test::ManualClock;
+using test::RecordingCanvas;
+using test::RecordingMessages;
+using test::ScriptedLine;
+using test::ScriptedPortOpener;
+
+const std::string kSpeed = "S.1=40\r\n", kASetting = "A.1=20\r\n", kExecute = "^.1\r\n",
+                  kPause = ").1\r\n", kReset = "|2.1\r\n", kEnable = "(.1\r\n";
+const std::vector<std::string> kInitialisation = {kSpeed, kASetting, kExecute, kPause, kReset};
+constexpr Rgb kGreen{0, 255, 0}, kRed{255, 0, 0}, kWindow{158, 194, 216};
+
+constexpr TurntableId kTt1 = TurntableId::kTt1, kTt2 = TurntableId::kTt2;
+
+class TurntablesTest : public ::testing::Test, public TimerTarget {
+ protected:
+  TurntablesTest() {
+    ports.lines["COM5"];  // TT1's built-in port
+    ports.lines["COM4"];  // TT2's
+    ports.lines["COM21"];
+    clock.target = this;
+  }
+  void OnTimer(int timerId) override { tables.OnTimer(timerId, canvas); }
+
+  ScriptedLine& Line(TurntableId id) { return ports.lines[id == kTt1 ? "COM5" : "COM4"]; }
+  void ConnectBoth() {
+    tables.Connect(kTt1, canvas);
+    tables.Connect(kTt2, canvas);
+    ASSERT_TRUE(messages.shown.empty());
+    for (auto& [name, line] : ports.lines) line.writes.clear();
+    canvas.Clear();
+  }
+  bool Press(int id) { return tables.OnCommand(id, controls, canvas); }
+  // The status box fill drawn last inside the rectangle starting at (left, top).
+  Rgb LastFill(int left, int top) const {
+    Rgb colour{1, 2, 3};
+    for (const auto& r : canvas.rects)
+      if (r.left == left && r.top == top) colour = r.brush.colour;
+    return colour;
+  }
+
+  ManualClock clock;
+  RecordingMessages messages;
+  ScriptedPortOpener ports{clock};
+  MeasurementSequenceState sequence;
+  Turntables tables{{messages, clock, clock, ports}, sequence};
+  RecordingCanvas canvas;
+  test::FakeControls controls;
+};
+
+TEST_F(TurntablesTest, ConnectInitialisesTheMotorInOrderWithItsPauses) {
+  tables.Connect(kTt1, canvas);
+
+  const ScriptedLine& line = Line(kTt1);
+  ASSERT_EQ(line.modeTexts, std::vector<std::string>{"COM5:9600,n,8,1"});
+  ASSERT_EQ(line.Written(), kInitialisation);
+  const auto& w = line.writes;
+  EXPECT_GE(w[2].atMs - w[1].atMs, 10);
+  EXPECT_GE(w[3].atMs - w[2].atMs, 100);
+  EXPECT_GE(w[4].atMs - w[3].atMs, 100);
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(tables.IsConnected(kTt1));
+  EXPECT_FALSE(tables.IsConnected(kTt2));
+  EXPECT_EQ(tables.Link(kTt1).lineSettings, (LineSettings{9600, Parity::kNone, 8, StopBits::kOne}));
+  for (auto b : tables.Link(kTt1).commandBuffer) ASSERT_EQ(b, 0);
+
+  EXPECT_EQ(LastFill(220, 15), kGreen);
+  ASSERT_NE(canvas.FindText("Connected to"), nullptr);
+  EXPECT_EQ(canvas.FindText("Connected to")->x, 240);
+  ASSERT_NE(canvas.FindText("COM5"), nullptr);
+  EXPECT_EQ(canvas.FindText("COM5")->x, 340);
+}
+
+// Which step fails → the message for TT1 and TT2 → the state the link is left in.
+TEST_F(TurntablesTest, EachConnectFailureShowsItsMessageAndLeavesItsState) {
+  struct Case {
+    const char* what;
+    int failingWrite;  // -1: none
+    SerialConfigureResult configure;
+    bool portMissing;
+    const char* tt1Message;
+    const char* tt2Message;
+    bool connected, hasPort;
+    std::vector<std::string> written;
+  };
+  const auto ok = SerialConfigureResult::kOk;
+  const Case cases[] = {
+      {"open", -1, ok, true, "Error Opening Com Port", "Error Opening Com Port", false, false, {}},
+      {"mode text", -1, SerialConfigureResult::kBadMode, false, "Error Building DCB",
+       "Error Building DCB", false, true, {}},
+      {"settings", -1, SerialConfigureResult::kRejected, false, "Error Setting Com State",
+       "Error Setting Com State", false, true, {}},
+      {"speed", 0, ok, false, "Motor Speed NOT Stored ERROR", "Motor Speed NOT Stored ERROR 1",
+       true, true, {}},
+      {"A setting", 1, ok, false, "Motor Speed NOT Stored ERROR",
+       "Motor Speed NOT Stored ERROR 1", true, true, {kSpeed}},
+      {"execute", 2, ok, false, "Failed to Transmitt 2", "Failed to Transmitt 21", true, true,
+       {kSpeed, kASetting}},
+      {"pause", 3, ok, false, "Motor NOT Paused ERROR", "Motor NOT Paused ERROR 1", true, true,
+       {kSpeed, kASetting, kExecute, kReset}},
+      {"reset", 4, ok, false, "Motor NOT Reset ERROR", "Motor NOT Reset ERROR 1", true, true,
+       {kSpeed, kASetting, kExecute, kPause}},
+  };
+  for (const Case& c : cases) {
+    for (TurntableId id : {kTt1, kTt2}) {
+      ManualClock caseClock;
+      RecordingMessages caseMessages;
+      ScriptedPortOpener casePorts(caseClock);
+      MeasurementSequenceState caseSequence;
+      Turntables t({caseMessages, caseClock, caseClock, casePorts}, caseSequence);
+      const char* name = id == kTt1 ? "COM5" : "COM4";
+      if (!c.portMissing) {
+        ScriptedLine& line = casePorts.lines[name];
+        line.configureResult = c.configure;
+        if (c.failingWrite >= 0) line.failingWrites = {c.failingWrite};
+      }
+      t.Connect(id, canvas);
+
+      SCOPED_TRACE(std::string(c.what) + (id == kTt1 ? " TT1" : " TT2"));
+      ASSERT_EQ(caseMessages.shown.size(), 1u);
+      EXPECT_EQ(caseMessages.shown[0].text, id == kTt1 ? c.tt1Message : c.tt2Message);
+      EXPECT_EQ(caseMessages.shown[0].caption, "Zarn Motor Controller");
+      EXPECT_EQ(caseMessages.shown[0].icon, MessageIcon::kInformation);
+      EXPECT_EQ(t.IsConnected(id), c.connected);
+      EXPECT_EQ(t.HasOpenPort(id), c.hasPort);
+      if (!c.portMissing) {
+        EXPECT_EQ(casePorts.lines[name].Written(), c.written);
+      }
+    }
+  }
+}
+
+TEST_F(TurntablesTest, AnOldPortThatWillNotCloseLeavesTheLinkAsItWas) {
+  ConnectBoth();
+  Line(kTt2).closeFails = true;
+  tables.Connect(kTt2, canvas);
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Error Closing Port 1"});
+  EXPECT_TRUE(tables.IsConnected(kTt2));
+  EXPECT_TRUE(tables.HasOpenPort(kTt2));
+  EXPECT_EQ(Line(kTt2).opens, 1);
+  EXPECT_TRUE(Line(kTt2).writes.empty());
+}
+
+TEST_F(TurntablesTest, ConnectingAgainReopensAndAChosenPortWaitsForConnect) {
+  tables.Connect(kTt1, canvas);
+  tables.Connect(kTt1, canvas);
+  EXPECT_EQ(Line(kTt1).opens, 2);
+  EXPECT_EQ(Line(kTt1).closes, 1);
+  EXPECT_EQ(Line(kTt1).Written().size(), 2 * kInitialisation.size());
+
+  canvas.Clear();
+  controls.selections[3000] = 6;  // "COM21"
+  EXPECT_TRUE(Press(3000));
+  EXPECT_EQ(tables.Link(kTt1).portIndex, 6);
+  EXPECT_EQ(Line(kTt1).closes, 1);  // the open port is not touched
+  EXPECT_TRUE(tables.IsConnected(kTt1));
+  EXPECT_EQ(LastFill(220, 15), kWindow);
+  ASSERT_NE(canvas.FindText("Selected Port"), nullptr);
+  EXPECT_EQ(canvas.FindText("Selected Port")->x, 230);
+  ASSERT_NE(canvas.FindText("COM21"), nullptr);
+  EXPECT_EQ(canvas.FindText("COM21")->x, 330);
+
+  Press(1004);
+  EXPECT_EQ(Line(kTt1).closes, 2);
+  EXPECT_EQ(ports.lines["COM21"].Written(), kInitialisation);
+}
+
+TEST_F(TurntablesTest, ANoSelectionOrOutOfRangeListCaretKeepsThePort) {
+  for (int caret : {-1, 12, 1000}) {
+    controls.selections[3001] = caret;
+    Press(3001);
+    EXPECT_EQ(tables.Link(kTt2).portIndex, 3) << caret;
+  }
+  EXPECT_TRUE(canvas.calls.empty());
+}
+
+TEST_F(TurntablesTest, PortBoxesShowEachLinksState) {
+  tables.DrawPortBoxes(canvas);
+  EXPECT_EQ(LastFill(220, 15), kRed);
+  EXPECT_EQ(LastFill(220, 430), kRed);
+  ASSERT_EQ(canvas.texts.size(), 2u);
+  EXPECT_EQ(canvas.texts[0].text, "Disconnected");
+  EXPECT_EQ(canvas.texts[1].text, "Disconnected");
+  EXPECT_EQ(canvas.texts[1].y, 435);
+
+  tables.Connect(kTt2, canvas);
+  canvas.Clear();
+  tables.DrawPortBoxes(canvas);
+  EXPECT_EQ(LastFill(220, 15), kRed);
+  EXPECT_EQ(LastFill(220, 430), kGreen);
+  EXPECT_EQ(canvas.texts[1].text, "Connected");
+}
+
+TEST_F(TurntablesTest, AJogSendsEnablePositionExecuteAndStartsTheTimer) {
+  ConnectBoth();
+  EXPECT_TRUE(Press(1003));  // TT1 "-5 Deg"
+
+  const auto& w = Line(kTt1).writes;
+  ASSERT_EQ(Line(kTt1).Written(), (std::vector<std::string>{kEnable, "P.1=-6945\r\n", kExecute}));
+  EXPECT_GE(w[1].atMs - w[0].atMs, 10);
+  EXPECT_GE(w[2].atMs - w[1].atMs, 10);
+  EXPECT_EQ(clock.Period(4000), 2000);
+  EXPECT_TRUE(tables.IsBusy(kTt1));
+  EXPECT_FALSE(tables.IsBusy(kTt2));
+  EXPECT_EQ(tables.Link(kTt1).jogAngle, -5);
+  EXPECT_EQ(LastFill(5, 65), kRed);
+  ASSERT_NE(canvas.FindText("Rotating"), nullptr);
+  EXPECT_EQ(canvas.FindText("Rotating")->x, 20);
+  EXPECT_TRUE(Line(kTt2).writes.empty());
+}
+
+TEST_F(TurntablesTest, Tt1MoveTimesComeFromItsTable) {
+  ConnectBoth();
+  const std::pair<int, int> buttons[] = {{1000, 34000}, {1041, 4000}, {1002, 2000},
+                                         {1009, 1000},  {1010, 500}};
+  for (auto [button, ms] : buttons) {
+    Press(button);
+    EXPECT_EQ(clock.Period(4000), ms) << button;
+    clock.FireNext();
+  }
+}
+
+TEST_F(TurntablesTest, Tt2FiveDegreesTakes3735msAndShowsItsTiming) {
+  ConnectBoth();
+  Press(1015);  // TT2 "+5 Deg"
+  EXPECT_EQ(clock.Period(4001), 3735);
+  EXPECT_FALSE(clock.IsRunning(4000));
+  const auto* rpm = canvas.FindText("RPM = ");
+  const auto* time = canvas.FindText("i = ");
+  ASSERT_NE(rpm, nullptr);
+  ASSERT_NE(time, nullptr);
+  EXPECT_EQ(rpm->text, "RPM = 48, RPS = 0.80   ");
+  EXPECT_EQ(time->text, "i = 1388, Time  = 3735 ms   ");
+  EXPECT_EQ(rpm->x, 140);
+  EXPECT_EQ(rpm->y, 640);
+  EXPECT_EQ(time->y, 658);
+  EXPECT_TRUE(rpm->style.opaque);
+}
+
+TEST_F(TurntablesTest, AJogWhileBusyIsIgnored) {
+  ConnectBoth();
+  Press(1000);
+  clock.Advance(1000);
+  Press(1000);
+  Press(1001);
+  EXPECT_EQ(Line(kTt1).Written().size(), 3u);
+  EXPECT_EQ(tables.Link(kTt1).jogAngle, 90);
+  Press(1013);  // the other turntable is independent
+  EXPECT_EQ(Line(kTt2).Written().size(), 3u);
+}
+
+TEST_F(TurntablesTest, TenthDegreeMovesAreNotCountedInTheJogAngle) {
+  ConnectBoth();
+  Press(1008);  // "+1 Deg"
+  clock.FireNext();
+  Press(1011);  // "-0.1 Deg"
+  EXPECT_EQ(Line(kTt1).Written()[5], "P.1=-139\r\n");
+  canvas.Clear();
+  clock.FireNext();
+  EXPECT_EQ(tables.Link(kTt1).jogAngle, 1);
+  ASSERT_NE(canvas.FindText("Current H-Angle"), nullptr);
+  EXPECT_EQ(canvas.FindText("Current H-Angle")->text, "Current H-Angle = 1 deg");
+}
+
+TEST_F(TurntablesTest, MoveDoneResetsShowsTheAngleAndFreesTheTurntable) {
+  ConnectBoth();
+  Press(1042);  // TT2 "+10 Deg"
+  clock.Advance(5469);
+  EXPECT_TRUE(tables.IsBusy(kTt2));
+  canvas.Clear();
+  clock.Advance(1);
+  EXPECT_FALSE(clock.IsRunning(4001));
+  EXPECT_EQ(Line(kTt2).Written().back(), kReset);
+  EXPECT_EQ(clock.waits.back(), 100);
+  EXPECT_FALSE(tables.IsBusy(kTt2));
+  EXPECT_EQ(LastFill(5, 485), kGreen);
+  ASSERT_NE(canvas.FindText("Current V-Angle = 10 deg"), nullptr);
+  EXPECT_EQ(canvas.FindText("Current V-Angle")->x, 10);
+  EXPECT_EQ(canvas.FindText("Current V-Angle")->y, 488);
+}
+
+TEST_F(TurntablesTest, WhileTheSequenceRunsAMoveHandsOverAndStaysBusy) {
+  ConnectBoth();
+  std::vector<TurntableId> handedOver;
+  tables.onMoveDoneWhileRunning = [&](TurntableId id, Canvas&) { handedOver.push_back(id); };
+  sequence.running = 1;
+  sequence.horizontal = 40;
+  sequence.vertical = 80;
+
+  ASSERT_TRUE(tables.Move(kTt1, 10, +1, canvas));
+  EXPECT_EQ(canvas.FindText("Rotating"), nullptr);
+  clock.FireNext();
+  EXPECT_EQ(handedOver, std::vector<TurntableId>{kTt1});
+  EXPECT_TRUE(tables.IsBusy(kTt1));
+  EXPECT_EQ(LastFill(5, 65), kWindow);
+  ASSERT_NE(canvas.FindText("Current H-Angle = 40 deg"), nullptr);
+
+  ASSERT_TRUE(tables.Move(kTt2, 10, -1, canvas));
+  clock.FireNext();
+  EXPECT_EQ(handedOver.back(), kTt2);
+  ASSERT_NE(canvas.FindText("Current V-Angle = 80 deg"), nullptr);
+}
+
+TEST_F(TurntablesTest, AFailedResetAtTheEndOfAMoveIsReportedAndTheMoveStillEnds) {
+  ConnectBoth();
+  Press(1008);
+  Line(kTt1).failingWrites = {3};
+  clock.FireNext();
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Failed to Transmitt 3"});
+  EXPECT_FALSE(tables.IsBusy(kTt1));
+  EXPECT_FALSE(clock.IsRunning(4000));
+}
+
+// Which write of a move fails → message; the move leaves busy, timer, box and angle alone.
+TEST_F(TurntablesTest, AFailedMoveChangesNothingButShowsItsMessage) {
+  const std::pair<int, const char*> cases[] = {
+      {0, "Motor NOT Enabled ERROR"}, {1, "Failed to Transmitt 1"}, {2, "Failed to Transmitt 2"}};
+  ConnectBoth();
+  for (auto [failing, message] : cases) {
+    Line(kTt1).writes.clear();
+    Line(kTt1).failingWrites = {failing};
+    messages.shown.clear();
+    canvas.Clear();
+    EXPECT_FALSE(tables.Move(kTt1, 5, +1, canvas));
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{message});
+    EXPECT_FALSE(tables.IsBusy(kTt1));
+    EXPECT_FALSE(clock.IsRunning(4000));
+    EXPECT_EQ(tables.Link(kTt1).jogAngle, 0);  // a move the motor never got is not counted
+    EXPECT_TRUE(canvas.rects.empty());
+  }
+}
+
+TEST_F(TurntablesTest, MovingAnUnconnectedTurntableAsksForTheLink) {
+  EXPECT_TRUE(Press(1017));
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Please Connect RS232 Link"});
+  EXPECT_FALSE(tables.IsBusy(kTt2));
+  EXPECT_FALSE(clock.IsRunning(4001));
+}
+
+TEST_F(TurntablesTest, AbortStopsTheMoveAtOnce) {
+  ConnectBoth();
+  Press(1000);
+  clock.Advance(5000);
+  canvas.Clear();
+  EXPECT_TRUE(Press(1021));
+  EXPECT_FALSE(clock.IsRunning(4000));
+  EXPECT_FALSE(tables.IsBusy(kTt1));
+  const auto written = Line(kTt1).Written();
+  EXPECT_EQ(std::vector<std::string>(written.end() - 2, written.end()),
+            (std::vector<std::string>{kReset, kPause}));
+  EXPECT_GE(Line(kTt1).writes.back().atMs - Line(kTt1).writes[3].atMs, 100);
+  EXPECT_EQ(LastFill(5, 65), kGreen);
+  ASSERT_NE(canvas.FindText("Aborted"), nullptr);
+  EXPECT_EQ(canvas.FindText("Aborted")->x, 20);
+  clock.Advance(100000);
+  EXPECT_EQ(Line(kTt1).Written().size(), written.size());  // no late move end
+}
+
+TEST_F(TurntablesTest, AbortingAnUnconnectedTurntableReportsBothWritesAndFreesIt) {
+  tables.SetBusy(kTt2, true);
+  Press(1022);
+  EXPECT_EQ(messages.Texts(),
+            (std::vector<std::string>{"Failed to Transmitt 3", "Motor NOT Paused ERROR"}));
+  EXPECT_FALSE(tables.IsBusy(kTt2));
+}
+
+TEST_F(TurntablesTest, ShutdownClosesConnectedPortsAndReportsAFailure) {
+  ConnectBoth();
+  Line(kTt2).closeFails = true;
+  tables.CloseAtShutdown();
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, "Error Closing Port 1");
+  EXPECT_EQ(messages.shown[0].caption, "RS232 Transmitter");
+  EXPECT_EQ(Line(kTt1).closes, 1);
+  EXPECT_FALSE(tables.IsConnected(kTt1));
+  EXPECT_FALSE(tables.HasOpenPort(kTt2));
+}
+
+TEST_F(TurntablesTest, OtherCommandsAndTimersAreNotTheTurntables) {
+  for (int id : {1024, 1027, 1030, 1044, 3002, 103}) EXPECT_FALSE(Press(id)) << id;
+  EXPECT_FALSE(tables.OnTimer(7000, canvas));
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+}  // namespace
+}  // namespace balloon
