@@ -1,0 +1,255 @@
+#include "mls/DialogPlots.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+#include "display/ColourScale.h"
+#include "mls/MlsDialogControls.h"
+#include "model/DrawingResources.h"
+#include "model/FrequencyAxis.h"
+
+namespace balloon {
+
+namespace {
+
+constexpr Rgb kGridDot{164, 164, 0};
+constexpr Pen kZeroLinePen{{192, 0, 0}, 1};
+constexpr Pen kWindowCurvePen{{0, 128, 0}, 1};
+constexpr Brush kTitleBrush{{255, 255, 64}};
+constexpr Brush kWhiteBrush{kWhite};
+
+constexpr TextStyle kLabelText{FontRole::kLabel, kBlack, false, kWhite};
+constexpr TextStyle kSmallOpaque{FontRole::kSmall, kBlack, true, kWhite};
+
+constexpr int kCurvePoints = 750;
+constexpr int kRefSlot = 20, kInSlot = 21, kWindowSlot = 22;
+constexpr int kCalibrationLevelSlot = 25, kCalibrationPhaseSlot = 26;
+
+// A value mapped to a pixel row: limited to [lo, hi], then truncated. NaN lands on lo.
+int LimitToPixel(double value, int lo, int hi) {
+  if (!(value >= lo)) return lo;
+  if (value > hi) return hi;
+  return static_cast<int>(value);
+}
+
+// A colour or width field: truncated and limited, NaN as the lower bound.
+int FieldToInt(float value, int lo, int hi) { return LimitToPixel(value, lo, hi); }
+
+void Write(Canvas& canvas, int x, int y, const TextStyle& style, const char* format, double value,
+           std::size_t maxChars = 31) {
+  char text[32];
+  const int n = std::snprintf(text, sizeof text, format, value);
+  if (n <= 0) return;
+  const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(n), sizeof text - 1);
+  canvas.Text(x, y, std::string_view(text, std::min(length, maxChars)), style);
+}
+
+bool Shown(std::span<const float> slot, int flagIndex) { return slot[flagIndex] == 1.0f; }
+
+Pen SlotPen(std::span<const float> slot, int redIndex) {
+  return CurvePen(slot[redIndex], slot[redIndex + 1], slot[redIndex + 2], slot[redIndex + 3],
+                  slot[redIndex + 4]);
+}
+
+// Draws one curve: y = offset - scale × value, limited to [lo, hi], for x = 0..749.
+void PlotCurve(Canvas& canvas, std::span<const float> values, double offset, double scale, int lo,
+               int hi, const Pen& pen) {
+  std::array<Point, kCurvePoints> points;
+  for (int x = 0; x < kCurvePoints; ++x)
+    points[x] = {x, LimitToPixel(offset - scale * values[x], lo, hi)};
+  canvas.Polyline(points, pen);
+}
+
+AxisLimits LimitsOf(const MlsSettings& settings) {
+  return FrequencyAxisLimits(settings.fromIndex, settings.toIndex).value_or(AxisLimits{});
+}
+
+// The steps of the frequency grid: 1 Hz below 10 Hz, 10 Hz below 100 Hz, and so on.
+double NextGridFrequency(double f) {
+  if (f < 10) return f + 1;
+  if (f < 100) return f + 10;
+  if (f < 1000) return f + 100;
+  if (f < 10000) return f + 1000;
+  return f + 10000;
+}
+
+void Blank(PlotArea area, int left = 0) {
+  area.canvas.FillRect(left, 0, area.width, area.height, kDialogFace);
+}
+
+}  // namespace
+
+Pen CurvePen(float red, float green, float blue, float width, float style) {
+  Pen pen{{static_cast<std::uint8_t>(FieldToInt(red, 0, 255)),
+           static_cast<std::uint8_t>(FieldToInt(green, 0, 255)),
+           static_cast<std::uint8_t>(FieldToInt(blue, 0, 255))},
+          FieldToInt(width, 0, 16)};
+  const int code = FieldToInt(style, -1, 4);
+  pen.style = code == 2 ? PenStyle::kDot : code == 3 ? PenStyle::kDash : PenStyle::kSolid;
+  return pen;
+}
+
+void DrawLevelMeter(PlotArea area, float refLevel, float inLevel) {
+  Canvas& canvas = area.canvas;
+  Blank(area);
+  const int bottom = area.height;
+  constexpr int kColumns[2] = {5, 22};
+  for (int column : kColumns)
+    for (int c = 0; c < 18; ++c)
+      canvas.Rectangle(column, bottom - 10 * c - 13, column + 13, bottom - 10 * c - 2,
+                       kBlackPen1, kWhiteBrush);
+  canvas.Line(0, 11, area.width + kMeterLineOverhang, 11, kBlackPen1);
+  const float levels[2] = {refLevel, inLevel};
+  for (int i = 0; i < 2; ++i)
+    for (int c = 0; c < 18; ++c)
+      if (levels[i] >= 2.0f * c)
+        canvas.Rectangle(kColumns[i], bottom - 10 * c - 13, kColumns[i] + 13, bottom - 10 * c - 2,
+                         kBlackPen1, Brush{kColourScale[20 + c]});
+}
+
+void DrawImpulsePlot(PlotArea area, const MeasurementStores& stores, const MlsSettings& settings) {
+  Canvas& canvas = area.canvas;
+  // The scale labels left of the plot are blanked with it, so they never pile up.
+  Blank(area, -kImpulseLabelMargin);
+  canvas.Rectangle(0, 0, area.width, area.height, kBlackPen1, kWhiteBrush);
+  for (int i = 1; i <= 17; ++i)
+    for (int x = 0; x <= 748; x += 2) canvas.SetPixel(x, 11 * i, kGridDot);
+  canvas.Line(0, 55, 750, 55, kZeroLinePen);
+  canvas.Line(0, 143, 750, 143, kZeroLinePen);
+  for (int i = 1; i <= 37; ++i)
+    for (int y = 1; y <= 197; y += 2) canvas.SetPixel(20 * i, y, kGridDot);
+  canvas.Rectangle(280, 1, 400, 15, kBlackPen1, kTitleBrush);
+  canvas.Text(290, 2, "Input Voltage vs. Time", kLabelText);
+  for (int i = 0; i <= 8; ++i) Write(canvas, -15, 11 * i - 5, kLabelText, "%.0f", 100 - 20 * i, 4);
+  canvas.Text(-33, 50, "In1", kLabelText);
+  for (int i = 0; i <= 9; ++i) Write(canvas, -18, 11 * i + 92, kLabelText, "%.0f", 80 - 20 * i, 4);
+  canvas.Text(-33, 137, "In2", kLabelText);
+
+  const int start = settings.fftWindowStart < 0     ? 0
+                    : settings.fftWindowStart > 400 ? 400
+                                                    : settings.fftWindowStart;
+  char readout[96];
+  std::snprintf(readout, sizeof readout, "Ref = %.2f, In = %.2f, Bin = %d",
+                static_cast<double>(stores.refRecord[start]),
+                static_cast<double>(stores.inRecord[start]), start);
+  canvas.Text(500, 3, readout, kSmallOpaque);
+
+  const auto ref = stores.CurveSlot(kRefSlot);
+  if (Shown(ref, kTimeSlotShown))
+    PlotCurve(canvas, ref, 55, 1, 0, 198, SlotPen(ref, kTimeSlotRed));
+  const auto in = stores.CurveSlot(kInSlot);
+  if (Shown(in, kTimeSlotShown))
+    PlotCurve(canvas, in, 143, 5, 0, 198, SlotPen(in, kTimeSlotRed));
+
+  const auto window = stores.CurveSlot(kWindowSlot);
+  if (settings.showWindowCurve && Shown(window, kTimeSlotShown)) {
+    // The window is drawn from the window start, also for the symmetric types, whose
+    // window begins earlier in the computation.
+    std::array<Point, kCurvePoints + 1> points;
+    std::size_t count = 0;
+    points[count++] = {start, 143};
+    for (int j = 0; j <= 749 - start; ++j)
+      points[count++] = {j + start, LimitToPixel(143 - 80.0 * window[j], 0, 200)};
+    canvas.Polyline(std::span<const Point>(points.data(), count), kWindowCurvePen);
+  }
+}
+
+void DrawTimeScale(PlotArea area, const MlsSettings& settings) {
+  Blank(area);
+  const double rate = SampleRate(settings.rateIndex);
+  for (int x = 0; x <= 720; x += 40)
+    Write(area.canvas, x + 1, 2, kLabelText, "%.2f", x * 1000.0 / rate);
+  area.canvas.Text(755, 2, "ms", kLabelText);
+}
+
+void DrawSplPlot(PlotArea area, bool background, const MeasurementStores& stores,
+                 const MlsSettings& settings, const MeasurementSequenceState& sequence,
+                 GridPoint selected) {
+  Canvas& canvas = area.canvas;
+  if (background) {
+    Blank(area);
+    canvas.Rectangle(0, 0, area.width, area.height, kBlackPen1, kWhiteBrush);
+    for (int i = 1; i <= 14; ++i)
+      for (int x = 0; x <= 748; x += 2) canvas.SetPixel(x, 25 * i, kGridDot);
+    const AxisLimits limits = LimitsOf(settings);
+    const double d = limits.PointsPerDecade();
+    const double origin = std::log10(limits.fMin) * d;
+    for (double f = limits.fMin; f < limits.fMax + 1; f = NextGridFrequency(f)) {
+      const int x = LimitToPixel(std::log10(f) * d - origin, -1, 100'000);
+      for (int y = 0; y <= 350; y += 2) canvas.SetPixel(x, y, kGridDot);
+    }
+    canvas.Rectangle(280, 1, 400, 15, kBlackPen1, kTitleBrush);
+    canvas.Text(300, 2, "SPL vs. Frequency", kLabelText);
+  }
+
+  for (int i = 0; i < 10; ++i) {
+    const auto slot = stores.CurveSlot(i);
+    if (!Shown(slot, kSlotShown)) continue;
+    const Pen pen = SlotPen(slot, kSlotRed);
+    PlotCurve(canvas, slot, 100, 5, 0, 350, pen);
+    canvas.Line(30, 15 * i + 10, 50, 15 * i + 10, pen);
+  }
+  for (int i = 0; i < 10; ++i)
+    if (Shown(stores.CurveSlot(i), kSlotShown)) canvas.Text(5, 15 * i + 5, "SPL", kSmallOpaque);
+
+  if (settings.showPhase) {
+    for (int i = 10; i < 20; ++i) {
+      const auto slot = stores.CurveSlot(i);
+      if (!Shown(slot, kSlotShown)) continue;
+      const Pen pen = SlotPen(slot, kSlotRed);
+      PlotCurve(canvas, slot, 175, 1, 0, 350, pen);
+      canvas.Line(80, 15 * i - 140, 100, 15 * i - 140, pen);
+    }
+    for (int i = 10; i < 20; ++i)
+      if (Shown(stores.CurveSlot(i), kSlotShown)) canvas.Text(60, 15 * i - 145, "PH", kSmallOpaque);
+  }
+
+  const auto calibrationLevel = stores.CurveSlot(kCalibrationLevelSlot);
+  if (Shown(calibrationLevel, kSlotShown))
+    PlotCurve(canvas, calibrationLevel, 100, 5, 0, 350, SlotPen(calibrationLevel, kSlotRed));
+  const auto calibrationPhase = stores.CurveSlot(kCalibrationPhaseSlot);
+  if (Shown(calibrationPhase, kSlotShown))
+    PlotCurve(canvas, calibrationPhase, 175, 1, 0, 350, SlotPen(calibrationPhase, kSlotRed));
+
+  char text[96];
+  std::snprintf(text, sizeof text, "V-Angle %d, H-Angle %d       ", sequence.vertical,
+                sequence.horizontal);
+  canvas.Text(430, 2, text, kSmallOpaque);
+  std::snprintf(text, sizeof text, "Vertical %d, Horizontal %d     ", selected.vertical,
+                selected.horizontal);
+  canvas.Text(600, 2, text, kSmallOpaque);
+}
+
+void DrawDbScale(PlotArea area) {
+  Blank(area);
+  for (int i = 0; i <= 14; ++i) Write(area.canvas, 3, 25 * i + 3, kLabelText, "%.0f", 110 - 5 * i, 4);
+  area.canvas.Text(3, 363, "dB", kLabelText);
+}
+
+void DrawFrequencyScale(PlotArea area, const MlsSettings& settings) {
+  Blank(area);
+  const AxisLimits limits = LimitsOf(settings);
+  const double d = limits.PointsPerDecade();
+  const double origin = std::log10(limits.fMin) * d;
+  for (double f = limits.fMin; f < limits.fMax; f = NextGridFrequency(f)) {
+    // Only these round values get a label; the others would crowd their neighbours.
+    const long n = std::lround(f);
+    long decade = 1;
+    while (decade < 10'000 && n >= decade * 10) decade *= 10;
+    const long digit = n / decade;
+    const bool labelled = n % decade == 0 && (digit <= 4 || digit == 6 || (digit == 8 && decade != 100) ||
+                                              (digit == 5 && decade == 1));
+    if (!labelled) continue;
+    const double x = std::log10(f) * d - origin;
+    const int at = LimitToPixel(x - 1, -1, 100'000);
+    if (n >= 1000)
+      Write(area.canvas, at, 2, kLabelText, "%.0fk", f / 1000);
+    else
+      Write(area.canvas, at, 2, kLabelText, "%.0f", f);
+  }
+  area.canvas.Text(755, 2, "Hz", kLabelText);
+}
+
+}  // namespace balloon
