@@ -1,0 +1,282 @@
+#include "dsp/ComplexFft.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "dsp/Float8.h"
+
+// How the transform runs (sizes of 64 points and more):
+//  1. One pass takes the input in bit-reversed order, 8 x 8 tiles at a time, and does the
+//     first three decimation-in-time stages as 8-point transforms on the way. It leaves the
+//     data in blocks of 8 points (8 real parts, then 8 imaginary parts), so that every later
+//     stage works on whole vectors without shuffling.
+//  2. The remaining stages run two at a time (radix 2 x 2: four complex products per
+//     butterfly, but each twiddle comes straight from the table, so the result is as
+//     accurate as a radix-2 transform), with one radix-2 stage first when their count is odd.
+//     Stages that fit in a chunk of the level-2 cache run chunk by chunk.
+//  3. The last stage writes the points back interleaved (and, inverse, conjugated and scaled).
+// The inverse transform is the forward one of the conjugated input, conjugated again.
+//
+// Twiddle table: for every stage span s = 8, 16, ..., M/2, the s factors e^(-i pi k / s),
+// k < s, in the same 8-point blocks, at float offset 2 (s - 8). A span's factors do not
+// depend on M, so the table built for the largest size serves every smaller one as it is.
+
+namespace balloon {
+
+namespace {
+
+using simd::Float8;
+using std::size_t;
+
+// Complex points per chunk for the depth-first stages: 64 KiB of data.
+constexpr size_t kChunkPoints = 8192;
+constexpr int kSmallSize = 64;
+
+size_t TableFloats(size_t points) { return points >= 16 ? 2 * (points - 8) : 0; }
+
+void BuildTwiddles(size_t firstSpan, size_t lastSpan, float* table) {
+  for (size_t s = firstSpan; s <= lastSpan; s *= 2) {
+    float* t = table + 2 * (s - 8);
+    for (size_t k = 0; k < s; ++k) {
+      const double angle = M_PI * static_cast<double>(k) / static_cast<double>(s);
+      const size_t block = k / 8, lane = k % 8;
+      t[16 * block + lane] = static_cast<float>(std::cos(angle));
+      t[16 * block + 8 + lane] = static_cast<float>(-std::sin(angle));
+    }
+  }
+}
+
+// Sizes below 64 points: a direct transform in double precision.
+void SmallTransform(float* x, size_t points, bool inverse) {
+  double re[kSmallSize], im[kSmallSize];
+  const double direction = inverse ? 1.0 : -1.0;
+  for (size_t k = 0; k < points; ++k) {
+    double sr = 0, si = 0;
+    for (size_t j = 0; j < points; ++j) {
+      const double angle = direction * 2.0 * M_PI * static_cast<double>((j * k) % points) /
+                           static_cast<double>(points);
+      const double c = std::cos(angle), s = std::sin(angle);
+      sr += x[2 * j] * c - x[2 * j + 1] * s;
+      si += x[2 * j] * s + x[2 * j + 1] * c;
+    }
+    re[k] = sr;
+    im[k] = si;
+  }
+  const double scale = inverse ? 1.0 / static_cast<double>(points) : 1.0;
+  for (size_t k = 0; k < points; ++k) {
+    x[2 * k] = static_cast<float>(re[k] * scale);
+    x[2 * k + 1] = static_cast<float>(im[k] * scale);
+  }
+}
+
+unsigned ReverseBits(unsigned value, int bits) {
+  unsigned r = 0;
+  for (int i = 0; i < bits; ++i) r |= ((value >> i) & 1u) << (bits - 1 - i);
+  return r;
+}
+
+// Forward 8-point transforms down the eight rows (each lane is its own transform).
+BALLOON_INLINE void Dft8(Float8* xr, Float8* xi) {
+  const Float8 h = simd::Splat8(0.70710678118654752f);
+  Float8 ar[4], ai[4], br[4], bi[4];
+#pragma GCC unroll 2
+  for (int odd = 0; odd < 2; ++odd) {
+    Float8* yr = odd ? br : ar;
+    Float8* yi = odd ? bi : ai;
+    const Float8 pr = xr[odd] + xr[odd + 4], pi = xi[odd] + xi[odd + 4];
+    const Float8 qr = xr[odd] - xr[odd + 4], qi = xi[odd] - xi[odd + 4];
+    const Float8 rr = xr[odd + 2] + xr[odd + 6], ri = xi[odd + 2] + xi[odd + 6];
+    const Float8 tr = xr[odd + 2] - xr[odd + 6], ti = xi[odd + 2] - xi[odd + 6];
+    yr[0] = pr + rr, yi[0] = pi + ri;
+    yr[2] = pr - rr, yi[2] = pi - ri;
+    yr[1] = qr + ti, yi[1] = qi - tr;
+    yr[3] = qr - ti, yi[3] = qi + tr;
+  }
+  // Odd half times e^(-i pi k / 4).
+  Float8 wr[4], wi[4];
+  wr[0] = br[0], wi[0] = bi[0];
+  wr[1] = (br[1] + bi[1]) * h, wi[1] = (bi[1] - br[1]) * h;
+  wr[2] = bi[2], wi[2] = -br[2];
+  wr[3] = (bi[3] - br[3]) * h, wi[3] = -(bi[3] + br[3]) * h;
+#pragma GCC unroll 4
+  for (int k = 0; k < 4; ++k) {
+    xr[k] = ar[k] + wr[k], xi[k] = ai[k] + wi[k];
+    xr[k + 4] = ar[k] - wr[k], xi[k + 4] = ai[k] - wi[k];
+  }
+}
+
+// Loads tile b (rows a = 0..7 of 8 points each, M/8 points apart), does the 8-point
+// transforms down its columns and transposes, so that vector c holds the block that
+// belongs in row rev(c) of the partner tile.
+BALLOON_INLINE void TransformTile(const float* tile, size_t rowFloats, bool inverse, Float8* re,
+                                  Float8* im) {
+#pragma GCC unroll 8
+  for (int a = 0; a < 8; ++a) {
+    simd::Deinterleave8(tile + a * rowFloats, re[a], im[a]);
+    if (inverse) im[a] = -im[a];
+  }
+  Dft8(re, im);
+  simd::Transpose8x8(re);
+  simd::Transpose8x8(im);
+}
+
+// Row r of a tile starts r M/8 points after its first row: one block apart per M/64 blocks.
+BALLOON_INLINE void StoreTile(float* tile, size_t rowFloats, const Float8* re, const Float8* im) {
+  static constexpr int kRev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+#pragma GCC unroll 8
+  for (int c = 0; c < 8; ++c) {
+    simd::Store8(tile + kRev3[c] * rowFloats, re[c]);
+    simd::Store8(tile + kRev3[c] * rowFloats + 8, im[c]);
+  }
+}
+
+// Step 1: position (a, b, c) = a M/8 + 8 b + c goes through the 8-point transform over a and
+// lands in row rev(c), column rev(a) of tile rev(b). Tiles b and rev(b) swap places, so the
+// first one's result waits on the stack while the second one is done.
+BALLOON_INLINE void FirstPass(float* x, int log2Points, bool inverse) {
+  const size_t points = size_t{1} << log2Points;
+  const int middleBits = log2Points - 6;
+  const size_t rowFloats = points / 4;  // 2 floats x M/8 points between rows
+  for (size_t b = 0; b < (size_t{1} << middleBits); ++b) {
+    const size_t rb = ReverseBits(static_cast<unsigned>(b), middleBits);
+    if (rb < b) continue;
+    Float8 re[8], im[8];
+    TransformTile(x + 16 * b, rowFloats, inverse, re, im);
+    if (rb == b) {
+      StoreTile(x + 16 * b, rowFloats, re, im);
+      continue;
+    }
+    Float8 held[16];
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) held[i] = re[i], held[8 + i] = im[i];
+    TransformTile(x + 16 * rb, rowFloats, inverse, re, im);
+    StoreTile(x + 16 * b, rowFloats, re, im);
+    StoreTile(x + 16 * rb, rowFloats, held, held + 8);
+  }
+}
+
+// One radix-2 stage of span 8 over points [begin, end).
+BALLOON_INLINE void Radix2Span8(float* x, size_t begin, size_t end, const float* table) {
+  const Float8 tr = simd::Load8(table), ti = simd::Load8(table + 8);
+  for (size_t g = begin; g < end; g += 16) {
+    float* p0 = x + 2 * g;
+    float* p1 = p0 + 16;
+    const Float8 a0r = simd::Load8(p0), a0i = simd::Load8(p0 + 8);
+    const Float8 a1r = simd::Load8(p1), a1i = simd::Load8(p1 + 8);
+    const Float8 mr = tr * a1r - ti * a1i, mi = tr * a1i + ti * a1r;
+    simd::Store8(p0, a0r + mr), simd::Store8(p0 + 8, a0i + mi);
+    simd::Store8(p1, a0r - mr), simd::Store8(p1 + 8, a0i - mi);
+  }
+}
+
+BALLOON_INLINE void StoreBlock(float* p, Float8 re, Float8 im, bool last, Float8 scaleRe,
+                               Float8 scaleIm) {
+  if (last) {
+    simd::Interleave8(p, re * scaleRe, im * scaleIm);
+  } else {
+    simd::Store8(p, re);
+    simd::Store8(p + 8, im);
+  }
+}
+
+// Two stages at once (spans s and 2s) over points [begin, end), groups of 4s points.
+BALLOON_INLINE void Radix4Stage(float* x, size_t begin, size_t end, size_t s,
+                                const float* table, bool last, bool inverse, float scale) {
+  const float* ts = table + 2 * (s - 8);
+  const float* tu = table + 2 * (2 * s - 8);
+  const Float8 scaleRe = simd::Splat8(scale), scaleIm = simd::Splat8(inverse ? -scale : scale);
+  for (size_t g = begin; g < end; g += 4 * s) {
+    for (size_t k = 0; k < s; k += 8) {
+      float* p0 = x + 2 * (g + k);
+      float* p1 = p0 + 2 * s;
+      float* p2 = p0 + 4 * s;
+      float* p3 = p0 + 6 * s;
+      const Float8 tr = simd::Load8(ts + 2 * k), ti = simd::Load8(ts + 2 * k + 8);
+      const Float8 ur = simd::Load8(tu + 2 * k), ui = simd::Load8(tu + 2 * k + 8);
+      const Float8 a0r = simd::Load8(p0), a0i = simd::Load8(p0 + 8);
+      const Float8 a1r = simd::Load8(p1), a1i = simd::Load8(p1 + 8);
+      const Float8 a2r = simd::Load8(p2), a2i = simd::Load8(p2 + 8);
+      const Float8 a3r = simd::Load8(p3), a3i = simd::Load8(p3 + 8);
+      const Float8 m1r = tr * a1r - ti * a1i, m1i = tr * a1i + ti * a1r;
+      const Float8 m3r = tr * a3r - ti * a3i, m3i = tr * a3i + ti * a3r;
+      const Float8 b0r = a0r + m1r, b0i = a0i + m1i, b1r = a0r - m1r, b1i = a0i - m1i;
+      const Float8 b2r = a2r + m3r, b2i = a2i + m3i, b3r = a2r - m3r, b3i = a2i - m3i;
+      const Float8 cr = ur * b2r - ui * b2i, ci = ur * b2i + ui * b2r;
+      // e^(-i pi (k + s) / 2s) = -i e^(-i pi k / 2s): the second quarter turns by -i.
+      const Float8 dr = ur * b3i + ui * b3r, di = ui * b3i - ur * b3r;
+      StoreBlock(p0, b0r + cr, b0i + ci, last, scaleRe, scaleIm);
+      StoreBlock(p2, b0r - cr, b0i - ci, last, scaleRe, scaleIm);
+      StoreBlock(p1, b1r + dr, b1i + di, last, scaleRe, scaleIm);
+      StoreBlock(p3, b1r - dr, b1i - di, last, scaleRe, scaleIm);
+    }
+  }
+}
+
+BALLOON_INLINE void Transform(float* x, int log2Points, const float* table, bool inverse) {
+  const size_t points = size_t{1} << log2Points;
+  const float scale = inverse ? 1.0f / static_cast<float>(points) : 1.0f;
+  FirstPass(x, log2Points, inverse);
+  const int remaining = log2Points - 3;
+  const size_t firstRadix4Span = remaining % 2 ? 16 : 8;
+  const size_t chunk = points < kChunkPoints ? points : kChunkPoints;
+  // Stages whose groups fit in a chunk, chunk by chunk.
+  for (size_t begin = 0; begin < points; begin += chunk) {
+    if (remaining % 2) Radix2Span8(x, begin, begin + chunk, table);
+    for (size_t s = firstRadix4Span; 4 * s <= chunk; s *= 4)
+      Radix4Stage(x, begin, begin + chunk, s, table, 4 * s == points, inverse, scale);
+  }
+  size_t s = firstRadix4Span;
+  while (4 * s <= chunk) s *= 4;
+  for (; 4 * s <= points; s *= 4)
+    Radix4Stage(x, 0, points, s, table, 4 * s == points, inverse, scale);
+}
+
+void TransformBaseline(float* x, int log2Points, const float* table, bool inverse) {
+  Transform(x, log2Points, table, inverse);
+}
+
+#if BALLOON_HAVE_AVX2_COPY
+BALLOON_TARGET_AVX2 void TransformAvx2(float* x, int log2Points, const float* table,
+                                       bool inverse) {
+  Transform(x, log2Points, table, inverse);
+}
+#endif
+
+}  // namespace
+
+bool ComplexFft(int floatCount, int sign, std::span<float> data,
+                std::span<std::int32_t> fftIndexWork, std::span<float> fftTrigTable) {
+  if (floatCount < 2 || floatCount % 2 != 0) return false;
+  const size_t points = static_cast<size_t>(floatCount) / 2;
+  if ((points & (points - 1)) != 0) return false;
+  if (data.size() < static_cast<size_t>(floatCount) || fftIndexWork.size() < 2) return false;
+  if (TableFloats(points) > fftTrigTable.size()) return false;
+
+  // The table grows with the largest size so far; its spans up to M/2 are already there
+  // when it was built for M.
+  const std::int64_t builtFor = fftIndexWork[1] == 1 ? fftIndexWork[0] : 0;
+  if (static_cast<std::int64_t>(2 * points) > 4 * builtFor) {
+    const size_t firstNew = builtFor >= 8 ? static_cast<size_t>(2 * builtFor) : 8;
+    BuildTwiddles(firstNew, points / 2, fftTrigTable.data());
+    fftIndexWork[0] = static_cast<std::int32_t>(points / 2);
+    fftIndexWork[1] = 1;
+  }
+
+  const bool inverse = sign >= 0;
+  if (points < static_cast<size_t>(kSmallSize)) {
+    SmallTransform(data.data(), points, inverse);
+    return true;
+  }
+  int log2Points = 0;
+  while ((size_t{1} << log2Points) < points) ++log2Points;
+#if BALLOON_HAVE_AVX2_COPY
+  if (simd::UseAvx2()) {
+    TransformAvx2(data.data(), log2Points, fftTrigTable.data(), inverse);
+    return true;
+  }
+#endif
+  TransformBaseline(data.data(), log2Points, fftTrigTable.data(), inverse);
+  return true;
+}
+
+}  // namespace balloon
