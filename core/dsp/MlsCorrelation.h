@@ -1,0 +1,27 @@
+#pragma once
+// The fast circular cross-correlation with the current maximum-length sequence: the
+// recorded period is scattered into the Hadamard work array by the scatter table, put
+// through a Walsh-Hadamard transform and read back through the gather table. One
+// O(N log N) transform instead of an O(L^2) sum.
+
+#include <span>
+
+#include "model/Stores.h"
+
+namespace balloon {
+
+/// Unnormalised Walsh-Hadamard transform, in place on the first `size` floats of `data`:
+/// half-widths h = 1, 2, ..., size/2 in turn, each pair (x, y) becoming (x + y, x - y),
+/// every sum rounded once to float. Does nothing when `size` is not a power of two or
+/// `data` is shorter. Allocates nothing.
+void WalshHadamardTransform(std::span<float> data, int size);
+
+/// out[k] = sum over w of y[w] s[(w - k) mod L] for k < L = 2^order - 1, where s is the
+/// +-1 sequence of the last generation (bit 0 -> +1, bit 1 -> -1), unscaled. Uses the
+/// stores' scatter and gather tables of that generation and overwrites HadamardWork.
+/// `y` and `out` may be the same array; neither may be HadamardWork. Returns false,
+/// touching nothing, for an order outside 2..18 or spans shorter than L. Allocates nothing.
+bool CorrelateWithMls(MeasurementStores& stores, int order, std::span<const float> y,
+                      std::span<float> out);
+
+}  // namespace balloon

@@ -1,0 +1,37 @@
+#pragma once
+// The maximum-length sequence itself: the feedback taps of every register length, the
+// sequence bits, and the two permutation tables that turn the circular correlation with
+// the sequence into a Walsh-Hadamard transform.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "model/Stores.h"
+
+namespace balloon {
+
+/// Orders the generators and the correlation accept: the tables and the cleared regions
+/// of the stores are sized for L = 2^18 - 1. The measurement dialog uses 13 to 18.
+constexpr int kMinMlsOrder = 2;
+constexpr int kMaxMlsOrder = 18;
+
+/// Feedback taps for orders 1 to 24 (row order - 1): the register bits fed back, taps
+/// first, -1 where there is none. Every row from order 2 to 20 gives the full period.
+extern const std::array<std::array<std::int32_t, 4>, 24> kTapTable;
+
+/// The order of the "MLS Length" list entry `mlsLengthIndex` (clamped to the six entries):
+/// index + 13.
+int MlsOrderOfLengthIndex(int mlsLengthIndex);
+
+/// Element `c` of the sequence in MlsBits: bit (c mod 32) of word c / 32.
+inline int MlsBit(const StoreArray<std::int32_t>& bits, std::size_t c) {
+  return static_cast<int>((static_cast<std::uint32_t>(bits[c / 32]) >> (c % 32)) & 1u);
+}
+
+/// Builds MlsBits, MlsScatterTable and MlsGatherTable for `order` (2..18, not checked
+/// here) and returns the caption text "MLS <taps>,  Taps [ a,b,c,d ],  Length = <L>   ".
+/// Called on the user-interface thread when a run starts; allocates only the caption.
+std::string BuildMlsTables(MeasurementStores& stores, int order);
+
+}  // namespace balloon

@@ -1,0 +1,136 @@
+#include "dsp/MlsCorrelation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dsp/BaselineKernels.h"
+#include "dsp/MlsSequence.h"
+
+namespace balloon {
+namespace {
+
+std::size_t LengthOf(int order) { return (std::size_t{1} << order) - 1; }
+
+// The played sequence as +-1 (bit 0 -> +1).
+std::vector<float> PlusMinusSequence(const MeasurementStores& stores, int order) {
+  std::vector<float> s(LengthOf(order));
+  for (std::size_t c = 0; c < s.size(); ++c) s[c] = MlsBit(stores.mlsBits, c) ? -1.0f : 1.0f;
+  return s;
+}
+
+TEST(MlsSequence, Order13StartsWithEightZerosAndGivesItsCaption) {
+  MeasurementStores stores;
+  EXPECT_EQ(BuildMlsTables(stores, 13), "MLS 4,  Taps [ 8,9,11,12 ],  Length = 8191   ");
+  const int expected[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0, 0, 0};
+  for (int c = 0; c < 16; ++c) EXPECT_EQ(MlsBit(stores.mlsBits, c), expected[c]) << c;
+  EXPECT_EQ(BuildMlsTables(stores, 18), "MLS 2,  Taps [ 10,17,-1,-1 ],  Length = 262143   ");
+}
+
+TEST(MlsSequence, ScatterWindowFollowsItsDefinition) {
+  MeasurementStores stores;
+  const int order = 13;
+  BuildMlsTables(stores, order);
+  const std::size_t length = LengthOf(order);
+  for (std::size_t i : {0ul, 1ul, 12ul, 13ul, 4000ul, length - 1}) {
+    std::int64_t expected = 0;
+    for (int l = 0; l < order; ++l)
+      expected += std::int64_t{MlsBit(stores.mlsBits, (i + length - l) % length)} << (order - 1 - l);
+    EXPECT_EQ(stores.mlsScatterTable[i], expected) << i;
+  }
+}
+
+// Every order the generator accepts: full period, so both tables are permutations of 1..L
+// (index 0 of the transform never addressed), and the correlation of the sequence with
+// itself is L at lag 0 and -1 at every other lag.
+TEST(MlsSequence, EveryOrderGivesPermutationTablesAndAPerfectAutocorrelation) {
+  MeasurementStores stores;
+  for (int order = kMinMlsOrder; order <= kMaxMlsOrder; ++order) {
+    BuildMlsTables(stores, order);
+    const std::size_t length = LengthOf(order);
+    for (const auto* table : {&stores.mlsScatterTable, &stores.mlsGatherTable}) {
+      std::vector<std::int32_t> sorted(table->begin(), table->begin() + length);
+      std::sort(sorted.begin(), sorted.end());
+      for (std::size_t i = 0; i < length; ++i)
+        ASSERT_EQ(sorted[i], static_cast<std::int32_t>(i + 1)) << "order " << order;
+    }
+    const auto s = PlusMinusSequence(stores, order);
+    std::vector<float> out(length);
+    ASSERT_TRUE(CorrelateWithMls(stores, order, s, out));
+    ASSERT_EQ(out[0], static_cast<float>(length)) << "order " << order;
+    for (std::size_t k = 1; k < length; ++k) ASSERT_EQ(out[k], -1.0f) << "order " << order << " lag " << k;
+  }
+}
+
+TEST(MlsCorrelation, AnySignalGivesTheCircularCrossCorrelationAtEveryLag) {
+  MeasurementStores stores;
+  const int order = 9;
+  BuildMlsTables(stores, order);
+  const std::size_t length = LengthOf(order);
+  const auto s = PlusMinusSequence(stores, order);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+  std::vector<float> y(length);
+  for (auto& v : y) v = uniform(rng);
+  std::vector<float> out(length);
+  ASSERT_TRUE(CorrelateWithMls(stores, order, y, out));
+  for (std::size_t k = 0; k < length; ++k) {
+    long double expected = 0;
+    for (std::size_t w = 0; w < length; ++w) expected += y[w] * s[(w + length - k) % length];
+    ASSERT_NEAR(out[k], static_cast<double>(expected), 1e-4) << k;
+  }
+  // The same array as input and output.
+  ASSERT_TRUE(CorrelateWithMls(stores, order, y, y));
+  EXPECT_EQ(y, out);
+}
+
+TEST(MlsCorrelation, RefusesOrdersOutsideItsTablesWithoutWriting) {
+  MeasurementStores stores;
+  std::vector<float> y(600'000, 1.0f), out(600'000, 7.0f);
+  EXPECT_FALSE(CorrelateWithMls(stores, 1, y, out));
+  EXPECT_FALSE(CorrelateWithMls(stores, 19, y, out));
+  EXPECT_FALSE(CorrelateWithMls(stores, 13, std::span<const float>(y).first(8190), out));
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == 7.0f; }));
+}
+
+// The plain definition, pass by pass with every sum rounded to float.
+void PlainHadamard(std::vector<float>& a) {
+  for (std::size_t h = 1; h < a.size(); h *= 2)
+    for (std::size_t b = 0; b < a.size(); b += 2 * h)
+      for (std::size_t i = b; i < b + h; ++i) {
+        const float x = a[i], y = a[i + h];
+        a[i] = x + y;
+        a[i + h] = x - y;
+      }
+}
+
+TEST(WalshHadamardTransform, RoundsExactlyLikeThePassByPassDefinition) {
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+  for (bool baseline : {false, true}) {
+    std::optional<test::BaselineKernels> guard;
+    if (baseline) guard.emplace();
+    for (int log2Size = 0; log2Size <= 18; ++log2Size) {
+      std::vector<float> a(std::size_t{1} << log2Size);
+      for (auto& v : a) v = uniform(rng);
+      auto expected = a;
+      PlainHadamard(expected);
+      WalshHadamardTransform(a, static_cast<int>(a.size()));
+      ASSERT_EQ(a, expected) << "size 2^" << log2Size << (baseline ? " baseline" : "");
+    }
+  }
+}
+
+TEST(WalshHadamardTransform, LeavesDataAloneForSizesThatAreNotPowersOfTwo) {
+  std::vector<float> a(16, 1.0f);
+  WalshHadamardTransform(a, 12);
+  WalshHadamardTransform(a, 32);
+  EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](float v) { return v == 1.0f; }));
+}
+
+}  // namespace
+}  // namespace balloon
