@@ -10,6 +10,7 @@
 #include "base/OperatorMessages.h"
 #include "base/SerialPort.h"
 #include "base/Timers.h"
+#include "display/BalloonViews.h"
 #include "filters/CalibrationSettings.h"
 #include "model/FrequencyAxis.h"
 #include "model/Settings.h"
@@ -46,6 +47,7 @@ class Station {
   MeasurementSequenceState sequence;
   MlsSettings mls;
   CalibrationSettings calibration;  // the calibration dialog's rows and invert flag
+  BalloonViews views;  // the balloon views' shape, screen, marker and repair grids
 
   /// The full path of the preferences file.
   std::string PreferencesPath() const;
