@@ -6,6 +6,10 @@
 
 #include "app/MainWindowLayout.h"
 #include "display/ColourScale.h"
+#include "display/ColumnView.h"
+#include "display/PointCurves.h"
+#include "display/PointView.h"
+#include "display/SurfaceView.h"
 #include "model/DrawingResources.h"
 #include "model/Preferences.h"
 
@@ -307,13 +311,23 @@ bool MainWindowLogic::TurntableConnected(int which) const {
   (void)which;
   return false;
 }
-void MainWindowLogic::DrawSurface() {}
-void MainWindowLogic::DrawPoints(bool clear, bool markOrigin) {
-  (void)clear;
-  (void)markOrigin;
+ViewContext MainWindowLogic::Views() {
+  return {canvas_, station_.views, station_.stores.matrix, station_.display};
 }
-void MainWindowLogic::DrawColumn() {}
-void MainWindowLogic::DrawRepair() {}
-void MainWindowLogic::SendPointCurves() {}
+void MainWindowLogic::DrawSurface() { DrawSurfaceView(Views(), station_.display.bin); }
+void MainWindowLogic::DrawPoints(bool clear, bool markOrigin) {
+  DrawPointView(Views(), clear, {0, 0}, markOrigin, station_.sequence.stateNumber);
+}
+void MainWindowLogic::DrawColumn() {
+  DrawColumnView(Views(), station_.display.bin, station_.display.selectedPoint.horizontal);
+}
+void MainWindowLogic::DrawRepair() {
+  const DisplaySettings& d = station_.display;
+  DrawRepairView(Views(), false, d.repairSource, d.repairTarget, d.bin);
+}
+void MainWindowLogic::SendPointCurves() {
+  SendPointCurvesToDialog(station_.stores, station_.display.selectedPoint, station_.mls,
+                          onRedrawMeasurementPlot);
+}
 
 }  // namespace balloon

@@ -11,6 +11,7 @@
 #include "base/Canvas.h"
 #include "base/Controls.h"
 #include "base/Timers.h"
+#include "display/BalloonViews.h"
 
 namespace balloon {
 
@@ -52,6 +53,9 @@ class MainWindowLogic : public TimerTarget {
   std::function<void(const std::string&)> onTitle;
   /// Called for command 103 (print the main window).
   std::function<void()> onPrint;
+  /// Called when balloon curves were copied into the curve slots: the measurement dialog,
+  /// when open, redraws its level and phase plot.
+  std::function<void()> onRedrawMeasurementPlot;
 
  private:
   void DrawControlPanel();
@@ -63,6 +67,7 @@ class MainWindowLogic : public TimerTarget {
   void DrawColumn();
   void DrawRepair();
   void SendPointCurves();
+  ViewContext Views();
 
   Station& station_;
   Controls& controls_;
