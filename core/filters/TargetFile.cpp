@@ -53,22 +53,30 @@ class NumberScanner {
 
   /// The next number; false when the file has none at all or it is too long.
   bool Next(double& value, TargetFileStatus& failure) {
-    std::size_t p = end_;
-    while (p < bytes_.size() && !IsNumberCharacter(bytes_[p])) ++p;
-    if (p < bytes_.size()) {
-      start_ = p;
-      end_ = p;
-      while (end_ < bytes_.size() && IsNumberCharacter(bytes_[end_])) ++end_;
+    // Once the numbers have run out every later scan would search the same tail in vain
+    // and read the same number again, so the tail is searched once: a long file of text
+    // after its last number stays fast.
+    if (!exhausted_) {
+      std::size_t p = end_;
+      while (p < bytes_.size() && !IsNumberCharacter(bytes_[p])) ++p;
+      if (p < bytes_.size()) {
+        start_ = p;
+        end_ = p;
+        while (end_ < bytes_.size() && IsNumberCharacter(bytes_[end_])) ++end_;
+        if (end_ - start_ > kTargetNumberLimit) {
+          failure = TargetFileStatus::kNumberTooLong;
+          return false;
+        }
+        last_ = ConvertNumber({reinterpret_cast<const char*>(bytes_.data()) + start_, end_ - start_});
+      } else {
+        exhausted_ = true;
+      }
     }
     if (start_ == kNone) {
       failure = TargetFileStatus::kNoNumber;
       return false;
     }
-    if (end_ - start_ > kTargetNumberLimit) {
-      failure = TargetFileStatus::kNumberTooLong;
-      return false;
-    }
-    value = ConvertNumber({reinterpret_cast<const char*>(bytes_.data()) + start_, end_ - start_});
+    value = last_;
     return true;
   }
 
@@ -77,6 +85,8 @@ class NumberScanner {
   std::span<const std::uint8_t> bytes_;
   std::size_t start_ = kNone;
   std::size_t end_ = 0;
+  double last_ = 0.0;
+  bool exhausted_ = false;
 };
 
 }  // namespace

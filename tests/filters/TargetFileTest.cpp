@@ -158,7 +158,7 @@ TEST_F(TargetFileOnDisk, SavedCurveReadsBackWithLine750ReplacedBy749) {
   EXPECT_EQ(read[749].phase, read[748].phase);
 }
 
-TEST_F(TargetFileOnDisk, ReadRefusesMissingAndOversizedFiles) {
+TEST_F(TargetFileOnDisk, ReadRefusesMissingAndOversizedFilesAndReadsLongTails) {
   Curve curve = Sentinel();
   EXPECT_EQ(ReadTargetFile(Path("missing.trg"), curve), TargetFileStatus::kCannotOpen);
   const std::string big = Path("big.txt");
@@ -169,6 +169,13 @@ TEST_F(TargetFileOnDisk, ReadRefusesMissingAndOversizedFiles) {
   }
   EXPECT_EQ(ReadTargetFile(big, curve), TargetFileStatus::kTooLarge);
   EXPECT_EQ(curve[0].level, -77.0f);
+
+  // Just below the limit: text after the last number repeats it (and is searched once).
+  fs::resize_file(big, kTargetFileLargest - 8);
+  ASSERT_EQ(ReadTargetFile(big, curve), TargetFileStatus::kRead);
+  EXPECT_EQ(curve[0].level, 2.0f);
+  EXPECT_EQ(curve[748].level, 3.0f);
+  EXPECT_EQ(curve[749].phase, 3.0f);
 }
 
 TEST_F(TargetFileOnDisk, ChoosersRememberTheirNamesAndFailuresAreShown) {
