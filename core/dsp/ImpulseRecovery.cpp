@@ -1,0 +1,125 @@
+#include "dsp/ImpulseRecovery.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "base/TextNumber.h"
+#include "dsp/MlsCorrelation.h"
+#include "dsp/MlsSequence.h"
+
+// Each channel is deconvolved twice. The first pass, over the first period of the
+// recording, only locates the main peak P. The recording starts before the system has
+// settled (it holds the silent lead-in and the delay), so the second pass uses the same
+// period with its first P samples taken from the next period instead.
+
+namespace balloon {
+
+namespace {
+
+using std::size_t;
+
+constexpr size_t kRecordSamples = 268'000;   // what one channel of a recording may hold
+constexpr size_t kPeakSearch = 100'000;      // the main peak lies within the first 100,000 lags
+constexpr size_t kCopyCleared = 536'000;     // InResponseCopy is cleared this far
+
+// Correlation with the sequence divided by L: the impulse response at every lag, less
+// 1/L of the sum of all other lags. L < 2^24 is exact in float, so the float quotient is
+// the exactly rounded one.
+void Deconvolve(MeasurementStores& stores, int order, const float* y, float* out) {
+  const size_t length = (size_t{1} << order) - 1;
+  CorrelateWithMls(stores, order, std::span<const float>(y, length), std::span<float>(out, length));
+  const float divisor = static_cast<float>(length);
+  for (size_t v = 0; v < length; ++v) out[v] /= divisor;
+}
+
+int FindPeak(const float* response, size_t length) {
+  float best = 0;
+  int peak = 0;
+  const size_t end = std::min(length, kPeakSearch);
+  for (size_t i = 0; i < end; ++i)
+    if (std::fabs(response[i]) > best) {  // strictly greater: the earliest of equal maxima
+      best = std::fabs(response[i]);
+      peak = static_cast<int>(i);
+    }
+  return peak;
+}
+
+void Clear(StoreArray<float>& store, size_t begin, size_t end) {
+  end = std::min(end, store.size());
+  if (begin < end) std::fill(store.begin() + begin, store.begin() + end, 0.0f);
+}
+
+// Steps 1 to 7 for one channel: returns its peak; leaves its second-pass response in
+// record[0..L-1] and zeros in record[L..267999].
+int DeconvolveChannel(MeasurementStores& stores, int order, StoreArray<float>& record) {
+  const size_t length = (size_t{1} << order) - 1;
+  float* period = stores.refWindow.data();
+  float* response = stores.fftWork.data();
+  std::copy_n(record.data(), kRecordSamples, period);
+  // Samples taken from beyond the recording (up to L + 100,000) read as 0.
+  Clear(stores.refWindow, kRecordSamples, length + kPeakSearch);
+
+  Deconvolve(stores, order, record.data(), response);
+  const int peak = FindPeak(response, length);
+
+  Clear(stores.hadamardWork, 0, kRecordSamples);
+  Clear(stores.fftWork, 0, kRecordSamples);
+  Clear(record, 0, kRecordSamples);
+  for (size_t i = 0; i < static_cast<size_t>(peak); ++i) period[i] = period[i + length];
+  Deconvolve(stores, order, period, record.data());
+  Clear(record, length, kRecordSamples);
+  return peak;
+}
+
+// Steps 10 to 12: the response from `start` on, doubled, from position 50; positions at
+// and beyond L hold zeros.
+void Align(MeasurementStores& stores, size_t length, StoreArray<float>& record, size_t start,
+           bool keepCopy) {
+  float* h = stores.fftWork.data();
+  const float* x = record.data();
+  const size_t available = start < length ? length - start : 0;
+  std::copy_n(x + start, available, h);
+  std::fill(h + available, h + length, 0.0f);
+  float* out = record.data();
+  std::fill_n(out, kResponseLeadIn, 0.0f);
+  for (size_t v = 0; v < length; ++v) out[kResponseLeadIn + v] = 2 * h[v];
+  if (!keepCopy) return;
+  Clear(stores.inResponseCopy, 0, kCopyCleared);
+  std::copy_n(out + kResponseLeadIn, length, stores.inResponseCopy.data() + kResponseLeadIn);
+}
+
+bool StoresFit(const MeasurementStores& stores, int order) {
+  if (order < kMinMlsOrder || order > kMaxMlsOrder) return false;
+  const size_t length = (size_t{1} << order) - 1;
+  const size_t needed = std::max(kRecordSamples, length + kPeakSearch);
+  return stores.refRecord.size() >= needed && stores.inRecord.size() >= needed &&
+         stores.refWindow.size() >= needed && stores.fftWork.size() >= needed &&
+         stores.hadamardWork.size() >= needed && stores.inResponseCopy.size() >= kCopyCleared;
+}
+
+}  // namespace
+
+ImpulsePeaks RecoverImpulseResponses(MeasurementStores& stores, int order,
+                                     std::string_view frontWindowText) {
+  if (!StoresFit(stores, order)) return {};
+  const size_t length = (size_t{1} << order) - 1;
+  ImpulsePeaks peaks;
+  peaks.refPeak = DeconvolveChannel(stores, order, stores.refRecord);
+  // Everything more than 10 samples before the Ref peak is noise before the drive signal.
+  if (peaks.refPeak > 10) Clear(stores.refRecord, 0, static_cast<size_t>(peaks.refPeak - 10));
+
+  // Lead D: the front window plus 4 samples, at least 10, at most the Ref peak. Both
+  // channels are shifted by the Ref peak, so the In response keeps its delay.
+  const long long front = LeadingInt(frontWindowText);
+  long long lead = std::max(front + 4, 10LL);
+  lead = std::min<long long>(lead, peaks.refPeak);
+  const size_t start = static_cast<size_t>(peaks.refPeak - lead);
+  Align(stores, length, stores.refRecord, start, false);
+
+  peaks.inPeak = DeconvolveChannel(stores, order, stores.inRecord);
+  Align(stores, length, stores.inRecord, start, true);
+  return peaks;
+}
+
+}  // namespace balloon

@@ -1,0 +1,139 @@
+#include "dsp/ImpulseRecovery.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "dsp/MlsSequence.h"
+
+namespace balloon {
+namespace {
+
+constexpr std::size_t kConverted = 263'499;  // samples per channel of a recording
+
+class ImpulseRecoveryTest : public ::testing::Test {
+ protected:
+  std::size_t Length() const { return (std::size_t{1} << order_) - 1; }
+  float Sequence(std::size_t c) const { return MlsBit(stores_.mlsBits, c % Length()) ? -1.0f : 1.0f; }
+
+  void UseOrder(int order) {
+    order_ = order;
+    BuildMlsTables(stores_, order);
+  }
+
+  // A recording of the sequence through a pure delay of `delay` samples and gain `gain`:
+  // silence until the signal arrives, then the periodic sequence; zeros after the
+  // converted samples.
+  void Record(StoreArray<float>& record, std::size_t delay, float gain) {
+    std::fill(record.begin(), record.end(), 0.0f);
+    for (std::size_t i = delay; i < kConverted; ++i) record[i] += gain * Sequence(i - delay);
+  }
+
+  // A recording that repeats the sequence from its first sample on, delayed by `delay`.
+  void AddPeriodic(StoreArray<float>& record, std::size_t delay) {
+    for (std::size_t i = 0; i < kConverted; ++i) record[i] += Sequence(i + Length() - delay);
+  }
+
+  StoreArray<float>& Ref() { return stores_.refRecord; }
+  StoreArray<float>& In() { return stores_.inRecord; }
+
+  MeasurementStores stores_;
+  int order_ = 13;
+};
+
+// Ref aligned for a pure delay d: 2 at 50 + D, -2/L elsewhere, except the samples more
+// than 10 before the peak (cleared) and the positions past the end of the period.
+double ExpectedRef(std::size_t position, std::size_t length, long long d, long long lead) {
+  if (position < 50 || position >= 50 + length) return 0.0;
+  const long long i = d - lead + static_cast<long long>(position - 50);  // index before the shift
+  if (i >= static_cast<long long>(length)) return 0.0;
+  if (i <= d - 11) return 0.0;
+  return i == d ? 2.0 : -2.0 / static_cast<double>(length);
+}
+
+TEST_F(ImpulseRecoveryTest, DelayedSequenceGivesTheRefPeakAtFiftyPlusTheLead) {
+  struct Case {
+    int order;
+    std::size_t delay;
+    const char* front;
+    long long lead;
+  };
+  const Case cases[] = {
+      {13, 37, "6", 10},   {13, 37, "0", 10}, {13, 37, "20", 24}, {13, 37, "abc", 10},
+      {13, 5, "6", 5},     // a peak at 5 limits the lead: the response starts at sample 0
+      {13, 4000, "6", 10}, {18, 37, "6", 10}, {18, 1200, "12", 16},
+  };
+  for (const auto& c : cases) {
+    UseOrder(c.order);
+    Record(Ref(), c.delay, 1.0f);
+    Record(In(), c.delay, 1.0f);
+    const auto peaks = RecoverImpulseResponses(stores_, c.order, c.front);
+    ASSERT_EQ(peaks.refPeak, static_cast<int>(c.delay));
+    EXPECT_EQ(peaks.inPeak, static_cast<int>(c.delay));
+    EXPECT_NEAR(Ref()[50 + c.lead], 2.0, 1e-5) << c.order << " " << c.delay << " " << c.front;
+    for (std::size_t p = 0; p < 268'000; ++p) {
+      const double expected = ExpectedRef(p, Length(), static_cast<long long>(c.delay), c.lead);
+      if (std::fabs(Ref()[p] - expected) > 2e-6)
+        FAIL() << "order " << c.order << " delay " << c.delay << " front " << c.front << " position "
+               << p << ": " << Ref()[p] << " instead of " << expected;
+    }
+  }
+}
+
+TEST_F(ImpulseRecoveryTest, InIsShiftedByTheRefPeakAndKeepsItsOwnDelay) {
+  UseOrder(13);
+  Record(Ref(), 37, 1.0f);
+  Record(In(), 67, 0.5f);  // 30 samples later than the Ref, half as loud
+  const auto peaks = RecoverImpulseResponses(stores_, 13, "20");  // D = 24
+  EXPECT_EQ(peaks.refPeak, 37);
+  EXPECT_EQ(peaks.inPeak, 67);
+  EXPECT_NEAR(In()[50 + 24 + 30], 1.0, 1e-5);
+  EXPECT_NEAR(Ref()[50 + 24], 2.0, 1e-5);
+  // More than 10 samples before the Ref peak the Ref is cleared; the In keeps its samples.
+  const double small = -1.0 / static_cast<double>(Length());
+  for (std::size_t p = 50; p < 50 + 14; ++p) {
+    EXPECT_EQ(Ref()[p], 0.0f) << p;
+    EXPECT_NEAR(In()[p], small, 1e-7) << p;
+  }
+  EXPECT_NEAR(Ref()[50 + 14], 2 * small, 1e-7);
+  EXPECT_TRUE(std::equal(In().begin(), In().begin() + 536'000, stores_.inResponseCopy.begin()));
+}
+
+TEST_F(ImpulseRecoveryTest, EarlierOfTwoEqualMaximaIsThePeak) {
+  // Fully periodic records, so that both lags correlate to exactly L - 1.
+  UseOrder(13);
+  for (auto* record : {&Ref(), &In()}) {
+    std::fill(record->begin(), record->end(), 0.0f);
+    AddPeriodic(*record, 300);
+    AddPeriodic(*record, 100);
+  }
+  const auto peaks = RecoverImpulseResponses(stores_, 13, "6");
+  EXPECT_EQ(peaks.refPeak, 100);
+  EXPECT_EQ(peaks.inPeak, 100);
+}
+
+TEST_F(ImpulseRecoveryTest, SilentRecordingGivesNoPeaksAndSilentResponses) {
+  UseOrder(18);
+  std::fill(Ref().begin(), Ref().end(), 0.0f);
+  std::fill(In().begin(), In().end(), 0.0f);
+  std::fill(stores_.inResponseCopy.begin(), stores_.inResponseCopy.end(), 3.0f);  // stale
+  const auto peaks = RecoverImpulseResponses(stores_, 18, "6");
+  EXPECT_EQ(peaks.refPeak, 0);
+  EXPECT_EQ(peaks.inPeak, 0);
+  const auto zero = [](float v) { return v == 0.0f; };
+  EXPECT_TRUE(std::all_of(Ref().begin(), Ref().begin() + 268'000, zero));
+  EXPECT_TRUE(std::all_of(In().begin(), In().begin() + 268'000, zero));
+  EXPECT_TRUE(std::all_of(stores_.inResponseCopy.begin(), stores_.inResponseCopy.begin() + 536'000, zero));
+}
+
+TEST_F(ImpulseRecoveryTest, RefusesOrdersItHasNoTablesFor) {
+  Ref()[0] = 4.0f;
+  EXPECT_EQ(RecoverImpulseResponses(stores_, 19, "6").refPeak, 0);
+  EXPECT_EQ(RecoverImpulseResponses(stores_, 1, "6").inPeak, 0);
+  EXPECT_EQ(Ref()[0], 4.0f);
+}
+
+}  // namespace
+}  // namespace balloon
