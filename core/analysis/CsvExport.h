@@ -1,0 +1,23 @@
+#pragma once
+// The whole balloon as one CSV table: a header line, then one row per measured grid point
+// and axis point with tilt, horizontal angle, frequency, level (dB SPL) and phase
+// (degrees). Every point of the balloon's grid is listed as stored, the pole columns and
+// the 360° column included: each was measured on its own.
+
+#include <string>
+
+#include "analysis/ExportResult.h"
+#include "analysis/MeasuredBalloon.h"
+
+namespace balloon {
+
+/// The header line of the table, with its line end.
+extern const char* const kCsvHeader;
+
+/// The whole table (about 80 MB for a 5° balloon).
+std::string CsvText(const MeasuredBalloon& balloon);
+
+/// Writes the table to `path`.
+ExportResult ExportCsv(const MeasuredBalloon& balloon, const std::string& path);
+
+}  // namespace balloon

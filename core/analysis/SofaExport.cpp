@@ -1,0 +1,204 @@
+#include "analysis/SofaExport.h"
+
+#include <netcdf.h>
+#include <netcdf_mem.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <string_view>
+
+#include "base/AtomicFile.h"
+
+#ifndef BALLOON_VERSION
+#define BALLOON_VERSION "0"
+#endif
+
+namespace balloon {
+
+namespace {
+
+std::string NowUtc() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
+  return text;
+}
+
+// Every netCDF call goes through Check; the first failure is kept and later calls skipped,
+// so the writer reads as the file's layout rather than as error handling.
+class Writer {
+ public:
+  explicit Writer(int ncid) : ncid_(ncid) {}
+
+  bool Failed() const { return status_ != NC_NOERR; }
+  std::string Error() const { return std::string("netCDF: ") + nc_strerror(status_) + " at " + where_; }
+
+  void Check(int status, const char* where) {
+    if (status_ == NC_NOERR && status != NC_NOERR) {
+      status_ = status;
+      where_ = where;
+    }
+  }
+  int Dim(const char* name, std::size_t length) {
+    int id = -1;
+    if (!Failed()) Check(nc_def_dim(ncid_, name, length, &id), name);
+    return id;
+  }
+  int Var(const char* name, std::initializer_list<int> dims) {
+    int id = -1;
+    std::array<int, 4> ids{};
+    std::size_t n = 0;
+    for (int d : dims) ids[n++] = d;
+    if (!Failed()) Check(nc_def_var(ncid_, name, NC_DOUBLE, int(n), ids.data(), &id), name);
+    return id;
+  }
+  void Text(int var, const char* name, const std::string& value) {
+    if (!Failed()) Check(nc_put_att_text(ncid_, var, name, value.size(), value.c_str()), name);
+  }
+  void Put(int var, const double* values, const char* where) {
+    if (!Failed()) Check(nc_put_var_double(ncid_, var, values), where);
+  }
+
+ private:
+  int ncid_;
+  int status_ = NC_NOERR;
+  const char* where_ = "";
+};
+
+}  // namespace
+
+SofaBytes MakeSofaBytes(const MeasuredBalloon& balloon, const SofaDetails& details) {
+  const std::vector<GridDirection> directions = UniqueDirections(balloon.Grid());
+  const std::size_t r = directions.size();
+  constexpr std::size_t n = FrequencyAxis::kPoints;
+
+  int ncid = -1;
+  const int created = nc_create_mem("balloon.sofa", NC_NETCDF4, 4 * r * n * 8, &ncid);
+  if (created != NC_NOERR) return {{}, std::string("netCDF: ") + nc_strerror(created)};
+  Writer w(ncid);
+
+  const std::string date = details.dateCreated.empty() ? NowUtc() : details.dateCreated;
+  const struct {
+    const char* name;
+    std::string value;
+  } globals[] = {
+      {"Conventions", "SOFA"},
+      {"Version", "2.1"},
+      {"SOFAConventions", "FreeFieldDirectivityTF"},
+      {"SOFAConventionsVersion", "1.1"},
+      {"DataType", "TF"},
+      {"RoomType", "free field"},
+      {"Title", details.title},
+      {"DateCreated", date},
+      {"DateModified", date},
+      {"APIName", "Balloon Station"},
+      {"APIVersion", BALLOON_VERSION},
+      {"AuthorContact", details.authorContact},
+      {"Organization", details.organization},
+      {"License", details.license},
+      {"ApplicationName", "Balloon Station"},
+      {"ApplicationVersion", BALLOON_VERSION},
+      {"Comment", details.comment},
+      {"DatabaseName", details.databaseName},
+      {"SourceType", details.sourceType},
+      {"SourceManufacturer", details.sourceManufacturer},
+      {"EmitterDescription", "the loudspeaker as a whole"},
+      {"Description", "balloon measured on a " + std::to_string(balloon.Grid().stepDeg) +
+                          " degree grid; level = 20 log10(|p| / 20 uPa)"},
+  };
+  for (const auto& g : globals) {
+    // Comment is the one optional attribute left empty by default; an empty one says nothing.
+    if (g.value.empty() && std::string_view(g.name) == "Comment") continue;
+    w.Text(NC_GLOBAL, g.name, g.value);
+  }
+
+  const int dI = w.Dim("I", 1), dC = w.Dim("C", 3), dM = w.Dim("M", 1), dR = w.Dim("R", r),
+            dE = w.Dim("E", 1), dN = w.Dim("N", n);
+
+  auto cartesian = [&](const char* name, std::initializer_list<int> dims) {
+    const int id = w.Var(name, dims);
+    w.Text(id, "Type", "cartesian");
+    w.Text(id, "Units", "metre");
+    return id;
+  };
+  const int listenerPosition = cartesian("ListenerPosition", {dI, dC});
+  const int listenerView = cartesian("ListenerView", {dI, dC});
+  const int listenerUp = w.Var("ListenerUp", {dI, dC});
+  const int receiverPosition = w.Var("ReceiverPosition", {dR, dC});
+  w.Text(receiverPosition, "Type", "spherical");
+  w.Text(receiverPosition, "Units", "degree, degree, metre");
+  const int sourcePosition = cartesian("SourcePosition", {dI, dC});
+  w.Text(sourcePosition, "Reference", "The turntables' centre of rotation");
+  const int sourceView = cartesian("SourceView", {dI, dC});
+  w.Text(sourceView, "Reference",
+         "The loudspeaker's front: the direction at 0 degrees horizontal and 0 degrees tilt");
+  const int sourceUp = w.Var("SourceUp", {dI, dC});
+  w.Text(sourceUp, "Reference", "The loudspeaker's top: the direction at +90 degrees tilt");
+  const int emitterPosition = cartesian("EmitterPosition", {dE, dC});
+  const int dataReal = w.Var("Data.Real", {dM, dR, dN});
+  const int dataImag = w.Var("Data.Imag", {dM, dR, dN});
+  const int frequencies = w.Var("N", {dN});
+  w.Text(frequencies, "LongName", "frequency");
+  w.Text(frequencies, "Units", "hertz");
+  if (!w.Failed()) w.Check(nc_enddef(ncid), "enddef");
+
+  const double origin[3] = {0, 0, 0}, front[3] = {1, 0, 0}, up[3] = {0, 0, 1};
+  w.Put(listenerPosition, origin, "ListenerPosition");
+  w.Put(listenerView, front, "ListenerView");
+  w.Put(listenerUp, up, "ListenerUp");
+  w.Put(sourcePosition, origin, "SourcePosition");
+  w.Put(sourceView, front, "SourceView");
+  w.Put(sourceUp, up, "SourceUp");
+  w.Put(emitterPosition, origin, "EmitterPosition");
+
+  std::vector<double> positions;
+  positions.reserve(3 * r);
+  for (const GridDirection& d : directions)
+    positions.insert(positions.end(), {d.azimuthDeg, d.elevationDeg, details.radiusM});
+  w.Put(receiverPosition, positions.data(), "ReceiverPosition");
+
+  std::vector<double> hz(balloon.Frequencies().begin(), balloon.Frequencies().end());
+  w.Put(frequencies, hz.data(), "N");
+
+  std::vector<double> re(r * n), im(r * n);
+  for (std::size_t i = 0; i < r; ++i) {
+    for (std::size_t k = 0; k < n; ++k) {
+      const auto z = balloon.Matrix().Value(directions[i].v, directions[i].h, int(k));
+      re[i * n + k] = double(z.real()) * kPascalAt90Db;
+      im[i * n + k] = double(z.imag()) * kPascalAt90Db;
+    }
+  }
+  w.Put(dataReal, re.data(), "Data.Real");
+  w.Put(dataImag, im.data(), "Data.Imag");
+
+  if (w.Failed()) {
+    nc_abort(ncid);
+    return {{}, w.Error()};
+  }
+  NC_memio memory{};
+  const int closed = nc_close_memio(ncid, &memory);
+  if (closed != NC_NOERR) {
+    std::free(memory.memory);
+    return {{}, std::string("netCDF: ") + nc_strerror(closed)};
+  }
+  SofaBytes result;
+  const auto* bytes = static_cast<const std::uint8_t*>(memory.memory);
+  result.bytes.assign(bytes, bytes + memory.size);
+  std::free(memory.memory);
+  return result;
+}
+
+ExportResult ExportSofa(const MeasuredBalloon& balloon, const std::string& path,
+                        const SofaDetails& details) {
+  const SofaBytes file = MakeSofaBytes(balloon, details);
+  if (!file.error.empty()) return {false, "Unable to build " + path + ": " + file.error, {}};
+  const WriteResult written = WriteFileAtomically(path, file.bytes);
+  if (!written.ok) return {false, "Unable to write " + path + ": " + written.error, {}};
+  return {true, {}, {path}};
+}
+
+}  // namespace balloon
