@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev libqt6serialport6-dev libgl1-mesa-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
   portaudio19-dev jackd2 socat libnetcdf-dev netcdf-bin
-  xvfb xauth
+  xvfb xauth poppler-utils
 )
 
 missing=()

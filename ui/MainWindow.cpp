@@ -9,6 +9,7 @@
 
 #include "app/MainWindowLayout.h"
 #include "model/DrawingResources.h"
+#include "ui/MainWindowPrinting.h"
 
 namespace balloon {
 
@@ -27,6 +28,7 @@ MainWindow::MainWindow(Station& station, QWidget* parent)
     setWindowTitle(QString::fromStdString(title));
   };
   BuildControls();
+  printing_ = new MainWindowPrinting(*this, station_.outside.messages);
 }
 
 MainWindow::~MainWindow() = default;

@@ -16,6 +16,8 @@ class QAbstractSlider;
 
 namespace balloon {
 
+class MainWindowPrinting;
+
 class MainWindow : public QWidget {
   Q_OBJECT
 
@@ -26,6 +28,8 @@ class MainWindow : public QWidget {
   MainWindowLogic& Logic() { return *logic_; }
   QtControls& ControlsOf() { return controls_; }
   Canvas& ClientCanvas() { return canvas_; }
+  /// Printing and the screen copy of this window (command 103, Ctrl+P, context menu).
+  MainWindowPrinting& Printing() { return *printing_; }
   /// The client area as drawn so far.
   const QImage& ClientImage();
 
@@ -45,6 +49,7 @@ class MainWindow : public QWidget {
   QtCanvas canvas_;
   QtControls controls_;
   std::unique_ptr<MainWindowLogic> logic_;
+  MainWindowPrinting* printing_ = nullptr;  // a child of the window
 };
 
 }  // namespace balloon
