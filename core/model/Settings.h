@@ -82,6 +82,8 @@ struct MlsSettings {
 
   int nextSplSlot = 0;    // 0..9
   int nextPhaseSlot = 0;  // 0..9
+
+  std::string impulseFileName;  // the stored recording chosen last, offered again
 };
 
 }  // namespace balloon

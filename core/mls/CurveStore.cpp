@@ -1,0 +1,72 @@
+#include "mls/CurveStore.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "mls/SplCurve.h"
+
+namespace balloon {
+
+namespace {
+
+constexpr int kLevelSlots = 10;
+constexpr int kPhaseSlotBase = 10;
+
+int Cursor(int value) { return value >= 0 && value < kLevelSlots ? value : 0; }
+
+void Colour(std::span<float> slot, const CurveColour& colour, const CurveColour& pen) {
+  slot[kSlotRed] = static_cast<float>(colour.red);
+  slot[kSlotGreen] = static_cast<float>(colour.green);
+  slot[kSlotBlue] = static_cast<float>(colour.blue);
+  slot[kSlotPenWidth] = static_cast<float>(pen.width);
+  slot[kSlotPenStyle] = static_cast<float>(pen.style);
+}
+
+}  // namespace
+
+StoredPlace StoreResponseCurve(MeasurementStores& stores, MlsSettings& settings,
+                               const MeasurementSequenceState& sequence, int angleStep) {
+  const int levelIndex = Cursor(settings.nextSplSlot);
+  const int phaseIndex = Cursor(settings.nextPhaseSlot);
+  auto level = stores.CurveSlot(levelIndex);
+  auto phase = stores.CurveSlot(kPhaseSlotBase + phaseIndex);
+  const auto& curve = stores.responseCurve;
+  for (int k = 0; k < kFrequencyPoints; ++k) {
+    level[k] = curve[k].level - 90.0f;
+    phase[k] = curve[k].phase;
+  }
+  level[kSlotShown] = 1.0f;
+  phase[kSlotShown] = 1.0f;
+
+  StoredPlace place;
+  place.grid = AngleToGrid(sequence.vertical, sequence.horizontal, angleStep);
+  place.inMatrix = place.grid.v >= 0 && place.grid.v < kGridRows - 1 && place.grid.h >= 0 &&
+                   place.grid.h < kGridColumns - 1;
+  if (place.inMatrix) {
+    for (int k = 0; k < kFrequencyPoints; ++k) {
+      const double amplitude = std::pow(10.0, (double{curve[k].level} - 90.0) * 0.05);
+      const double angle = curve[k].phase / kDegreesPerRadian;
+      stores.matrix.SetValue(place.grid.v, place.grid.h, k,
+                             {static_cast<float>(amplitude * std::cos(angle)),
+                              static_cast<float>(amplitude * std::sin(angle))});
+    }
+  }
+
+  // The phase curve takes the next colour, so a level curve and its phase differ.
+  Colour(level, kCurveColourTable[levelIndex], kCurveColourTable[0]);
+  Colour(phase, kCurveColourTable[(phaseIndex + 1) % kLevelSlots], kCurveColourTable[1]);
+  settings.nextSplSlot = (levelIndex + 1) % kLevelSlots;
+  settings.nextPhaseSlot = (phaseIndex + 1) % kLevelSlots;
+  return place;
+}
+
+void ClearSplCurves(MeasurementStores& stores, MlsSettings& settings) {
+  settings.nextSplSlot = 0;
+  settings.nextPhaseSlot = 0;
+  for (int i = 0; i < 2 * kLevelSlots; ++i) {
+    auto slot = stores.CurveSlot(i);
+    std::fill_n(slot.begin(), kSlotShown + 1, 0.0f);
+  }
+}
+
+}  // namespace balloon

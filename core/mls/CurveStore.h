@@ -1,0 +1,29 @@
+#pragma once
+// Where a computed SPL curve goes: the next pair of level and phase curve slots, in the
+// colours of the curve colour table, and the balloon matrix at the grid point of the
+// sequence's current angles. Ten curves rotate through the slots; the eleventh replaces the
+// first.
+
+#include "model/BalloonMatrix.h"
+#include "model/Settings.h"
+#include "model/Stores.h"
+
+namespace balloon {
+
+struct StoredPlace {
+  GridIndex grid;       // the grid point of the angles
+  bool inMatrix = false;  // false: outside the rows and columns a measurement may write
+};
+
+/// Stores the first 750 records of ResponseCurve ({SPL dB, phase degrees}): level slot
+/// NextSplSlot gets SPL - 90, phase slot 10 + NextPhaseSlot the phase, both shown and
+/// coloured; the matrix at the grid point of (V, H) for the step gets 10^((SPL - 90)/20) at
+/// phase / 57.288 radians, when 0 <= v < 36 and 0 <= h < 73. Both cursors advance (9 wraps
+/// to 0; a cursor outside 0..9 counts as 0). UI thread; no allocation.
+StoredPlace StoreResponseCurve(MeasurementStores& stores, MlsSettings& settings,
+                               const MeasurementSequenceState& sequence, int angleStep);
+
+/// Resets both cursors to 0 and clears the values and shown flags of slots 0..19.
+void ClearSplCurves(MeasurementStores& stores, MlsSettings& settings);
+
+}  // namespace balloon

@@ -1,0 +1,352 @@
+#include "mls/SplCurve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+#include "base/TextNumber.h"
+#include "dsp/AnalysisWindows.h"
+#include "dsp/ComplexFft.h"
+#include "dsp/ImpulseRecovery.h"
+#include "dsp/MatchedFilter.h"
+#include "mls/AudioRun.h"
+#include "mls/MlsDialogControls.h"
+
+namespace balloon {
+
+namespace {
+
+constexpr int kPoints = kFrequencyPoints;
+constexpr std::size_t kSpectrumCleared = 268'000;
+constexpr std::size_t kFftCleared = 536'000;
+constexpr int kWindowSlot = 22;
+// The Ref response is read from here on: two samples before the recovery's 50-sample lead.
+constexpr int kRefReadStart = 52;
+// The symmetric windows centre the response 9.5 samples later than the one-sided ones.
+constexpr double kSymmetricAdvance = 9.5;
+
+using Complex = std::complex<double>;
+
+struct Setup {
+  MeasurementStores& stores;
+  const FrequencyAxis& axis;
+  int n;             // transform size in complex points
+  double rate;       // R
+  double binWidth;   // R / N
+  double halfRate;   // R / 2
+  double halfBins;   // R / (2 Δ)
+};
+
+double Pow10Db(double db) { return std::pow(10.0, db * 0.05); }
+
+void Forward(MeasurementStores& stores, StoreArray<float>& data, int n) {
+  ComplexFft(2 * n, -1, data.span(), stores.fftIndexWork.span(), stores.fftTrigTable.span());
+}
+
+// Averages the complex bins of the spectrum arrays onto the axis points. On the Ref side
+// the points at and above half the rate take the real part at 1 kHz (and phase 0); on the
+// In side they stay 0.
+void AverageBins(const Setup& s, bool refSide) {
+  auto& curve = s.stores.responseCurve;
+  const float* re = s.stores.spectrumRe.data();
+  const float* im = s.stores.spectrumIm.data();
+  int i1k = kPoints - 1;
+  for (int i = 0; i < kPoints; ++i)
+    if (s.axis[i] >= 1000.0f) {
+      i1k = i;
+      break;
+    }
+  for (int j = 1; j <= kPoints - 2; ++j) {
+    if (s.axis[j] >= s.halfRate) {
+      if (refSide) curve[j] = {curve[i1k].level, 0.0f};
+      continue;
+    }
+    const auto lo = static_cast<long>(s.axis[j - 1] / s.binWidth);
+    auto hi = static_cast<long>(s.axis[j] / s.binWidth);
+    if (hi - lo > 5) hi = lo + 5;
+    if (hi > s.halfBins) hi = static_cast<long>(s.halfBins);
+    double sumRe = 0, sumIm = 0;
+    for (long k = lo; k <= hi; ++k) {
+      sumRe += re[k];
+      sumIm += im[k];
+    }
+    const double count = static_cast<double>(hi - lo + 1);
+    curve[j] = {static_cast<float>(sumRe / count), static_cast<float>(sumIm / count)};
+  }
+  curve[kPoints - 1] = curve[kPoints - 2];
+  curve[0] = curve[1];
+}
+
+// Turns the complex values of the first 750 ResponseCurve records into level and phase.
+void ToLevelAndPhase(StoreArray<LevelPhase>& curve) {
+  for (int j = 0; j < kPoints; ++j) curve[j] = LevelAndPhase(curve[j].level, curve[j].phase);
+}
+
+// Spreads the filter response at the axis points over the bins (in the spectrum arrays),
+// interpolating between points and extrapolating linearly below the first one.
+void FilterToBins(const Setup& s) {
+  float* re = s.stores.spectrumRe.data();
+  float* im = s.stores.spectrumIm.data();
+  const auto& h = s.stores.responseCurve;
+  std::fill_n(re, s.n, 0.0f);
+  std::fill_n(im, s.n, 0.0f);
+  for (int j = 0; j < kPoints - 1; ++j) {
+    const auto lo = static_cast<long>(s.axis[j] / s.binWidth);
+    const auto hi = std::min<long>(static_cast<long>(s.axis[j + 1] / s.binWidth), s.n);
+    if (lo >= hi) continue;
+    const double span = static_cast<double>(hi - lo);
+    const double dRe = (double{h[j + 1].level} - h[j].level) / span;
+    const double dIm = (double{h[j + 1].phase} - h[j].phase) / span;
+    for (long c = 0; c < hi - lo; ++c) {
+      re[lo + c] = static_cast<float>(h[j].level + c * dRe);
+      im[lo + c] = static_cast<float>(h[j].phase + c * dIm);
+    }
+  }
+  const double u = s.axis[0] / s.binWidth;
+  const auto b = static_cast<long>(u);
+  if (b + 1 >= s.n) return;
+  const double slopeRe = (double{re[b + 1]} - re[b]) / u;
+  const double slopeIm = (double{im[b + 1]} - im[b]) / u;
+  for (long m = b - 1; m >= 0; --m) {
+    re[m] = static_cast<float>(re[b] - (b - m) * slopeRe);
+    im[m] = static_cast<float>(im[b] - (b - m) * slopeIm);
+  }
+}
+
+// The matched filter's complex response at the axis points, into ResponseCurve.
+void FilterResponseAtAxis(const SplInputs& in) {
+  const std::span<LevelPhase> magnitude(in.stores.matchedFilterMagnitude.data(), kPoints);
+  const std::span<LevelPhase> response(in.stores.responseCurve.data(), kPoints);
+  ComputeMatchedFilterMagnitude(in.axis.Values(), in.settings, magnitude);
+  // Only a From/To pair the axis itself refuses stops the filter; the dialog never keeps
+  // one, but should it happen the measurement is shown unfiltered rather than as silence.
+  if (!ComputeMatchedFilterResponse(in.settings, magnitude, response))
+    std::fill(response.begin(), response.end(), LevelPhase{1.0f, 0.0f});
+}
+
+bool Refuse(const SplInputs& in, const char* message) {
+  in.messages.Show(message, kMlsCaption, MessageIcon::kWarning);
+  return false;
+}
+
+bool CheckFilterRanges(const SplInputs& in) {
+  const MlsSettings& st = in.settings;
+  const double f3db = LeadingNumber(LimitText(st.f3dbText));
+  const double slope = LeadingNumber(LimitText(st.slopeText));
+  const double q = LeadingNumber(LimitText(st.qText));
+  if (f3db < 5 || f3db > 1000) return Refuse(in, kCutOffRangeMessage);
+  if (slope < 1 || slope > 6) return Refuse(in, kSlopeRangeMessage);
+  if (q < 0.25 || q > 2) return Refuse(in, kQRangeMessage);
+  return true;
+}
+
+// The In spectrum with the matched filter: the raw In response is divided by the filter,
+// windowed, transformed and multiplied by the filter again, so the window does not cut off
+// the long tail the high-pass gives the response.
+void MatchedFilterSpectrum(const SplInputs& in, const Setup& s, int start) {
+  MeasurementStores& st = s.stores;
+  const int n = s.n;
+  std::fill(st.hadamardWork.begin(), st.hadamardWork.end(), 0.0f);
+  for (int k = 0; k < n; ++k) st.hadamardWork[2 * k] = st.inResponseCopy[start + k];
+  Forward(st, st.hadamardWork, n);
+
+  FilterResponseAtAxis(in);
+  FilterToBins(s);
+  float* x = st.hadamardWork.data();
+  const float* hbRe = st.spectrumRe.data();
+  const float* hbIm = st.spectrumIm.data();
+  for (int k = 0; k < n; ++k) {
+    const Complex hb(hbRe[k], hbIm[k]);
+    const Complex value = Complex(x[2 * k], x[2 * k + 1]) * std::conj(hb) / (std::norm(hb) + 1e-9);
+    x[2 * k] = static_cast<float>(value.real());
+    x[2 * k + 1] = static_cast<float>(value.imag());
+  }
+  // Only the positive frequencies: the real part of the result is half the response.
+  std::fill_n(x + n, n, 0.0f);
+  ComplexFft(2 * n, 1, st.hadamardWork.span(), st.fftIndexWork.span(), st.fftTrigTable.span());
+
+  std::fill(st.fftWork.begin(), st.fftWork.end(), 0.0f);
+  const double offset = (double{x[0]} + x[2]) / 2;
+  for (int k = 0; k < n; ++k)
+    st.fftWork[2 * k] = static_cast<float>((x[2 * k] - offset) * 2 * st.refWindow[k]);
+  Forward(st, st.fftWork, n);
+
+  // The filter's bins are still in the spectrum arrays: nothing since has touched them.
+  float* re = st.spectrumRe.data();
+  float* im = st.spectrumIm.data();
+  for (int k = 0; k < n; ++k) {
+    const Complex product =
+        Complex(re[k], im[k]) * Complex(st.fftWork[2 * k], st.fftWork[2 * k + 1]);
+    re[k] = static_cast<float>(product.real());
+    im[k] = static_cast<float>(product.imag());
+  }
+}
+
+}  // namespace
+
+LevelPhase LevelAndPhase(double re, double im) {
+  const double level = 10.0 * std::log10(re * re + im * im + 1e-13);
+  if (re == 0) re = 1e-9;
+  return {static_cast<float>(level), static_cast<float>(std::atan2(im, re) * kDegreesPerRadian)};
+}
+
+void UnwrapPhase(std::span<LevelPhase> curve) {
+  double offset = 0;
+  double previous = curve[0].phase;
+  for (std::size_t j = 1; j < curve.size(); ++j) {
+    double p = curve[j].phase + offset;
+    if (std::fabs(previous - p) > 260) {
+      if (previous < p) {
+        p -= 360;
+        offset -= 360;
+      } else {
+        p += 360;
+        offset += 360;
+      }
+    }
+    curve[j].phase = static_cast<float>(p);
+    previous = p;
+  }
+  curve[0].phase = curve[1].phase;
+}
+
+void SmoothCurve(std::span<const LevelPhase> curve, std::span<LevelPhase> smoothed, int span) {
+  const int count = static_cast<int>(curve.size());
+  if (span <= 0) {
+    std::copy(curve.begin(), curve.end(), smoothed.begin());
+    return;
+  }
+  const double width = 2.0 * span + 1;
+  for (int j = span; j < count - span; ++j) {
+    double level = 0, phase = 0;
+    for (int i = j - span; i <= j + span; ++i) {
+      level += curve[i].level;
+      phase += curve[i].phase;
+    }
+    smoothed[j] = {static_cast<float>(level / width), static_cast<float>(phase / width)};
+  }
+  for (int g = 0; g < span; ++g) {
+    smoothed[g] = smoothed[span];
+    smoothed[count - 1 - g] = smoothed[count - 1 - span];
+  }
+}
+
+bool ComputeSplCurve(SplInputs in) {
+  MeasurementStores& st = in.stores;
+  const MlsSettings& settings = in.settings;
+  if (in.peaks.refPeak == 0 || in.peaks.inPeak == 0) return Refuse(in, kNoImpulseMessage);
+
+  const int order = MlsOrder(settings.mlsLengthIndex);
+  const int n = 1 << order;
+  const double rate = SampleRate(settings.rateIndex);
+  const Setup s{st, in.axis, n, rate, rate / n, rate / 2, rate / (2 * (rate / n))};
+
+  std::fill_n(st.refLevelCurve.begin(), st.refLevelCurve.size(), LevelPhase{-150.0f, 0.0f});
+  std::fill_n(st.inLevelCurve.begin(), st.inLevelCurve.size(), LevelPhase{-150.0f, 0.0f});
+  std::fill(in.refCorrection.begin(), in.refCorrection.end(), 0.0f);
+  std::fill_n(st.responseCurve.begin(), kPoints, LevelPhase{});
+  if (n - 1 < LeadingNumber(LimitText(settings.windowWidthText)))
+    return Refuse(in, kWindowTooLongMessage);
+
+  ComputeAnalysisWindows(settings, st);
+  auto windowSlot = st.CurveSlot(kWindowSlot);
+  std::copy_n(st.inWindow.begin(), kPoints, windowSlot.begin());
+  windowSlot[kTimeSlotShown] = 1.0f;
+  std::fill_n(st.spectrumRe.begin(), kSpectrumCleared, 0.0f);
+  std::fill_n(st.spectrumIm.begin(), kSpectrumCleared, 0.0f);
+  std::fill_n(st.fftWork.begin(), kFftCleared, 0.0f);
+
+  // Reference spectrum.
+  for (int k = 0; k < n; ++k) st.fftWork[2 * k] = st.refRecord[kRefReadStart + k] * st.refWindow[k];
+  Forward(st, st.fftWork, n);
+  const bool symmetric = settings.windowType >= kFirstSymmetricWindow;
+  if (symmetric) {
+    // Multiply bin k by e^(+j 2π 9.5 k / N); the rotation is stepped, and re-anchored
+    // every 1024 bins so that rounding cannot build up.
+    const double step = 2 * std::numbers::pi * kSymmetricAdvance / n;
+    const Complex turn(std::cos(step), std::sin(step));
+    Complex w(1.0, 0.0);
+    for (int k = 0; k < n; ++k) {
+      if ((k & 1023) == 0) w = std::polar(1.0, step * k);
+      const Complex v = Complex(st.fftWork[2 * k], st.fftWork[2 * k + 1]) * w;
+      st.spectrumRe[k] = static_cast<float>(v.real());
+      st.spectrumIm[k] = static_cast<float>(v.imag());
+      w *= turn;
+    }
+  } else {
+    for (int k = 0; k < n; ++k) {
+      st.spectrumRe[k] = st.fftWork[2 * k];
+      st.spectrumIm[k] = st.fftWork[2 * k + 1];
+    }
+  }
+  AverageBins(s, true);
+  ToLevelAndPhase(st.responseCurve);
+  const std::span<LevelPhase> response(st.responseCurve.data(), kPoints);
+  UnwrapPhase(response);
+  const int span = SmoothingSpan(settings.smoothingIndex);
+  SmoothCurve(response, std::span(st.refLevelCurve.data(), kPoints), span);
+
+  double largest = 0;
+  for (int j = 0; j < kPoints; ++j)
+    largest = std::max(largest, std::fabs(std::max(double{st.refLevelCurve[j].level}, 0.0001)));
+  for (int j = 0; j < kPoints; ++j) {
+    const double r = std::max(double{st.refLevelCurve[j].level}, 0.0001);
+    in.refCorrection[j] = in.axis[j] >= s.halfRate ? 0.0f : static_cast<float>(largest - r);
+  }
+  std::fill_n(st.spectrumRe.begin(), kSpectrumCleared, 0.0f);
+  std::fill_n(st.spectrumIm.begin(), kSpectrumCleared, 0.0f);
+  std::fill_n(st.fftWork.begin(), kFftCleared, 0.0f);
+  std::fill_n(st.responseCurve.begin(), kPoints, LevelPhase{});
+
+  // Measurement spectrum.
+  const int start = std::clamp(settings.fftWindowStart, 0, 400);
+  if (!settings.matchedFilterOn) {
+    int first = start;
+    if (symmetric) {
+      const int width = LeadingInt(LimitText(settings.windowWidthText)) + 1;
+      if (start < width) return Refuse(in, kSymmetricWindowMessage);
+      first = start - width;
+    }
+    for (int k = 0; k < n; ++k) st.fftWork[2 * k] = st.inRecord[first + k] * st.inWindow[k];
+    Forward(st, st.fftWork, n);
+    for (int k = 0; k < n; ++k) {
+      st.spectrumRe[k] = st.fftWork[2 * k];
+      st.spectrumIm[k] = st.fftWork[2 * k + 1];
+    }
+  } else {
+    if (!CheckFilterRanges(in)) return false;
+    MatchedFilterSpectrum(in, s, start);
+    // The filter's response is no longer needed; points above half the rate stay 0.
+    std::fill_n(st.responseCurve.begin(), kPoints, LevelPhase{});
+  }
+
+  AverageBins(s, false);
+  ToLevelAndPhase(st.responseCurve);
+  UnwrapPhase(response);
+  SmoothCurve(response, std::span(st.inLevelCurve.data(), kPoints), span);
+
+  const double add = LeadingNumber(LimitText(settings.addDbText));
+  for (int k = 0; k < kPoints; ++k) {
+    const Complex a = Pow10Db(in.refCorrection[k]) *
+                      std::polar(1.0, -st.refLevelCurve[k].phase / kDegreesPerRadian);
+    const Complex b = Pow10Db(st.inLevelCurve[k].level) *
+                      std::polar(1.0, st.inLevelCurve[k].phase / kDegreesPerRadian);
+    const Complex z = a * b;
+    LevelPhase result = LevelAndPhase(z.real(), z.imag());
+    result.level = static_cast<float>(result.level + add);
+    st.responseCurve[k] = result;
+  }
+  if (settings.useCalibration) {
+    for (int k = 0; k < kPoints; ++k) {
+      const LevelPhase c = st.calibrationCurve[k];
+      const LevelPhase r = st.responseCurve[k];
+      const Complex z = Pow10Db(r.level) * std::polar(1.0, r.phase / kDegreesPerRadian) *
+                        Pow10Db(-c.level) * std::polar(1.0, -c.phase / kDegreesPerRadian);
+      st.responseCurve[k] = LevelAndPhase(z.real(), z.imag());
+    }
+  }
+  return true;
+}
+
+}  // namespace balloon

@@ -1,0 +1,61 @@
+#pragma once
+// The frequency response of a measurement: the aligned Ref and In impulse responses turned
+// into one SPL level (dB) and phase (degrees) per point of the 750-point frequency axis.
+// The In spectrum is divided by the Ref spectrum and multiplied by the largest Ref level,
+// which takes the drive path out of the result; optionally the In response is divided by
+// the matched filter's high-pass before its window is applied and multiplied by it again
+// afterwards; the Add value is added, and the calibration curve divided out.
+
+#include <array>
+#include <span>
+
+#include "base/OperatorMessages.h"
+#include "dsp/ImpulseRecovery.h"
+#include "model/FrequencyAxis.h"
+#include "model/Settings.h"
+#include "model/Stores.h"
+
+namespace balloon {
+
+constexpr const char* kNoImpulseMessage = "Please Generate Impulse Response First";
+constexpr const char* kWindowTooLongMessage = "Please reduce Timw Window Length";
+constexpr const char* kSymmetricWindowMessage =
+    "Please reduce Time Window Length\n OR Re-position the Time Window";
+constexpr const char* kCutOffRangeMessage = "Filter Cut-Off Frequency Out Of Range (5-1000Hz)";
+constexpr const char* kSlopeRangeMessage = "Filter Slope Out Of Range (1.0-6.0)";
+constexpr const char* kQRangeMessage = "Filter Q-factor Out Of Range (0.25-2.0)";
+
+/// Phases are turned from radians into degrees, and back, with this factor: stored
+/// balloons and curves were written with it.
+constexpr double kDegreesPerRadian = 57.288;
+
+struct SplInputs {
+  MeasurementStores& stores;
+  const FrequencyAxis& axis;
+  const MlsSettings& settings;
+  OperatorMessages& messages;
+  std::span<float, 750> refCorrection;  // the level correction taken from the Ref curve
+  ImpulsePeaks peaks;  // where the recovery found each response's peak; 0: no response
+};
+
+/// Computes the curve into the first 750 records of ResponseCurve ({level dB, phase
+/// degrees}), using RefRecord, InRecord, InResponseCopy and the settings' order, rate,
+/// window, smoothing, Add, matched filter and calibration. Recomputes the analysis windows
+/// and copies InWindow[0..749] into curve slot 22 (shown). On a refusal it shows the
+/// message ("MLS Control", warning icon) and returns false; nothing but slot 22 and the work
+/// stores has changed then. UI thread; allocates nothing.
+bool ComputeSplCurve(SplInputs inputs);
+
+/// Level in dB and phase in degrees of a complex value: 10·log10(re² + im² + 1e-13) and
+/// atan2(im, re) × 57.288, with re = 0 read as 1e-9.
+LevelPhase LevelAndPhase(double re, double im);
+
+/// Removes the jumps of more than 260 degrees between neighbours by whole turns of 360,
+/// then repeats point 1 at point 0.
+void UnwrapPhase(std::span<LevelPhase> curve);
+
+/// Running mean of level and phase over 2·span + 1 points; the first and last `span`
+/// points repeat their nearest mean. `span` 0 copies.
+void SmoothCurve(std::span<const LevelPhase> curve, std::span<LevelPhase> smoothed, int span);
+
+}  // namespace balloon

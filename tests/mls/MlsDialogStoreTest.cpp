@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "mls/CurveStore.h"
+
+namespace balloon {
+namespace {
+
+class MlsDialogStoreTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { stores_ = std::make_unique<MeasurementStores>(); }
+  static void TearDownTestSuite() { stores_.reset(); }
+
+  void SetUp() override {
+    std::fill(stores_->matrix.All().begin(), stores_->matrix.All().end(), 0.0f);
+    for (int k = 0; k < 750; ++k) stores_->responseCurve[k] = {96.0f + 0.01f * k, 45.0f - 0.1f * k};
+  }
+
+  StoredPlace Store(int v, int h, int step) {
+    sequence.vertical = v;
+    sequence.horizontal = h;
+    return StoreResponseCurve(*stores_, settings, sequence, step);
+  }
+
+  static std::unique_ptr<MeasurementStores> stores_;
+  MlsSettings settings;
+  MeasurementSequenceState sequence;
+};
+std::unique_ptr<MeasurementStores> MlsDialogStoreTest::stores_;
+
+TEST_F(MlsDialogStoreTest, CurveGoesToTheGridPointOfTheAngles) {
+  struct Case {
+    int v, h, step;
+    GridIndex grid;
+    bool inMatrix;
+  };
+  const Case cases[] = {
+      {-20, 350, kStep10, {11, 35}, true},  {-30, 120, kStep10, {12, 12}, true},
+      {-30, 120, kStep5, {24, 24}, true},   {90, 0, kStep5, {0, 0}, true},
+      {-85, 360, kStep5, {35, 72}, true},   {-90, 0, kStep5, {36, 0}, false},
+      {0, 365, kStep5, {18, 73}, false},    {-90, 360, kStep10, {18, 36}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "V " << c.v << " H " << c.h << " step " << c.step);
+    SetUp();
+    settings = MlsSettings{};
+    const StoredPlace place = Store(c.v, c.h, c.step);
+    EXPECT_EQ(place.grid, c.grid);
+    EXPECT_EQ(place.inMatrix, c.inMatrix);
+    // The slots are written either way.
+    EXPECT_EQ(stores_->CurveSlot(0)[0], 6.0f);
+    EXPECT_EQ(stores_->CurveSlot(10)[0], 45.0f);
+    double energy = 0;
+    for (float x : stores_->matrix.All()) energy += double{x} * x;
+    if (!c.inMatrix) {
+      EXPECT_EQ(energy, 0.0);
+      continue;
+    }
+    for (int k : {0, 400, 749}) {
+      // 10^((S - 90)/20) at P / 57.288 radians.
+      const long double level = stores_->responseCurve[k].level, p = stores_->responseCurve[k].phase;
+      const long double a = std::pow(10.0L, (level - 90.0L) / 20);
+      const auto value = stores_->matrix.Value(c.grid.v, c.grid.h, k);
+      EXPECT_NEAR(value.real(), a * std::cos(p / 57.288L), 2e-6);
+      EXPECT_NEAR(value.imag(), a * std::sin(p / 57.288L), 2e-6);
+    }
+    // Nothing else of the matrix was touched.
+    const auto point = stores_->matrix.Point(c.grid.v, c.grid.h);
+    double pointEnergy = 0;
+    for (int i = 0; i < 1500; ++i) pointEnergy += double{point[i]} * point[i];
+    EXPECT_NEAR(energy, pointEnergy, 1e-9 * energy);
+  }
+}
+
+TEST_F(MlsDialogStoreTest, TenCurvesRotateThroughTheSlotsInTheTableColours) {
+  for (int i = 0; i < 11; ++i) {
+    SCOPED_TRACE(i);
+    const int slot = i % 10;
+    EXPECT_EQ(settings.nextSplSlot, slot);
+    Store(0, 0, kStep10);
+    const auto level = stores_->CurveSlot(slot);
+    const auto phase = stores_->CurveSlot(10 + slot);
+    const CurveColour& lc = kCurveColourTable[slot];
+    const CurveColour& pc = kCurveColourTable[(slot + 1) % 10];
+    EXPECT_EQ(level[kSlotShown], 1.0f);
+    EXPECT_EQ(level[kSlotRed], lc.red);
+    EXPECT_EQ(level[kSlotGreen], lc.green);
+    EXPECT_EQ(level[kSlotBlue], lc.blue);
+    EXPECT_EQ(level[kSlotPenWidth], 2.0f);  // entry 0's width and style, whatever the slot
+    EXPECT_EQ(level[kSlotPenStyle], 1.0f);
+    EXPECT_EQ(phase[kSlotShown], 1.0f);
+    EXPECT_EQ(phase[kSlotRed], pc.red);
+    EXPECT_EQ(phase[kSlotGreen], pc.green);
+    EXPECT_EQ(phase[kSlotBlue], pc.blue);
+    EXPECT_EQ(phase[kSlotPenWidth], 1.0f);  // entry 1's
+  }
+  EXPECT_EQ(settings.nextSplSlot, 1);
+  EXPECT_EQ(settings.nextPhaseSlot, 1);
+
+  // A cursor outside the ten slots (a damaged value) starts again at 0.
+  settings.nextSplSlot = 42;
+  settings.nextPhaseSlot = -1;
+  Store(0, 0, kStep10);
+  EXPECT_EQ(settings.nextSplSlot, 1);
+  EXPECT_EQ(settings.nextPhaseSlot, 1);
+}
+
+TEST_F(MlsDialogStoreTest, ClearSplEmptiesTheTwentySlotsAndRewindsTheCursors) {
+  for (int i = 0; i < 3; ++i) Store(0, 0, kStep10);
+  stores_->CurveSlot(25)[0] = 7.0f;  // the calibration curve is not the dialog's to clear
+  ClearSplCurves(*stores_, settings);
+  EXPECT_EQ(settings.nextSplSlot, 0);
+  EXPECT_EQ(settings.nextPhaseSlot, 0);
+  for (int s = 0; s < 20; ++s)
+    for (int k = 0; k <= kSlotShown; ++k) ASSERT_EQ(stores_->CurveSlot(s)[k], 0.0f) << s << " " << k;
+  EXPECT_EQ(stores_->CurveSlot(25)[0], 7.0f);
+}
+
+}  // namespace
+}  // namespace balloon

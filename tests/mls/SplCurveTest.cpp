@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "mls/SplCurve.h"
+#include "support/Doubles.h"
+
+namespace balloon {
+namespace {
+
+using LComplex = std::complex<long double>;
+constexpr long double kPi = std::numbers::pi_v<long double>;
+
+// One tap of a response: amplitude at a delay in samples (may be fractional).
+struct Tap {
+  long double delay, amplitude;
+};
+
+class SplCurveTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { stores_ = std::make_unique<MeasurementStores>(); }
+  static void TearDownTestSuite() { stores_.reset(); }
+
+  void SetUp() override {
+    std::fill_n(stores_->refRecord.begin(), 600'000, 0.0f);
+    std::fill_n(stores_->inRecord.begin(), 600'000, 0.0f);
+    std::fill_n(stores_->inResponseCopy.begin(), 600'000, 0.0f);
+    std::fill_n(stores_->calibrationCurve.begin(), 750, LevelPhase{});
+    axis.Compute(3, 6);          // 10 Hz .. 50 kHz
+    settings.mlsLengthIndex = 2; // order 15: N = 32768
+    settings.rateIndex = 5;      // 48000
+    settings.smoothingIndex = 5; // none
+  }
+
+  bool Compute() {
+    return ComputeSplCurve({*stores_, axis, settings, messages, refCorrection, peaks});
+  }
+
+  int N() const { return 1 << (settings.mlsLengthIndex + 13); }
+  double Rate() const { return 48'000; }
+
+  using Spectrum = std::function<LComplex(long)>;  // a response's value at bin k
+
+  // The spectrum of taps, in closed form.
+  Spectrum Taps(std::vector<Tap> taps) const {
+    const int n = N();
+    return [taps, n](long k) {
+      LComplex sum = 0;
+      for (const Tap& t : taps) sum += t.amplitude * std::polar(1.0L, -2 * kPi * k * t.delay / n);
+      return sum;
+    };
+  }
+  // The average of the bins an axis point takes: from the previous point's bin up to its
+  // own, at most six bins.
+  LComplex PointValue(const Spectrum& spectrum, int j) const {
+    const long double delta = Rate() / N();
+    const long lo = static_cast<long>(axis[j - 1] / delta);
+    const long hi = std::min(static_cast<long>(axis[j] / delta), lo + 5);
+    LComplex sum = 0;
+    for (long k = lo; k <= hi; ++k) sum += spectrum(k);
+    return sum / static_cast<long double>(hi - lo + 1);
+  }
+
+  // The worst level and phase errors below `upTo` against the unsmoothed closed form:
+  // S = In level - Ref level + largest Ref level + Add, P = In phase - Ref phase.
+  std::pair<double, double> WorstErrors(const Spectrum& ref, const Spectrum& in, double add,
+                                        double from, double upTo) {
+    long double largest = 0.0001L;
+    for (int j = 1; j < 749; ++j)
+      if (axis[j] < Rate() / 2) largest = std::max(largest, 20 * std::log10(std::abs(PointValue(ref, j))));
+    double worstLevel = 0, worstPhase = 0;
+    for (int j = 1; j < 749 && axis[j] < upTo; ++j) {
+      if (axis[j] < from) continue;
+      const LComplex r = PointValue(ref, j), m = PointValue(in, j);
+      const long double level = 20 * std::log10(std::abs(m)) - 20 * std::log10(std::abs(r)) + largest + add;
+      const long double phase = std::remainder(std::arg(m) - std::arg(r), 2 * kPi) * 57.288L;
+      worstLevel = std::max(worstLevel, static_cast<double>(std::fabs(stores_->responseCurve[j].level - level)));
+      worstPhase = std::max(worstPhase, static_cast<double>(std::fabs(
+                                            std::remainder(stores_->responseCurve[j].phase - phase, 360.0L))));
+    }
+    return {worstLevel, worstPhase};
+  }
+
+  void ExpectResponse(const std::vector<Tap>& ref, const std::vector<Tap>& in, double add,
+                      double levelTolerance, double phaseTolerance, double upTo = 24'000) {
+    const Spectrum refSpectrum = Taps(ref), inSpectrum = Taps(in);
+    long double largest = 0.0001L;
+    for (int j = 1; j < 749; ++j)
+      if (axis[j] < Rate() / 2)
+        largest = std::max(largest, 20 * std::log10(std::abs(PointValue(refSpectrum, j))));
+    for (int j = 1; j < 749 && axis[j] < upTo; ++j) {
+      SCOPED_TRACE(testing::Message() << "point " << j << " at " << axis[j] << " Hz");
+      const LComplex r = PointValue(refSpectrum, j), m = PointValue(inSpectrum, j);
+      const long double level = 20 * std::log10(std::abs(m)) - 20 * std::log10(std::abs(r)) + largest + add;
+      const long double phase = std::remainder(std::arg(m) - std::arg(r), 2 * kPi) * 57.288L;
+      EXPECT_NEAR(stores_->responseCurve[j].level, level, levelTolerance);
+      const long double phaseError = std::remainder(stores_->responseCurve[j].phase - phase, 360.0L);
+      EXPECT_NEAR(phaseError, 0, phaseTolerance);
+    }
+  }
+
+  static std::unique_ptr<MeasurementStores> stores_;
+  FrequencyAxis axis;
+  MlsSettings settings;
+  test::RecordingMessages messages;
+  std::array<float, 750> refCorrection{};
+  ImpulsePeaks peaks{8, 8};
+};
+std::unique_ptr<MeasurementStores> SplCurveTest::stores_;
+
+TEST_F(SplCurveTest, TwoTapSystemGivesItsLevelAndPhase) {
+  // Ref: an impulse of 4 at the aligned position; In: the same through 1 + 0.5 z^-1.
+  // The Ref is read from position 52, so with the window start at 52 both line up.
+  stores_->refRecord[60] = 4.0f;
+  stores_->inRecord[60] = 4.0f;
+  stores_->inRecord[61] = 2.0f;
+  settings.windowType = 2;  // rectangular: 1 over the first 30000 samples
+  settings.fftWindowStart = 52;
+  settings.addDbText = "1.5";
+  ASSERT_TRUE(Compute());
+  EXPECT_TRUE(messages.shown.empty());
+  ExpectResponse({{8, 4}}, {{8, 4}, {9, 2}}, 1.5, 0.01, 0.1);
+  // Above half the rate there is no In: the floor, which the combination meets twice, plus Add.
+  EXPECT_NEAR(stores_->responseCurve[749].level, 10 * std::log10(2e-13) + 1.5, 1e-3);
+}
+
+TEST_F(SplCurveTest, InEqualToRefIsFlatAtTheLargestSmoothedRefLevelPlusAdd) {
+  // A decaying response well above 0 dB everywhere, analysed with the default window.
+  std::uint32_t seed = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const float noise = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+    stores_->refRecord[60 + i] = (i == 0 ? 100.0f : 0.0f) + 20.0f * noise * std::exp(-i / 300.0f);
+  }
+  std::copy_n(stores_->refRecord.begin(), 4000, stores_->inRecord.begin());
+  settings.smoothingIndex = 3;  // 1/24 octave: two points either side
+  settings.fftWindowStart = 52;
+  settings.addDbText = "3.5";
+  ASSERT_TRUE(Compute());
+  float largest = 0;
+  for (int j = 0; j < 750; ++j) largest = std::max(largest, stores_->refLevelCurve[j].level);
+  // Within two points of half the rate the smoothing mixes in the Ref's stand-in values
+  // above it, which the In side does not have.
+  for (int j = 0; j < 750 && axis[std::min(j + 2, 749)] < 24'000; ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_NEAR(stores_->responseCurve[j].level, largest + 3.5, 1e-3);
+    EXPECT_NEAR(stores_->responseCurve[j].phase, 0, 1e-3);
+  }
+}
+
+TEST_F(SplCurveTest, SymmetricWindowsAdvanceTheRefByNineAndAHalfSamples) {
+  // Rectangular Symm, width 100: the In slice starts 101 samples before the window start,
+  // so an In impulse at 60 with the start at 160 lands on sample 1 of the slice.
+  stores_->refRecord[60] = 2.0f;
+  stores_->inRecord[60] = 8.0f;
+  settings.windowType = 9;
+  settings.windowWidthText = "100";
+  settings.fftWindowStart = 160;
+  ASSERT_TRUE(Compute());
+  ExpectResponse({{8 - 9.5L, 2}}, {{1, 8}}, 0, 0.01, 0.1);
+}
+
+TEST_F(SplCurveTest, CalibrationCurveIsDividedOut) {
+  stores_->refRecord[60] = 4.0f;
+  stores_->inRecord[60] = 4.0f;
+  stores_->inRecord[61] = 2.0f;
+  settings.fftWindowStart = 52;
+  ASSERT_TRUE(Compute());
+  std::vector<LevelPhase> plain(stores_->responseCurve.begin(), stores_->responseCurve.begin() + 750);
+
+  settings.useCalibration = true;
+  ASSERT_TRUE(Compute());  // an all-zero calibration curve changes nothing above the floor
+  for (int j = 0; axis[j] < 24'000; ++j) {
+    EXPECT_NEAR(stores_->responseCurve[j].level, plain[j].level, 1e-4);
+    EXPECT_NEAR(stores_->responseCurve[j].phase, plain[j].phase, 1e-3);
+  }
+  std::fill_n(stores_->calibrationCurve.begin(), 750, LevelPhase{3.0f, 10.0f});
+  ASSERT_TRUE(Compute());
+  for (int j = 0; axis[j] < 24'000; ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_NEAR(stores_->responseCurve[j].level, plain[j].level - 3.0, 1e-3);
+    EXPECT_NEAR(std::remainder(stores_->responseCurve[j].phase - (plain[j].phase - 10.0), 360.0), 0, 1e-2);
+  }
+}
+
+TEST_F(SplCurveTest, RefusalsShowTheirMessageAndFail) {
+  struct Case {
+    const char* what;
+    void (*arrange)(MlsSettings&, ImpulsePeaks&);
+    const char* message;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {"no Ref peak", [](MlsSettings&, ImpulsePeaks& p) { p.refPeak = 0; }, kNoImpulseMessage},
+      {"no In peak", [](MlsSettings&, ImpulsePeaks& p) { p.inPeak = 0; }, kNoImpulseMessage},
+      {"width N at order 18",
+       [](MlsSettings& s, ImpulsePeaks&) { s.mlsLengthIndex = 5; s.windowWidthText = "262144"; },
+       kWindowTooLongMessage},
+      {"width N - 1 at order 18",
+       [](MlsSettings& s, ImpulsePeaks&) { s.mlsLengthIndex = 5; s.windowWidthText = "262143"; },
+       nullptr},
+      {"Symm window at start 0", [](MlsSettings& s, ImpulsePeaks&) { s.windowType = 5; },
+       kSymmetricWindowMessage},
+      {"Symm window past its width",
+       [](MlsSettings& s, ImpulsePeaks&) { s.windowType = 6; s.windowWidthText = "99"; s.fftWindowStart = 100; },
+       nullptr},
+      {"Symm window one short",
+       [](MlsSettings& s, ImpulsePeaks&) { s.windowType = 7; s.windowWidthText = "100"; s.fftWindowStart = 100; },
+       kSymmetricWindowMessage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings = MlsSettings{};
+    settings.mlsLengthIndex = 2;
+    peaks = {8, 8};
+    messages.shown.clear();
+    c.arrange(settings, peaks);
+    EXPECT_EQ(Compute(), c.message == nullptr);
+    if (c.message) {
+      ASSERT_EQ(messages.shown.size(), 1u);
+      EXPECT_EQ(messages.shown[0].text, c.message);
+      EXPECT_EQ(messages.shown[0].caption, "MLS Control");
+      EXPECT_EQ(messages.shown[0].icon, MessageIcon::kWarning);
+    } else {
+      EXPECT_TRUE(messages.shown.empty());
+    }
+  }
+}
+
+TEST_F(SplCurveTest, MatchedFilterLimitsAreAcceptedAndValuesBeyondThemRefused) {
+  struct Case {
+    const char *f3db, *slope, *q;
+    const char* message;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {"5", "4.0", "0.70", nullptr},          {"1000", "4.0", "0.70", nullptr},
+      {"80.0", "1.0", "0.25", nullptr},       {"80.0", "6.0", "2.0", nullptr},
+      {"4.99", "4.0", "0.70", kCutOffRangeMessage},
+      {"1000.1", "4.0", "0.70", kCutOffRangeMessage},
+      {"abc", "4.0", "0.70", kCutOffRangeMessage},
+      {"4.99", "0.5", "9", kCutOffRangeMessage},  // the cut-off is checked first
+      {"80.0", "0.99", "9", kSlopeRangeMessage},
+      {"80.0", "6.01", "0.70", kSlopeRangeMessage},
+      {"80.0", "4.0", "0.24", kQRangeMessage},
+      {"80.0", "4.0", "2.01", kQRangeMessage},
+  };
+  stores_->refRecord[60] = 4.0f;
+  stores_->inResponseCopy[60] = 4.0f;
+  settings.matchedFilterOn = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.f3db << " " << c.slope << " " << c.q);
+    settings.f3dbText = c.f3db;
+    settings.slopeText = c.slope;
+    settings.qText = c.q;
+    messages.shown.clear();
+    EXPECT_EQ(Compute(), c.message == nullptr);
+    if (c.message) {
+      ASSERT_EQ(messages.shown.size(), 1u);
+      EXPECT_EQ(messages.shown[0].text, c.message);
+    } else {
+      EXPECT_TRUE(messages.shown.empty());
+    }
+  }
+}
+
+TEST(SplCurveSteps, LevelAndPhaseUseTheFloorAnd57288) {
+  EXPECT_NEAR(LevelAndPhase(0, 0).level, -130.0, 1e-4);
+  EXPECT_EQ(LevelAndPhase(0, 0).phase, 0.0f);
+  // re = 0 is read as 1e-9, so a pure imaginary value is just short of 90 degrees.
+  EXPECT_NEAR(LevelAndPhase(0, 1).phase, (std::numbers::pi / 2 - 1e-9) * 57.288, 1e-4);
+  EXPECT_NEAR(LevelAndPhase(-1, 0).phase, std::numbers::pi * 57.288, 1e-3);
+  EXPECT_NEAR(LevelAndPhase(3, 4).level, 20 * std::log10(5.0), 1e-5);
+}
+
+TEST(SplCurveSteps, UnwrapRemovesWholeTurns) {
+  // A phase falling 70 degrees per point, as atan2 folds it into ±180.
+  std::vector<LevelPhase> curve(750);
+  for (int j = 0; j < 750; ++j) curve[j].phase = static_cast<float>(std::remainder(-70.0 * j, 360.0));
+  UnwrapPhase(curve);
+  EXPECT_EQ(curve[0].phase, curve[1].phase);
+  for (int j = 1; j < 750; ++j) EXPECT_NEAR(curve[j].phase, -70.0 * j, 1e-2) << j;
+  // A step of exactly 260 degrees is taken as it stands.
+  std::vector<LevelPhase> step = {{0, 0}, {0, 100}, {0, -160}};
+  UnwrapPhase(step);
+  EXPECT_EQ(step[2].phase, -160.0f);
+}
+
+TEST(SplCurveSteps, SmoothingRepeatsItsEdgesAndSpanZeroCopies) {
+  std::vector<LevelPhase> curve(750), smoothed(750);
+  for (int j = 0; j < 750; ++j) curve[j] = {static_cast<float>(j % 7), static_cast<float>(j)};
+  SmoothCurve(curve, smoothed, 5);
+  for (int g = 0; g < 5; ++g) {
+    EXPECT_EQ(smoothed[g].level, smoothed[5].level);
+    EXPECT_EQ(smoothed[749 - g].phase, smoothed[744].phase);
+  }
+  EXPECT_NEAR(smoothed[100].phase, 100.0, 1e-4);  // the mean of 95..105
+  double mean = 0;
+  for (int i = 95; i <= 105; ++i) mean += i % 7;
+  EXPECT_NEAR(smoothed[100].level, mean / 11, 1e-5);
+
+  SmoothCurve(curve, smoothed, 0);
+  for (int j = 0; j < 750; ++j) EXPECT_EQ(smoothed[j].level, curve[j].level);
+}
+
+}  // namespace
+}  // namespace balloon
+
+namespace balloon {
+namespace {
+
+TEST_F(SplCurveTest, MatchedFilterKeepsAHighPassThatAShortWindowWouldCut) {
+  // In: the Ref impulse through a second-order high-pass at 80 Hz, Q 0.7 (a bilinear
+  // biquad) - what the matched filter with slope 2 models. A 300-sample window cuts the
+  // high-pass's ringing; divided by the filter first, the response is short enough.
+  const long double fc = 80, q = 0.7L, rate = Rate();
+  const long double kk = std::tan(kPi * fc / rate), norm = 1 / (1 + kk / q + kk * kk);
+  const long double b0 = norm, b1 = -2 * norm, b2 = norm;
+  const long double a1 = 2 * (kk * kk - 1) * norm, a2 = (1 - kk / q + kk * kk) * norm;
+  long double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  for (int i = 0; i < 30'000; ++i) {
+    const long double x = i == 0 ? 4 : 0;
+    const long double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1, x1 = x, y2 = y1, y1 = y;
+    stores_->inRecord[60 + i] = stores_->inResponseCopy[60 + i] = static_cast<float>(y);
+  }
+  stores_->refRecord[60] = 4.0f;
+  const int n = N();
+  const Spectrum highPass = [&, n](long k) {
+    const LComplex z = std::polar(1.0L, -2 * kPi * k / n);  // z^-1
+    return 4.0L * std::polar(1.0L, -2 * kPi * k * 8 / n) * (b0 + b1 * z + b2 * z * z) /
+           (1.0L + a1 * z + a2 * z * z);
+  };
+  settings.fftWindowStart = 52;
+  settings.windowWidthText = "300";
+  settings.f3dbText = "80.0";
+  settings.qText = "0.70";
+  settings.slopeText = "2.0";
+
+  ASSERT_TRUE(Compute());
+  const auto [plainLevel, plainPhase] = WorstErrors(Taps({{8, 4}}), highPass, 0, 20, 2000);
+  settings.matchedFilterOn = true;
+  ASSERT_TRUE(Compute());
+  // The filter's phase comes from a numerical integral, so the division leaves a small
+  // residual that the window still trims at the lowest frequencies.
+  const auto [level, phase] = WorstErrors(Taps({{8, 4}}), highPass, 0, 40, 20'000);
+  EXPECT_GT(plainLevel, 3.0);
+  EXPECT_GT(plainPhase, 10.0);
+  EXPECT_LT(level, 0.6);
+  EXPECT_LT(phase, 3.0);
+  // Above half the rate the In side has nothing: the floor, as without the filter.
+  EXPECT_LT(stores_->responseCurve[749].level, -120.0f);
+}
+
+}  // namespace
+}  // namespace balloon
