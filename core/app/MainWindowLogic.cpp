@@ -30,7 +30,18 @@ constexpr int kModeRadios[5] = {cmd::kMeasurementMode, cmd::kRawMode, cmd::kCoar
 }  // namespace
 
 MainWindowLogic::MainWindowLogic(Station& station, Controls& controls, Canvas& canvas)
-    : station_(station), controls_(controls), canvas_(canvas) {}
+    : station_(station),
+      controls_(controls),
+      canvas_(canvas),
+      balloonFiles_({station.stores, station.mls, station.display, station.outside.messages,
+                     station.outside.files},
+                    {[this](const std::string& title) { if (onTitle) onTitle(title); },
+                     [this](int step) {
+                       controls_.SetCheck(cmd::kStep5, step == 0);
+                       controls_.SetCheck(cmd::kStep10, step == 1);
+                     },
+                     [this] { RedrawViewsByMode(); },
+                     [this] { if (onRedrawMeasurementPlot) onRedrawMeasurementPlot(); }}) {}
 
 void MainWindowLogic::Start() {
   // At this point From/To hold their built-in values: preferences are read below.
@@ -167,6 +178,12 @@ void MainWindowLogic::OnCommand(int id) {
       return;
     case cmd::kMeasurements:
       if (onOpenMeasurementDialog) onOpenMeasurementDialog();
+      return;
+    case cmd::kSaveData:
+      balloonFiles_.SaveData();
+      return;
+    case cmd::kLoadData:
+      balloonFiles_.LoadData();
       return;
     case cmd::kPrint:
       if (onPrint) onPrint();

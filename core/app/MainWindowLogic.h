@@ -12,6 +12,7 @@
 #include "base/Controls.h"
 #include "base/Timers.h"
 #include "display/BalloonViews.h"
+#include "files/BalloonFileCommands.h"
 
 namespace balloon {
 
@@ -73,6 +74,7 @@ class MainWindowLogic : public TimerTarget {
   Controls& controls_;
   Canvas& canvas_;
   bool shutDown_ = false;
+  BalloonFileCommands balloonFiles_;  // "Save Data" and "Load Data", with their path
 };
 
 }  // namespace balloon

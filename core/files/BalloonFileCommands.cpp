@@ -1,0 +1,119 @@
+#include "files/BalloonFileCommands.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "base/LittleEndian.h"
+#include "display/PointCurves.h"
+
+namespace balloon {
+
+namespace {
+
+// A name typed without an extension gets ".bal"; a dot in a folder name does not count.
+std::string WithExtension(std::string path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+  if (path.find('.', name) == std::string::npos && name < path.size()) {
+    path += '.';
+    path += kBalloonFileExtension;
+  }
+  return path;
+}
+
+std::string FloatText(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+  return text;
+}
+
+}  // namespace
+
+BalloonFileCommands::BalloonFileCommands(BalloonFileTargets targets, BalloonFileHooks hooks)
+    : t_(targets), hooks_(std::move(hooks)) {}
+
+FileChoice BalloonFileCommands::Choice(const char* title) const {
+  return {title, kBalloonFileFilter, kBalloonFileExtension, path_};
+}
+
+void BalloonFileCommands::Warn(const std::string& text) {
+  t_.messages.Show(text, kBalloonFileCaption, MessageIcon::kWarning);
+}
+
+void BalloonFileCommands::ShowTitle() {
+  if (hooks_.setTitle) hooks_.setTitle(std::string(kBalloonWindowTitle) + " - " + path_);
+}
+
+void BalloonFileCommands::SaveData() {
+  if (const std::optional<std::string> chosen = t_.files.ChooseSave(Choice("Save Data"))) {
+    path_ = WithExtension(*chosen);
+    const WriteResult written =
+        WriteBalloonFile(path_, t_.stores.matrix, BalloonSettingsOf(t_.mls, t_.display));
+    // The path heads the message as it always has; the reason says what went wrong.
+    if (!written.ok) Warn(path_ + "\n\n" + written.error);
+  }
+  ShowTitle();
+  if (hooks_.redrawViews) hooks_.redrawViews();
+}
+
+void BalloonFileCommands::LoadData() {
+  if (const std::optional<std::string> chosen = t_.files.ChooseOpen(Choice("Load Data"))) {
+    path_ = *chosen;
+    const BalloonReadResult read = ReadBalloonFile(path_, t_.stores.matrix);
+    switch (read.status) {
+      case BalloonReadStatus::kCannotOpen:
+        Warn(path_);
+        break;
+      case BalloonReadStatus::kNotRecognized:
+        Warn(kBalloonNotRecognized);
+        break;
+      case BalloonReadStatus::kRead: {
+        ApplyBalloonSettings(read.settings, t_.mls, t_.display);
+        const std::vector<std::string> limited =
+            TrailerFieldsOutOfRange(t_.stores.matrix.Trailer(), read.settings);
+        if (!limited.empty()) {
+          std::string text = "Settings in this Balloon File are out of range and were limited:";
+          for (const std::string& line : limited) text += "\n" + line;
+          Warn(text);
+        }
+        break;
+      }
+    }
+  }
+  if (hooks_.showAngleStep) hooks_.showAngleStep(t_.display.angleStep);
+  ShowTitle();
+  SendPointCurvesToDialog(t_.stores, t_.display.selectedPoint, t_.mls,
+                          hooks_.redrawMeasurementPlot);
+  if (hooks_.redrawViews) hooks_.redrawViews();
+}
+
+std::vector<std::string> TrailerFieldsOutOfRange(std::span<const float> trailer,
+                                                 const BalloonFileSettings& used) {
+  std::vector<std::string> lines;
+  if (trailer.size() < 8) return lines;
+  // Float-stored indexes are read by truncation: 3.7 is 3 and in range; NaN never is.
+  const auto floatField = [&](const char* name, std::size_t i, int value) {
+    const float raw = trailer[i];
+    if (!std::isfinite(raw) || le::TruncateToInt(raw) != value)
+      lines.push_back(std::string(name) + ": " + FloatText(raw) + " read as " +
+                      std::to_string(value));
+  };
+  const auto intField = [&](const char* name, std::size_t i, int value) {
+    const std::int32_t raw = std::bit_cast<std::int32_t>(trailer[i]);
+    if (raw != value)
+      lines.push_back(std::string(name) + ": " + std::to_string(raw) + " read as " +
+                      std::to_string(value));
+  };
+  floatField("Window type", 0, used.windowType);
+  floatField("Sample rate", 1, used.rateIndex);
+  floatField("Smoothing", 2, used.smoothingIndex);
+  floatField("FFT window start", 4, used.fftWindowStart);
+  intField("From", 5, used.fromIndex);
+  intField("To", 6, used.toIndex);
+  intField("Grid step", 7, used.angleStep);
+  return lines;
+}
+
+}  // namespace balloon

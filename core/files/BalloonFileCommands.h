@@ -1,0 +1,71 @@
+#pragma once
+// "Save Data" and "Load Data" of the main window: the file chooser with its remembered
+// path, the balloon file itself, the operator's messages, and what the window shows
+// afterwards (title, grid step radios, the selected point's curves, the views).
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/FileChooser.h"
+#include "base/OperatorMessages.h"
+#include "files/BalloonFile.h"
+#include "model/Settings.h"
+#include "model/Stores.h"
+
+namespace balloon {
+
+constexpr const char* kBalloonFileCaption = "Zarn Motor Controller";
+constexpr const char* kBalloonFileFilter = "Balloon Files (*.BAL)";
+constexpr const char* kBalloonFileExtension = "bal";
+constexpr const char* kBalloonWindowTitle = "Balloon Test";
+
+/// What the commands read and change. Every reference must outlive the commands.
+struct BalloonFileTargets {
+  MeasurementStores& stores;
+  MlsSettings& mls;
+  DisplaySettings& display;
+  OperatorMessages& messages;
+  FileChooser& files;
+};
+
+/// How the main window shows the result; an unset hook is skipped.
+struct BalloonFileHooks {
+  std::function<void(const std::string&)> setTitle;  // the whole window title
+  std::function<void(int)> showAngleStep;            // check "5deg Step" (0) or "10deg Step" (1)
+  std::function<void()> redrawViews;                 // redraw the views by mode
+  std::function<void()> redrawMeasurementPlot;       // the measurement dialog's plot, when open
+};
+
+class BalloonFileCommands {
+ public:
+  BalloonFileCommands(BalloonFileTargets targets, BalloonFileHooks hooks);
+
+  /// "Save Data": asks for a file and writes the balloon atomically; a failure is told.
+  /// The title is set and the views redrawn whether or not a file was chosen. UI thread.
+  void SaveData();
+  /// "Load Data": asks for a file and reads it into the matrix and settings; refusals are
+  /// told and leave the balloon as it was. Then the step radios, title, the selected
+  /// point's curves and the views follow, whether or not a file was read. UI thread.
+  void LoadData();
+
+  /// The path last chosen, offered again by the next chooser.
+  const std::string& Path() const { return path_; }
+
+ private:
+  FileChoice Choice(const char* title) const;
+  void ShowTitle();
+  void Warn(const std::string& text);
+
+  BalloonFileTargets t_;
+  BalloonFileHooks hooks_;
+  std::string path_;
+};
+
+/// The trailer fields a read left out of their ranges: one line per field, naming it with
+/// the value in the file and the value used. `trailer` is the file's raw trailer, `used`
+/// what the reader made of it. Empty when every field was in range.
+std::vector<std::string> TrailerFieldsOutOfRange(std::span<const float> trailer,
+                                                 const BalloonFileSettings& used);
+
+}  // namespace balloon
