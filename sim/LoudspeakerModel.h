@@ -1,0 +1,48 @@
+#pragma once
+// The simulated loudspeaker: a closed two-way box whose far-field response has a closed
+// form, so tests can evaluate it directly. A woofer and a tweeter, each a rigid piston in
+// the baffle with its own radius and height on the baffle, split by a fourth-order
+// Linkwitz-Riley crossover; a second-order high-pass for the closed box; and a baffle
+// factor that turns the box from omnidirectional at low frequencies to quieter behind the
+// baffle at high ones. docs/simulation.md derives it.
+//
+// Angles are those of the turntables: horizontal 0..360 degrees (0 = on axis, turning the
+// box to the left moves the microphone to its right), vertical +90 (microphone straight
+// above the box) to -90 (straight below).
+
+#include <complex>
+
+namespace balloon {
+
+struct LoudspeakerParameters {
+  double wooferRadiusM = 0.085;     // a 7-inch cone
+  double wooferHeightM = -0.06;     // below the box's reference point
+  double tweeterRadiusM = 0.013;    // a 1-inch dome
+  double tweeterHeightM = 0.07;     // above it
+  double crossoverHz = 2'500.0;     // Linkwitz-Riley, fourth order
+  double boxCutoffHz = 55.0;        // closed-box high-pass
+  double boxQ = 0.707;
+  double baffleStepHz = 400.0;      // where the box starts to shade its rear
+  double rearAttenuationDb = 20.0;  // behind the baffle, at high frequencies
+  double speedOfSoundMps = 343.0;
+};
+
+class LoudspeakerModel {
+ public:
+  explicit LoudspeakerModel(LoudspeakerParameters parameters = {}) : p_(parameters) {}
+
+  /// The complex far-field pressure response at frequency `hz` (>= 0) towards the
+  /// microphone, relative to the response on axis in the pass band, phase referred to the
+  /// box's reference point. Any thread; allocates nothing.
+  std::complex<double> Response(double hz, double horizontalDegrees, double verticalDegrees) const;
+
+  const LoudspeakerParameters& Parameters() const { return p_; }
+
+ private:
+  LoudspeakerParameters p_;
+};
+
+/// 2·J1(x)/x, the far-field directivity of a rigid piston (1 at x = 0).
+double PistonDirectivity(double x);
+
+}  // namespace balloon

@@ -1,0 +1,62 @@
+#pragma once
+// What the simulated sound card hears: the left input (Ref) takes the left output through
+// an electrical loop (a few samples of converter delay and the amplifier's gain); the
+// right input (In) takes the right output through the loudspeaker at the turntables'
+// angles and the air between it and the microphone, plus the microphone's noise. Both
+// pass the converters' band limit, a gentle roll-off above 20 kHz that reaches zero at
+// half the sample rate, and are quantised to 24 bits in 32-bit containers.
+//
+// The paths are applied in the frequency domain, exactly at every bin of one long
+// transform, so a recording matches the closed forms below to rounding. The band limit
+// keeps every response smooth at half the sample rate, so none rings for long.
+
+#include <complex>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "sim/LoudspeakerModel.h"
+
+namespace balloon {
+
+struct AcousticSettings {
+  int electricalDelaySamples = 3;
+  double amplifierGain = 0.5;        // Ref level for a full-scale drive
+  double bandEdgeHz = 20'000.0;      // the converters' roll-off starts here
+  double microphoneDistanceM = 2.0;  // from the box's reference point
+  double microphoneGain = 0.5;       // In level on axis in the pass band, full-scale drive
+  double noiseRms = 1e-5;            // microphone noise, fraction of full scale
+  std::uint64_t seed = 1;            // the noise of recording i comes from (seed, i)
+};
+
+class SimulatedAcoustics {
+ public:
+  SimulatedAcoustics(LoudspeakerModel model, AcousticSettings settings);
+
+  /// The converters' band limit: 1 up to the band edge (or 0.9 of half the rate, whichever
+  /// is lower), then a raised cosine down to 0 at half the rate.
+  double BandLimit(double hz, int sampleRate) const;
+  /// The left output to the left input at `hz`: gain, delay and band limit.
+  std::complex<double> ElectricalResponse(double hz, int sampleRate) const;
+  /// The right output to the right input: microphone gain, loudspeaker, air and band limit.
+  std::complex<double> AcousticResponse(double hz, int sampleRate, double horizontalDegrees,
+                                        double verticalDegrees) const;
+
+  /// Fills `record` (interleaved 32-bit little-endian frames) with what the inputs hear
+  /// while `play` (interleaved frames) sounds, playback having started `playOffsetFrames`
+  /// after the recording (negative: before). `recordingNumber` picks the noise. UI thread.
+  void Render(std::span<const std::int32_t> play, std::int64_t playOffsetFrames, int sampleRate,
+              double horizontalDegrees, double verticalDegrees, std::span<std::uint8_t> record,
+              std::uint64_t recordingNumber);
+
+  const LoudspeakerModel& Model() const { return model_; }
+  const AcousticSettings& Settings() const { return settings_; }
+  AcousticSettings& Settings() { return settings_; }
+
+ private:
+  LoudspeakerModel model_;
+  AcousticSettings settings_;
+  std::vector<std::complex<double>> work_;  // kept between recordings
+};
+
+}  // namespace balloon
