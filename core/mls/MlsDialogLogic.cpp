@@ -1,0 +1,459 @@
+#include "mls/MlsDialogLogic.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+#include "base/TextNumber.h"
+#include "dsp/AnalysisWindows.h"
+#include "dsp/MlsGenerator.h"
+#include "mls/AudioDevices.h"
+#include "mls/CurveStore.h"
+#include "mls/ImpulseImport.h"
+#include "mls/MlsDialogControls.h"
+#include "mls/SplCurve.h"
+
+namespace balloon {
+
+using namespace mls;
+
+namespace {
+
+constexpr std::size_t kSpectrumCleared = 268'000;
+constexpr std::size_t kWorkCleared = 536'000;
+constexpr std::size_t kPlaySamplesCleared = 536'000;  // 2,144,000 bytes
+constexpr int kRefSlot = 20, kInSlot = 21, kWindowSlot = 22;
+constexpr float kResponseScale = 0.005f;
+constexpr float kMeterDivisor = 1100.0f;
+constexpr int kVolumeMax = 100, kFftWindowMax = 400, kFftWindowEnd = 200;
+constexpr TextStyle kSmallOpaque{FontRole::kSmall, kBlack, true, kWhite};
+
+template <std::size_t N>
+std::vector<std::string> Entries(const std::array<std::string_view, N>& texts) {
+  return {texts.begin(), texts.end()};
+}
+
+// The new position of a bar after a scroll code, limited to lo..hi; the right-end code
+// goes to `end`.
+int Scrolled(int current, ScrollCode code, int thumb, int lo, int hi, int end) {
+  int p = current;
+  switch (code) {
+    case ScrollCode::kLineUp: p = current - 1; break;
+    case ScrollCode::kLineDown: p = current + 1; break;
+    case ScrollCode::kPageUp: p = current - 10; break;
+    case ScrollCode::kPageDown: p = current + 10; break;
+    case ScrollCode::kThumbPosition:
+    case ScrollCode::kThumbTrack: p = thumb; break;
+    case ScrollCode::kTop: p = lo; break;
+    case ScrollCode::kBottom: p = end; break;
+    case ScrollCode::kEndScroll: break;
+  }
+  return std::clamp(p, lo, hi);
+}
+
+void FillTimeSlot(std::span<float> slot, const StoreArray<float>& record, Rgb colour) {
+  for (int i = 0; i < kTimeSlotShown; ++i) slot[i] = record[i] * kResponseScale;
+  slot[kTimeSlotShown] = 1.0f;
+  slot[kTimeSlotRed] = colour.r;
+  slot[kTimeSlotGreen] = colour.g;
+  slot[kTimeSlotBlue] = colour.b;
+  slot[kTimeSlotPenWidth] = 1.0f;
+  slot[kTimeSlotPenStyle] = 1.0f;
+}
+
+bool IsFrozenControl(int id) {
+  switch (id) {
+    case kMlsLengthList: case kRateList: case kWindowTypeList: case kAddDbEdit:
+    case kSmoothingList: case kWindowWidthEdit: case kFrontWindowEdit: case kFrontWindowCheck:
+    case kWindowTimeEdit: case kShowWindowCheck: case kF3dbEdit: case kQEdit: case kSlopeEdit:
+    case kMatchedFilterCheck: case kInvertInCheck: case kInvertRefCheck:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::string WindowTimeText(std::string_view widthText, int rate) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%f", LeadingNumber(LimitText(widthText)) * 1000.0 / rate);
+  return std::string(text).substr(0, 7);
+}
+
+std::string WindowWidthText(std::string_view timeText, int rate) {
+  const double samples = std::trunc(LeadingNumber(LimitText(timeText)) * rate * 0.001);
+  const int whole = static_cast<int>(std::clamp(samples, double{INT_MIN + 1}, double{INT_MAX - 1}));
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", whole + 1);
+  return std::string(text).substr(0, 7);
+}
+
+MlsDialogLogic::MlsDialogLogic(MlsDialogParts parts)
+    : parts_(parts),
+      controls_(parts.controls),
+      stores_(parts.stores),
+      settings_(parts.settings),
+      sequence_(parts.sequence),
+      audio_(parts.card, parts.messages, parts.stores, parts.settings) {
+  parts_.card.SetListener(this);
+}
+
+MlsDialogLogic::~MlsDialogLogic() {
+  parts_.card.SetListener(nullptr);
+  audio_.ReleaseAll();
+}
+
+int MlsDialogLogic::Order() const { return MlsOrder(settings_.mlsLengthIndex); }
+int MlsDialogLogic::Rate() const { return SampleRate(settings_.rateIndex); }
+
+void MlsDialogLogic::Initialise() {
+  // Settings read from the preferences are limited to what the controls can show.
+  if (!parts_.axis.Compute(settings_.fromIndex, settings_.toIndex)) {
+    settings_.fromIndex = MlsSettings{}.fromIndex;
+    settings_.toIndex = MlsSettings{}.toIndex;
+    parts_.axis.Compute(settings_.fromIndex, settings_.toIndex);
+  }
+  settings_.mlsLengthIndex = ClampedLengthIndex(settings_.mlsLengthIndex);
+  settings_.rateIndex = ClampedRateIndex(settings_.rateIndex);
+  settings_.windowType = std::clamp(settings_.windowType, 0, int(kWindowTypeTexts.size()) - 1);
+  settings_.smoothingIndex = std::clamp(settings_.smoothingIndex, 0, int(kSmoothingTexts.size()) - 1);
+  settings_.volume = std::clamp(settings_.volume, 0, kVolumeMax);
+  settings_.fftWindowStart = std::clamp(settings_.fftWindowStart, 0, kFftWindowMax);
+
+  controls_.SetListItems(kMlsLengthList, Entries(kMlsLengthTexts));
+  controls_.SetListItems(kRateList, Entries(kRateTexts));
+  controls_.SetListItems(kWindowTypeList, Entries(kWindowTypeTexts));
+  ShowSetting(kMlsLengthList);
+  ShowSetting(kRateList);
+  ShowSetting(kWindowTypeList);
+  controls_.SetScrollRange(kVolumeBar, 0, kVolumeMax);
+  controls_.SetScrollPosition(kVolumeBar, settings_.volume);
+  SetVolumeLabel();
+  ShowSetting(kAddDbEdit);
+  controls_.SetListItems(kSmoothingList, Entries(kSmoothingTexts));
+  ShowSetting(kSmoothingList);
+  for (int id : {kSavedIrCheck, kShowPhaseCheck, kShowWindowCheck, kFrontWindowCheck,
+                 kMatchedFilterCheck, kTwoChannelsCheck, kUseCalibrationCheck, kInvertInCheck,
+                 kInvertRefCheck})
+    ShowSetting(id);
+  ShowSetting(kWindowWidthEdit);
+  ShowSetting(kFrontWindowEdit);
+  settings_.windowTimeText = WindowTimeText(settings_.windowWidthText, Rate());
+  ShowSetting(kWindowTimeEdit);
+  controls_.SetScrollRange(kFftWindowBar, 0, kFftWindowMax);
+  controls_.SetScrollPosition(kFftWindowBar, settings_.fftWindowStart);
+  SetFftWindowLabel();
+  ShowSetting(kPreEmphasisEdit);
+  SetPreEmphasisLabel();
+  controls_.SetListItems(kFromList, Entries(kFromTexts));
+  controls_.SetListItems(kToList, Entries(kToTexts));
+  ShowSetting(kFromList);
+  ShowSetting(kToList);
+  for (int id : {kF3dbEdit, kQEdit, kSlopeEdit}) ShowSetting(id);
+  ListAudioDevices(parts_.card, controls_, stores_, settings_);
+  captureCopy_.assign(kCaptureCopyBytes, 0);
+  WindowsToSlot();
+}
+
+void MlsDialogLogic::ShowSetting(int id) {
+  const MlsSettings& s = settings_;
+  switch (id) {
+    case kMlsLengthList: controls_.SetListSelection(id, s.mlsLengthIndex); break;
+    case kRateList: controls_.SetListSelection(id, s.rateIndex); break;
+    case kWindowTypeList: controls_.SetListSelection(id, s.windowType); break;
+    case kSmoothingList: controls_.SetListSelection(id, s.smoothingIndex); break;
+    case kFromList: controls_.SetListSelection(id, s.fromIndex); break;
+    case kToList: controls_.SetListSelection(id, s.toIndex); break;
+    case kAddDbEdit: controls_.SetText(id, s.addDbText); break;
+    case kWindowWidthEdit: controls_.SetText(id, s.windowWidthText); break;
+    case kFrontWindowEdit: controls_.SetText(id, s.frontWindowText); break;
+    case kWindowTimeEdit: controls_.SetText(id, s.windowTimeText); break;
+    case kPreEmphasisEdit: controls_.SetText(id, s.preEmphasisText); break;
+    case kF3dbEdit: controls_.SetText(id, s.f3dbText); break;
+    case kQEdit: controls_.SetText(id, s.qText); break;
+    case kSlopeEdit: controls_.SetText(id, s.slopeText); break;
+    case kSavedIrCheck: controls_.SetCheck(id, s.savedIrOn); break;
+    case kShowPhaseCheck: controls_.SetCheck(id, s.showPhase); break;
+    case kShowWindowCheck: controls_.SetCheck(id, s.showWindowCurve); break;
+    case kFrontWindowCheck: controls_.SetCheck(id, s.frontWindowOn); break;
+    case kMatchedFilterCheck: controls_.SetCheck(id, s.matchedFilterOn); break;
+    case kTwoChannelsCheck: controls_.SetCheck(id, s.twoChannels); break;
+    case kUseCalibrationCheck: controls_.SetCheck(id, s.useCalibration); break;
+    case kInvertInCheck: controls_.SetCheck(id, s.inSign < 0); break;
+    case kInvertRefCheck: controls_.SetCheck(id, s.refSign < 0); break;
+    default: break;
+  }
+}
+
+std::string MlsDialogLogic::ReadEdit(int id) {
+  return std::string(LimitText(controls_.GetText(id)));
+}
+
+bool MlsDialogLogic::OnCommand(int id, CommandNotice notice) {
+  if (IsFrozenControl(id) && Frozen()) {
+    ShowSetting(id);
+    return true;
+  }
+  MlsSettings& s = settings_;
+  const auto caret = [&](int& setting) {
+    const int index = controls_.GetListSelection(id);
+    if (index >= 0) setting = index;
+  };
+  const auto toggle = [&](bool& setting) {
+    setting = !setting;
+    ShowSetting(id);
+  };
+  switch (id) {
+    case kMlsLengthList: caret(s.mlsLengthIndex); return true;
+    case kRateList: caret(s.rateIndex); return true;
+    case kWindowTypeList: caret(s.windowType); WidthAction(); return true;
+    case kRunMlsButton: Run(); return true;
+    case kClearSplButton:
+      ClearSplCurves(stores_, s);
+      RedrawSplPlot();
+      return true;
+    case kIrToSplButton: ComputeAndStore(); return true;
+    case kAddDbEdit: s.addDbText = ReadEdit(id); return true;
+    case kSmoothingList: caret(s.smoothingIndex); return true;
+    case kWindowWidthEdit: WidthAction(); return true;
+    case kFrontWindowEdit: s.frontWindowText = ReadEdit(id); WidthAction(); return true;
+    case kFrontWindowCheck: toggle(s.frontWindowOn); WidthAction(); return true;
+    case kWindowTimeEdit: TimeAction(); return true;
+    case kShowWindowCheck:
+      toggle(s.showWindowCurve);
+      stores_.CurveSlot(kWindowSlot)[kTimeSlotShown] = s.showWindowCurve ? 1.0f : 0.0f;
+      RedrawImpulsePlot();
+      return true;
+    case kPreEmphasisEdit: s.preEmphasisText = ReadEdit(id); SetPreEmphasisLabel(); return true;
+    case kTwoChannelsCheck: toggle(s.twoChannels); return true;
+    case kFromList:
+    case kToList:
+      if (notice == CommandNotice::kDoubleClick) AxisChange(id);
+      return true;
+    case kInputDeviceList:
+      ShowSelectedDevice(AudioDirection::kInput, parts_.card, controls_, s);
+      return true;
+    case kOutputDeviceList:
+      ShowSelectedDevice(AudioDirection::kOutput, parts_.card, controls_, s);
+      return true;
+    case kShowPhaseCheck: toggle(s.showPhase); RedrawSplPlot(); return true;
+    case kSavedIrCheck: toggle(s.savedIrOn); return true;
+    case kF3dbEdit: s.f3dbText = ReadEdit(id); return true;
+    case kQEdit: s.qText = ReadEdit(id); return true;
+    case kSlopeEdit: s.slopeText = ReadEdit(id); return true;
+    case kMatchedFilterCheck: toggle(s.matchedFilterOn); RedrawSplPlot(); return true;
+    case kUseCalibrationCheck: toggle(s.useCalibration); return true;
+    case kCreateCalibrationButton:
+      if (onOpenCalibration) onOpenCalibration();
+      return true;
+    case kInvertInCheck: s.inSign = s.inSign < 0 ? 1 : -1; ShowSetting(id); return true;
+    case kInvertRefCheck: s.refSign = s.refSign < 0 ? 1 : -1; ShowSetting(id); return true;
+    default: return false;
+  }
+}
+
+void MlsDialogLogic::OnScroll(int id, ScrollCode code, int thumb) {
+  if (id == kVolumeBar) {
+    settings_.volume = Scrolled(settings_.volume, code, thumb, 0, kVolumeMax, kVolumeMax);
+    controls_.SetScrollPosition(kVolumeBar, settings_.volume);
+    SetVolumeLabel();
+  } else if (id == kFftWindowBar) {
+    settings_.fftWindowStart =
+        Scrolled(settings_.fftWindowStart, code, thumb, 0, kFftWindowMax, kFftWindowEnd);
+    controls_.SetScrollPosition(kFftWindowBar, settings_.fftWindowStart);
+    SetFftWindowLabel();
+    RedrawImpulsePlot();
+  }
+}
+
+void MlsDialogLogic::SetVolumeLabel() {
+  char text[64];
+  std::snprintf(text, sizeof text, "Output = %.1fdB (%d%%)",
+                20.0 * std::log10(settings_.volume * 0.01 + 1e-7), settings_.volume);
+  controls_.SetText(kVolumeLabel, text);
+}
+
+void MlsDialogLogic::SetFftWindowLabel() {
+  char text[32];
+  std::snprintf(text, sizeof text, "FFT Window = %d ", settings_.fftWindowStart);
+  controls_.SetText(kFftWindowLabel, text);
+}
+
+void MlsDialogLogic::SetPreEmphasisLabel() {
+  controls_.SetText(kPreEmphasisLabel, LeadingNumber(settings_.preEmphasisText) <= 0
+                                           ? "Pre-emphasis OFF"
+                                           : "Pre-emphasis ON");
+}
+
+void MlsDialogLogic::WindowsToSlot() {
+  ComputeAnalysisWindows(settings_, stores_);
+  auto slot = stores_.CurveSlot(kWindowSlot);
+  std::copy_n(stores_.inWindow.begin(), kFrequencyPoints, slot.begin());
+  slot[kTimeSlotShown] = 1.0f;
+}
+
+void MlsDialogLogic::WidthAction() {
+  if (Frozen() || !widthTextEnabled_) return;
+  settings_.windowWidthText = ReadEdit(kWindowWidthEdit);
+  settings_.windowTimeText = WindowTimeText(settings_.windowWidthText, Rate());
+  timeTextEnabled_ = false;
+  controls_.SetText(kWindowTimeEdit, settings_.windowTimeText);
+  timeTextEnabled_ = true;
+  WindowsToSlot();
+  RedrawImpulsePlot();
+}
+
+void MlsDialogLogic::TimeAction() {
+  if (Frozen() || !timeTextEnabled_) return;
+  settings_.windowTimeText = ReadEdit(kWindowTimeEdit);
+  settings_.windowWidthText = WindowWidthText(settings_.windowTimeText, Rate());
+  widthTextEnabled_ = false;
+  controls_.SetText(kWindowWidthEdit, settings_.windowWidthText);
+  widthTextEnabled_ = true;
+  WindowsToSlot();
+  RedrawImpulsePlot();
+}
+
+void MlsDialogLogic::Busy(bool on) {
+  if (onBusy) onBusy(on);
+}
+
+void MlsDialogLogic::Run() {
+  // A second start would rewrite the play buffer while the devices still use it.
+  if (audio_.RunInProgress()) {
+    parts_.mainWindowTimers.Stop(kSequenceWaitTimer);
+    parts_.messages.Show(kRunInProgressMessage, kMlsCaption, MessageIcon::kInformation);
+    return;
+  }
+  const int rate = Rate();
+  if (rate != 48'000 && rate != 96'000) {
+    // A waiting sequence must not go on to the next point.
+    parts_.mainWindowTimers.Stop(kSequenceWaitTimer);
+    parts_.messages.Show(kRateRefusedMessage, kMlsCaption, MessageIcon::kInformation);
+    return;
+  }
+  std::fill_n(stores_.spectrumRe.begin(), kSpectrumCleared, 0.0f);
+  std::fill_n(stores_.spectrumIm.begin(), kSpectrumCleared, 0.0f);
+  for (StoreArray<float>* work : {&stores_.hadamardWork, &stores_.fftWork, &stores_.refWindow,
+                                  &stores_.inWindow})
+    std::fill_n(work->begin(), kWorkCleared, 0.0f);
+  std::fill_n(stores_.playBuffer.begin(), kPlaySamplesCleared, 0);
+  std::fill_n(stores_.refLevelCurve.begin(), kFrequencyPoints, LevelPhase{});
+  std::fill_n(stores_.inLevelCurve.begin(), kFrequencyPoints, LevelPhase{});
+  parts_.results.refCorrection.fill(0.0f);
+  ComputeAnalysisWindows(settings_, stores_);
+
+  if (settings_.savedIrOn) {
+    CompleteRun();
+    return;
+  }
+  const std::string caption = GenerateMls(stores_, settings_, Order());
+  if (onCaption) onCaption(caption);
+  audio_.StartPlayAndRecord(rate);
+}
+
+void MlsDialogLogic::OnPlaybackDone() { audio_.OnPlaybackDone(); }
+
+void MlsDialogLogic::OnRecordingDone(std::size_t bytesRecorded) {
+  if (audio_.OnRecordingDone(bytesRecorded, captureCopy_)) CompleteRun();
+}
+
+void MlsDialogLogic::CompleteRun() {
+  MeasurementResults& results = parts_.results;
+  if (settings_.savedIrOn) {
+    // The import rebuilds the play buffer: a playback still running must let go of it.
+    if (audio_.RunInProgress()) audio_.ReleaseAll();
+    const ImportResult imported =
+        ImportImpulseFile(parts_.files, parts_.messages, stores_, settings_, captureCopy_);
+    if (imported.status != ImportStatus::kImported) {
+      if (ImportClearsPeaks(imported.status)) results.peaks = {};
+      return;
+    }
+    ShowSetting(kRateList);
+    ShowSetting(kMlsLengthList);
+    results.levels = imported.levels;
+  } else {
+    results.levels = ConvertRecording(captureCopy_, stores_, settings_);
+  }
+  DrawLevelMeter(parts_.plots.levelMeter, results.levels.ref / kMeterDivisor,
+                 results.levels.in / kMeterDivisor);
+
+  results.peaks = RecoverImpulseResponses(stores_, Order(), settings_.frontWindowText);
+  FillTimeSlot(stores_.CurveSlot(kRefSlot), stores_.refRecord, {0, 0, 164});
+  FillTimeSlot(stores_.CurveSlot(kInSlot), stores_.inRecord, {164, 0, 0});
+  auto window = stores_.CurveSlot(kWindowSlot);
+  std::copy_n(stores_.inWindow.begin(), kFrequencyPoints, window.begin());
+  window[kTimeSlotShown] = 1.0f;
+  RedrawImpulsePlot();
+  if (Frozen()) ComputeAndStore();
+}
+
+bool MlsDialogLogic::ComputeAndStore() {
+  MeasurementResults& results = parts_.results;
+  Busy(true);
+  const bool ok = ComputeSplCurve({stores_, parts_.axis, settings_, parts_.messages,
+                                   results.refCorrection, results.peaks});
+  if (!ok) {
+    Busy(false);
+    return false;
+  }
+  const StoredPlace place =
+      StoreResponseCurve(stores_, settings_, sequence_, parts_.display.angleStep);
+  std::fill_n(stores_.spectrumRe.begin(), kWorkCleared, 0.0f);
+  std::fill_n(stores_.spectrumIm.begin(), kWorkCleared, 0.0f);
+  Busy(false);
+
+  RedrawSplPlot();
+  Canvas& canvas = parts_.plots.splPlot.canvas;
+  char text[64];
+  std::snprintf(text, sizeof text, "V-Angle %d, H-Angle %d       ", sequence_.vertical,
+                sequence_.horizontal);
+  canvas.Text(500, 2, text, kSmallOpaque);
+  std::snprintf(text, sizeof text, "[%d][%d]    ", place.grid.v, place.grid.h);
+  canvas.Text(650, 2, text, kSmallOpaque);
+  return true;
+}
+
+void MlsDialogLogic::AxisChange(int id) {
+  const int index = controls_.GetListSelection(id);
+  if (index < 0) return;
+  int from = settings_.fromIndex, to = settings_.toIndex;
+  (id == kFromList ? from : to) = index;
+  if (!FrequencyAxisLimits(from, to)) {
+    parts_.messages.Show(kAxisRefusedMessage, kMlsCaption, MessageIcon::kWarning);
+    ShowSetting(id);
+    return;
+  }
+  settings_.fromIndex = from;
+  settings_.toIndex = to;
+  parts_.axis.Compute(from, to);
+  ClearSplCurves(stores_, settings_);
+  RedrawSplPlot();
+  DrawFrequencyScale(parts_.plots.frequencyScale, settings_);
+  // The last responses are shown again on the new axis (and stored again).
+  ComputeAndStore();
+}
+
+void MlsDialogLogic::RedrawSplPlot(bool background) {
+  DrawSplPlot(parts_.plots.splPlot, background, stores_, settings_, sequence_,
+              parts_.display.selectedPoint);
+}
+
+void MlsDialogLogic::RedrawImpulsePlot() {
+  DrawImpulsePlot(parts_.plots.impulsePlot, stores_, settings_);
+}
+
+void MlsDialogLogic::Paint() {
+  const MeasurementResults& results = parts_.results;
+  DrawLevelMeter(parts_.plots.levelMeter, results.levels.ref / kMeterDivisor,
+                 results.levels.in / kMeterDivisor);
+  RedrawImpulsePlot();
+  DrawTimeScale(parts_.plots.timeScale, settings_);
+  RedrawSplPlot();
+  DrawDbScale(parts_.plots.dbScale);
+  DrawFrequencyScale(parts_.plots.frequencyScale, settings_);
+}
+
+}  // namespace balloon
