@@ -77,6 +77,14 @@ void QtCanvas::Rectangle(int left, int top, int right, int bottom, const Pen& pe
                          const Brush& brush) {
   if (right <= left || bottom <= top) return;
   QPainter& p = Painter();
+  // A one-pixel outline in the fill's own colour covers nothing the fill does not: one
+  // fill draws it (the balloon's level cells, tens of thousands per redraw).
+  if (!brush.hollow && pen.width <= 1 && pen.style == PenStyle::kSolid &&
+      pen.colour == brush.colour) {
+    p.fillRect(QRect(left, top, right - left, bottom - top), ToQColor(brush.colour));
+    Changed();
+    return;
+  }
   if (!brush.hollow) p.fillRect(QRect(left, top, right - left, bottom - top), ToQColor(brush.colour));
   // The outline lies inside left..right-1, top..bottom-1 like a GDI rectangle.
   const int inset = pen.width / 2;
