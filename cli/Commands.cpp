@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "cli/RenderCommand.h"
+
 namespace balloon::cli {
 
 namespace {
@@ -27,6 +29,7 @@ void PrintUsage(std::FILE* out) {
 std::span<const Subcommand> Subcommands() {
   // Subcommands register here, one line each.
   static const std::vector<Subcommand> table = {
+      {"render", "draw the balloon area and legend of a balloon file into a PNG", RunRenderCommand},
   };
   return table;
 }
