@@ -1,0 +1,124 @@
+// Feeds damaged balloon files to the loader and then draws the result in every mode: no
+// bytes may crash the program, index outside a list or a grid, or leave a refused file
+// half loaded.
+//
+// Input: byte 0 picks the case. Odd: the input itself is the file (any length but the
+// right one is refused). Even: a file of the right length is built from the input, bytes
+// 1..32 being the trailer and the rest tiled over the grid, so NaNs, infinities and huge
+// values reach every view; bytes 33..36 choose the shown bin, half, slice and point.
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/ColumnView.h"
+#include "display/PointCurves.h"
+#include "display/ViewsByMode.h"
+#include "files/BalloonFile.h"
+
+namespace {
+
+using namespace balloon;
+
+class NullCanvas : public Canvas {
+ public:
+  void FillRect(int, int, int, int, Rgb) override {}
+  void Rectangle(int, int, int, int, const Pen&, const Brush&) override {}
+  void Line(int, int, int, int, const Pen&) override {}
+  void Polyline(std::span<const Point>, const Pen&) override {}
+  void SetPixel(int, int, Rgb) override {}
+  void Text(int, int, std::string_view, const TextStyle&) override {}
+};
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+struct World {
+  MeasurementStores stores;
+  BalloonViews views;
+  MlsSettings mls;
+  DisplaySettings display;
+  NullCanvas canvas;
+  std::vector<std::uint8_t> file = std::vector<std::uint8_t>(kMatrixBytes);
+  int fd = ::memfd_create("balloon", 0);
+  std::string path = "/proc/self/fd/" + std::to_string(fd);
+};
+
+World& TheWorld() {
+  static World* world = new World;  // about 110 MB: made once, kept for every input
+  return *world;
+}
+
+bool WriteFile(int fd, const std::uint8_t* data, std::size_t size) {
+  // Setting the length first keeps the pages of the last file when it is as long.
+  if (::ftruncate(fd, static_cast<off_t>(size)) != 0) return false;
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  World& w = TheWorld();
+  Require(w.fd >= 0);
+  if (size == 0) return 0;
+
+  const bool raw = (data[0] & 1) != 0;
+  if (raw) {
+    Require(WriteFile(w.fd, data + 1, size - 1));
+  } else {
+    std::uint8_t* out = w.file.data();
+    const std::size_t grid = kMatrixBytes - 32;
+    std::memset(out + grid, 0, 32);
+    std::memcpy(out + grid, data + 1, std::min<std::size_t>(32, size - 1));
+    const std::uint8_t* tile = size > 33 ? data + 33 : data;
+    const std::size_t tileSize = size > 33 ? size - 33 : size;
+    for (std::size_t at = 0; at < grid; at += tileSize)
+      std::memcpy(out + at, tile, std::min(tileSize, grid - at));
+    Require(WriteFile(w.fd, out, kMatrixBytes));
+  }
+
+  const float marker = 1234.5f;
+  w.stores.matrix.SetValue(36, 72, 749, {marker, -marker});
+  const BalloonReadResult read = ReadBalloonFile(w.path, w.stores.matrix);
+  if (read.status != BalloonReadStatus::kRead) {
+    Require(w.stores.matrix.Value(36, 72, 749) == std::complex<float>(marker, -marker));
+    return 0;
+  }
+  Require(!raw || size - 1 == kMatrixBytes);
+  ApplyBalloonSettings(read.settings, w.mls, w.display);
+
+  // What the operator may have chosen on screen, within the controls' ranges.
+  const auto pick = [&](std::size_t i, int count) {
+    return i < size ? data[i] % count : 0;
+  };
+  DisplaySettings& d = w.display;
+  d.bin = (pick(33, 250) * 3) % 750;
+  d.balloonHalf = pick(34, 3);
+  d.slice = pick(35, 37);
+  d.selectedPoint = {pick(36, 37), pick(36, 73)};
+  d.repairSource = {pick(35, 37), pick(34, 73)};
+  d.repairTarget = d.selectedPoint;
+
+  const ViewContext view{w.canvas, w.views, w.stores.matrix, d};
+  for (int mode = kMeasurementMode; mode <= kTestMode; ++mode) {
+    d.displayMode = mode;
+    RedrawViewsByMode(view, 0);
+  }
+  DrawColumnView(view, d.bin, d.selectedPoint.horizontal);
+  DrawRepairView(view, false, d.repairSource, d.repairTarget, d.bin);
+  SendPointCurvesToDialog(w.stores, d.selectedPoint, w.mls);
+  return 0;
+}
