@@ -30,7 +30,11 @@ double KaiserBessel(double c) { return 0.5 * (1 + 1.24 * c + 0.244 * (2 * c * c 
 double FrontRise(double c) { return 1 - (0.42323 + 0.49755 * c + 0.07922 * (2 * c * c - 1)); }
 double HalfCosine(double c) { return 0.5 * (1 - c); }
 
-using Shape = double (*)(double);
+// The shapes as types of their own, so that each window loop is compiled with its shape inline.
+template <double (*F)(double)>
+struct ShapeOf {
+  double operator()(double c) const { return F(c); }
+};
 
 // Calls visit(i, cos(step * i)) for i in [begin, end). A step that is not finite (a width
 // of exactly 0.5 makes 2E - 1 zero) counts as 0, so the single entry it covers is the
@@ -67,6 +71,7 @@ struct WindowParameters {
 };
 
 // The falling one-sided shape (types 0, 1, 3), optionally behind a rising front part.
+template <typename Shape>
 void FallingWindow(float* w, const WindowParameters& p, Shape shape, double frontScale, bool front) {
   const float m = static_cast<float>(2 * kPi / (2.0 * p.oneSided - 1));
   if (!front) {
@@ -106,6 +111,7 @@ void SemiRectangularWindow(float* w, const WindowParameters& p) {
 
 // Symmetric window of 2b entries: S(l i) for i < b goes to b + i, for i >= b to i - b, so it
 // rises from 0 at 0 to its top at b - 1 and b and falls to 0 at 2b - 1.
+template <typename Shape>
 void SymmetricWindow(float* w, const WindowParameters& p, Shape shape) {
   if (p.half <= 0) return;
   const size_t b = static_cast<size_t>(p.half);
@@ -144,22 +150,22 @@ void ComputeAnalysisWindows(const MlsSettings& settings, MeasurementStores& stor
   const bool front = settings.frontWindowOn;
 
   switch (settings.windowType) {
-    case kBlackmanHarrisWindow: FallingWindow(ref, p, BlackmanHarris, 1.0, front); break;
-    case kHannWindow: FallingWindow(ref, p, Hann, 1.0, front); break;
+    case kBlackmanHarrisWindow: FallingWindow(ref, p, ShapeOf<BlackmanHarris>(), 1.0, front); break;
+    case kHannWindow: FallingWindow(ref, p, ShapeOf<Hann>(), 1.0, front); break;
     case kRectangularWindow: RectangularWindow(ref, p); break;
-    case kKaiserBesselWindow: FallingWindow(ref, p, KaiserBessel, 1.242, front); break;
+    case kKaiserBesselWindow: FallingWindow(ref, p, ShapeOf<KaiserBessel>(), 1.242, front); break;
     case kSemiRectangularWindow: SemiRectangularWindow(ref, p); break;
     case kBlackmanHarrisSymmetricWindow:
-      FallingWindow(ref, p, BlackmanHarris, 1.0, false);
-      SymmetricWindow(in, p, BlackmanHarris);
+      FallingWindow(ref, p, ShapeOf<BlackmanHarris>(), 1.0, false);
+      SymmetricWindow(in, p, ShapeOf<BlackmanHarris>());
       return;
     case kHannSymmetricWindow:
-      FallingWindow(ref, p, Hann, 1.0, false);
-      SymmetricWindow(in, p, Hann);
+      FallingWindow(ref, p, ShapeOf<Hann>(), 1.0, false);
+      SymmetricWindow(in, p, ShapeOf<Hann>());
       return;
     case kKaiserBesselSymmetricWindow:
-      FallingWindow(ref, p, KaiserBessel, 1.0, false);
-      SymmetricWindow(in, p, KaiserBessel);
+      FallingWindow(ref, p, ShapeOf<KaiserBessel>(), 1.0, false);
+      SymmetricWindow(in, p, ShapeOf<KaiserBessel>());
       return;
     case kSemiRectangularSymmetricWindow:
       SemiRectangularWindow(ref, p);

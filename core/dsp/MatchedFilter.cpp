@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/TextNumber.h"
+#include "dsp/Float8.h"
 #include "model/FrequencyAxis.h"
 
 // The phase integral works on a grid that continues the frequency axis' progression 160
@@ -71,6 +72,63 @@ bool BuildGrid(const MlsSettings& settings, Grid& grid, MatchedFilterAnchors& an
 
 float Term(float omega, float m, float omegaJ2, float mJ) { return (m - mJ) / (omega * omega - omegaJ2); }
 
+using simd::Float8;
+
+// The trapezoid sums of the gain-phase integral for the eight working points j0 .. j0 + 7,
+// one per lane. Each lane adds its 909 terms in order, exactly as one point at a time
+// would; the two terms next to a lane's own (singular) point are done one by one.
+BALLOON_INLINE void PhaseSums(const Grid& grid, const std::array<float, kGrid>& m, int j0, float* sums) {
+  const auto& w = grid.frequency;
+  const auto& om = grid.omega;
+  Float8 mJ, omegaJ2;
+  for (int l = 0; l < 8; ++l) {
+    const std::size_t j = static_cast<std::size_t>(j0 + l);
+    mJ[l] = m[j];
+    omegaJ2[l] = om[j] * om[j];
+  }
+  const auto term = [&](std::size_t k) {
+    return (simd::Splat8(m[k]) - mJ) / (simd::Splat8(om[k] * om[k]) - omegaJ2);
+  };
+  const Float8 half = simd::Splat8(kHalfOverDbPerNeper);
+  Float8 sum = simd::Splat8(0.0f);
+  Float8 lower = term(0);
+  for (int k = 0; k < kGrid - 1; ++k) {
+    const std::size_t uk = static_cast<std::size_t>(k);
+    const Float8 upper = term(uk + 1);
+    Float8 z = simd::Splat8(om[uk + 1] - om[uk]) * (upper + lower);
+    if (k >= j0 - 1 && k <= j0 + 7) {
+      for (int l = 0; l < 8; ++l) {
+        const int j = j0 + l;
+        if (k == j) {
+          // The singular point is the lower end: move it up a little.
+          const float omegaShifted = om[uk] + 0.12f * (w[uk + 1] - w[uk]);
+          const float mShifted = m[uk] + 0.02f * (m[uk + 1] - m[uk]);
+          z[l] = (om[uk + 1] - omegaShifted) * (upper[l] + Term(omegaShifted, mShifted, omegaJ2[l], mJ[l]));
+        } else if (k == j - 1) {
+          // The singular point is the upper end: move it past the singularity.
+          const float omegaShifted = om[uk + 1] + 0.12f * (w[uk + 1] - w[uk]);
+          const float mShifted = m[uk + 1] + 0.02f * (m[uk + 1] - m[uk]);
+          z[l] = (omegaShifted - om[uk]) * (Term(omegaShifted, mShifted, omegaJ2[l], mJ[l]) + lower[l]);
+        }
+      }
+    }
+    sum += z * half;
+    lower = upper;
+  }
+  simd::Store8(sums, sum);
+}
+
+void PhaseSumsBaseline(const Grid& grid, const std::array<float, kGrid>& m, int j0, float* sums) {
+  PhaseSums(grid, m, j0, sums);
+}
+
+#if BALLOON_HAVE_AVX2_COPY
+BALLOON_TARGET_AVX2 void PhaseSumsAvx2(const Grid& grid, const std::array<float, kGrid>& m, int j0,
+                                       float* sums) {
+  PhaseSums(grid, m, j0, sums);
+}
+#endif
+
 }  // namespace
 
 void ComputeMatchedFilterMagnitude(std::span<const float> frequencies, const MlsSettings& settings,
@@ -128,37 +186,26 @@ bool ComputeMatchedFilterResponse(const MlsSettings& settings, std::span<const L
   const float cHigh = aHigh;
   const float kHigh = 2 / (om[909] * kPi);
 
-  std::array<float, kGrid> term{};
-  for (int j = kOffset; j < kOffset + 750; ++j) {
-    const std::size_t uj = static_cast<std::size_t>(j);
-    const float omegaJ = om[uj], omegaJ2 = omegaJ * omegaJ, mJ = m[uj];
-    for (std::size_t k = 0; k < kGrid; ++k) term[k] = Term(om[k], m[k], omegaJ2, mJ);
-    float sum = 0;
-    for (int k = 0; k < kGrid - 1; ++k) {
-      const std::size_t uk = static_cast<std::size_t>(k);
-      float z;
-      if (k == j) {
-        // The singular point is the lower end: move it up a little.
-        const float omegaShifted = om[uk] + 0.12f * (w[uk + 1] - w[uk]);
-        const float mShifted = m[uk] + 0.02f * (m[uk + 1] - m[uk]);
-        z = (om[uk + 1] - omegaShifted) * (term[uk + 1] + Term(omegaShifted, mShifted, omegaJ2, mJ));
-      } else if (k == j - 1) {
-        // The singular point is the upper end: move it past the singularity.
-        const float omegaShifted = om[uk + 1] + 0.12f * (w[uk + 1] - w[uk]);
-        const float mShifted = m[uk + 1] + 0.02f * (m[uk + 1] - m[uk]);
-        z = (omegaShifted - om[uk]) * (Term(omegaShifted, mShifted, omegaJ2, mJ) + term[uk]);
-      } else {
-        z = (om[uk + 1] - om[uk]) * (term[uk + 1] + term[uk]);
-      }
-      sum += z * kHalfOverDbPerNeper;
+  auto* phaseSums = &PhaseSumsBaseline;
+#if BALLOON_HAVE_AVX2_COPY
+  if (simd::UseAvx2()) phaseSums = &PhaseSumsAvx2;
+#endif
+  // Working points 79 .. 828, eight at a time; the last group's extra lanes (up to 831)
+  // lie inside the grid and are not used.
+  for (int j0 = kOffset; j0 < kOffset + 750; j0 += 8) {
+    float sums[8];
+    phaseSums(grid, m, j0, sums);
+    for (int j = j0; j < std::min(j0 + 8, kOffset + 750); ++j) {
+      const std::size_t uj = static_cast<std::size_t>(j);
+      const float omegaJ = om[uj], mJ = m[uj], sum = sums[j - j0];
+      const float phiLow = -(kLow / omegaJ) * (cLow - np[uj]);
+      const float phiHigh = kHigh * omegaJ * (cHigh - np[uj]);
+      const float phase = phiLow + 4 * w[uj] * sum + phiHigh;  // 4 f stands for 2 omega / pi
+      const float gain = static_cast<float>(std::pow(10.0, 0.05 * static_cast<double>(mJ)));
+      auto& out = responseCurve[static_cast<std::size_t>(j - kOffset)];
+      out.level = gain * std::cos(phase);
+      out.phase = gain * std::sin(phase);
     }
-    const float phiLow = -(kLow / omegaJ) * (cLow - np[uj]);
-    const float phiHigh = kHigh * omegaJ * (cHigh - np[uj]);
-    const float phase = phiLow + 4 * w[uj] * sum + phiHigh;  // 4 f stands for 2 omega / pi
-    const float gain = static_cast<float>(std::pow(10.0, 0.05 * static_cast<double>(mJ)));
-    auto& out = responseCurve[static_cast<std::size_t>(j - kOffset)];
-    out.level = gain * std::cos(phase);
-    out.phase = gain * std::sin(phase);
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/BaselineKernels.h"
 #include "model/FrequencyAxis.h"
 
 namespace balloon {
@@ -115,6 +116,23 @@ TEST(MatchedFilterResponse, DoesNotDependOnEarlierCalls) {
   for (int j = 0; j < 750; ++j) {
     ASSERT_EQ(first[j].level, again[j].level) << j;
     ASSERT_EQ(first[j].phase, again[j].phase) << j;
+  }
+}
+
+TEST(MatchedFilterResponse, VectorCopiesGiveIdenticalResults) {
+  FrequencyAxis axis;
+  ASSERT_TRUE(axis.Compute(3, 6));
+  const MlsSettings settings;
+  std::vector<LevelPhase> magnitude(1025), fast(2049), baseline(2049);
+  ComputeMatchedFilterMagnitude(axis.Values(), settings, magnitude);
+  ASSERT_TRUE(ComputeMatchedFilterResponse(settings, magnitude, fast));
+  {
+    test::BaselineKernels guard;
+    ASSERT_TRUE(ComputeMatchedFilterResponse(settings, magnitude, baseline));
+  }
+  for (int j = 0; j < 750; ++j) {
+    ASSERT_EQ(fast[j].level, baseline[j].level) << j;
+    ASSERT_EQ(fast[j].phase, baseline[j].phase) << j;
   }
 }
 
