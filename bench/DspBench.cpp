@@ -1,0 +1,223 @@
+// Signal processing hot paths, with single-precision FFTW beside them as the anchor:
+// the complex FFT against FFTW's forward transform of the same size, the Hadamard
+// correlation against an FFTW real-to-complex circular correlation of the same length.
+// FFTW plans with FFTW_MEASURE once per size, outside the timed loops, on one thread.
+//
+// Goals: ComplexFft within 2x of FFTW at 2^18; CorrelateWithMls faster than the FFTW
+// correlation at every order; RecoverImpulseResponses at order 18 under 20 ms.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "dsp/AnalysisWindows.h"
+#include "dsp/ComplexFft.h"
+#include "dsp/ImpulseRecovery.h"
+#include "dsp/MatchedFilter.h"
+#include "dsp/MlsCorrelation.h"
+#include "dsp/MlsGenerator.h"
+#include "dsp/MlsSequence.h"
+#include "model/FrequencyAxis.h"
+
+#if BALLOON_HAVE_FFTW
+#include <fftw3.h>
+#endif
+
+namespace balloon {
+namespace {
+
+MeasurementStores& Stores() {
+  static MeasurementStores stores;
+  return stores;
+}
+
+std::vector<float> RandomFloats(std::size_t count, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+  std::vector<float> x(count);
+  for (auto& v : x) v = uniform(rng);
+  return x;
+}
+
+// Relative rms error of a forward transform against a double-precision one.
+double RelativeRmsError(const std::vector<float>& input, const float* output) {
+  using Complex = std::complex<double>;
+  const std::size_t n = input.size() / 2;
+  // Iterative radix-2 in double on the bit-reversed input.
+  std::vector<Complex> b(n);
+  for (std::size_t i = 0, j = 0; i < n; ++i) {
+    b[j] = Complex(input[2 * i], input[2 * i + 1]);
+    std::size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j |= bit;
+  }
+  for (std::size_t len = 2; len <= n; len *= 2)
+    for (std::size_t start = 0; start < n; start += len)
+      for (std::size_t k = 0; k < len / 2; ++k) {
+        const Complex w = std::polar(1.0, -2.0 * M_PI * static_cast<double>(k) / static_cast<double>(len));
+        const Complex u = b[start + k], t = w * b[start + k + len / 2];
+        b[start + k] = u + t;
+        b[start + k + len / 2] = u - t;
+      }
+  double err = 0, norm = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    err += std::norm(Complex(output[2 * k], output[2 * k + 1]) - b[k]);
+    norm += std::norm(b[k]);
+  }
+  return std::sqrt(err / norm);
+}
+
+void BM_ComplexFft(benchmark::State& state) {
+  const std::size_t points = std::size_t{1} << state.range(0);
+  auto& stores = Stores();
+  const auto input = RandomFloats(2 * points, 1);
+  std::vector<float> x = input;
+  ComplexFft(static_cast<int>(2 * points), -1, x, stores.fftIndexWork.span(), stores.fftTrigTable.span());
+  state.counters["rms_error"] = RelativeRmsError(input, x.data());
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(x.data(), input.data(), input.size() * sizeof(float));
+    state.ResumeTiming();
+    ComplexFft(static_cast<int>(2 * points), -1, x, stores.fftIndexWork.span(), stores.fftTrigTable.span());
+    benchmark::DoNotOptimize(x.data());
+  }
+}
+BENCHMARK(BM_ComplexFft)->DenseRange(13, 18)->Unit(benchmark::kMicrosecond);
+
+void BuildTables(int order) {
+  MlsSettings settings;
+  GenerateMlsPlain(Stores(), settings, order);
+}
+
+void BM_CorrelateWithMls(benchmark::State& state) {
+  const int order = static_cast<int>(state.range(0));
+  BuildTables(order);
+  const std::size_t length = (std::size_t{1} << order) - 1;
+  const auto y = RandomFloats(length, 2);
+  std::vector<float> out(length);
+  for (auto _ : state) {
+    CorrelateWithMls(Stores(), order, y, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_CorrelateWithMls)->DenseRange(13, 18)->Unit(benchmark::kMicrosecond);
+
+void BM_RecoverImpulseResponses(benchmark::State& state) {
+  const int order = 18;
+  BuildTables(order);
+  auto& stores = Stores();
+  const std::size_t length = (std::size_t{1} << order) - 1;
+  // A recording through a 37-sample delay (Ref) and a 500-sample one (In), with the
+  // silent lead-in, 263,499 samples per channel.
+  std::vector<float> ref(268'000, 0.0f), in(268'000, 0.0f);
+  for (std::size_t i = 0; i < 263'499; ++i) {
+    const auto s = [&](std::size_t delay) { return MlsBit(stores.mlsBits, (i - delay) % length) ? -1.0f : 1.0f; };
+    if (i >= 37) ref[i] = s(37);
+    if (i >= 500) in[i] = 0.3f * s(500);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::copy(ref.begin(), ref.end(), stores.refRecord.begin());
+    std::copy(in.begin(), in.end(), stores.inRecord.begin());
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(RecoverImpulseResponses(stores, order, "6"));
+  }
+}
+BENCHMARK(BM_RecoverImpulseResponses)->Unit(benchmark::kMillisecond);
+
+void BM_ComputeMatchedFilterResponse(benchmark::State& state) {
+  MlsSettings settings;
+  FrequencyAxis axis;
+  axis.Compute(settings.fromIndex, settings.toIndex);
+  auto& stores = Stores();
+  ComputeMatchedFilterMagnitude(axis.Values(), settings, stores.matchedFilterMagnitude.span());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        ComputeMatchedFilterResponse(settings, stores.matchedFilterMagnitude.span(), stores.responseCurve.span()));
+}
+BENCHMARK(BM_ComputeMatchedFilterResponse)->Unit(benchmark::kMicrosecond);
+
+// Order 18 with the default width (30000) and with the widest one (N - 1).
+void BM_ComputeAnalysisWindows(benchmark::State& state) {
+  MlsSettings settings;
+  settings.mlsLengthIndex = 5;
+  settings.windowWidthText = state.range(0) ? "262143" : "30000";
+  for (auto _ : state) {
+    ComputeAnalysisWindows(settings, Stores());
+    benchmark::DoNotOptimize(Stores().inWindow.data());
+  }
+}
+BENCHMARK(BM_ComputeAnalysisWindows)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+#if BALLOON_HAVE_FFTW
+
+struct FftwBuffer {
+  explicit FftwBuffer(std::size_t bytes) : data(fftwf_malloc(bytes)) {}
+  ~FftwBuffer() { fftwf_free(data); }
+  void* data;
+};
+
+void BM_FftwForward(benchmark::State& state) {
+  const std::size_t points = std::size_t{1} << state.range(0);
+  FftwBuffer buffer(points * sizeof(fftwf_complex));
+  auto* x = static_cast<fftwf_complex*>(buffer.data);
+  fftwf_plan plan = fftwf_plan_dft_1d(static_cast<int>(points), x, x, FFTW_FORWARD, FFTW_MEASURE);
+  const auto input = RandomFloats(2 * points, 1);
+  std::memcpy(x, input.data(), input.size() * sizeof(float));
+  fftwf_execute(plan);
+  state.counters["rms_error"] = RelativeRmsError(input, reinterpret_cast<float*>(x));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(x, input.data(), input.size() * sizeof(float));
+    state.ResumeTiming();
+    fftwf_execute(plan);
+    benchmark::DoNotOptimize(x);
+  }
+  fftwf_destroy_plan(plan);
+}
+BENCHMARK(BM_FftwForward)->DenseRange(13, 18)->Unit(benchmark::kMicrosecond);
+
+// Circular cross-correlation of length L with the +-1 sequence: real-to-complex transform,
+// product with the conjugate spectrum of the sequence, complex-to-real back.
+void BM_FftwCorrelation(benchmark::State& state) {
+  const int order = static_cast<int>(state.range(0));
+  BuildTables(order);
+  const std::size_t length = (std::size_t{1} << order) - 1, bins = length / 2 + 1;
+  FftwBuffer real(length * sizeof(float)), spectrum(bins * sizeof(fftwf_complex)),
+      sequence(bins * sizeof(fftwf_complex));
+  auto* r = static_cast<float*>(real.data);
+  auto* c = static_cast<fftwf_complex*>(spectrum.data);
+  auto* s = static_cast<fftwf_complex*>(sequence.data);
+  const int n = static_cast<int>(length);
+  fftwf_plan forward = fftwf_plan_dft_r2c_1d(n, r, c, FFTW_MEASURE);
+  fftwf_plan backward = fftwf_plan_dft_c2r_1d(n, c, r, FFTW_MEASURE);
+  for (std::size_t i = 0; i < length; ++i) r[i] = MlsBit(Stores().mlsBits, i) ? -1.0f : 1.0f;
+  fftwf_execute(forward);
+  std::memcpy(s, c, bins * sizeof(fftwf_complex));
+  const auto y = RandomFloats(length, 2);
+  for (auto _ : state) {
+    std::memcpy(r, y.data(), length * sizeof(float));
+    fftwf_execute(forward);
+    for (std::size_t k = 0; k < bins; ++k) {
+      const float re = c[k][0] * s[k][0] + c[k][1] * s[k][1];
+      const float im = c[k][1] * s[k][0] - c[k][0] * s[k][1];
+      c[k][0] = re, c[k][1] = im;
+    }
+    fftwf_execute(backward);
+    benchmark::DoNotOptimize(r);
+  }
+  fftwf_destroy_plan(forward);
+  fftwf_destroy_plan(backward);
+}
+BENCHMARK(BM_FftwCorrelation)->DenseRange(13, 18)->Unit(benchmark::kMicrosecond);
+
+#endif
+
+}  // namespace
+}  // namespace balloon
+
+BENCHMARK_MAIN();
