@@ -1,0 +1,316 @@
+#include "platform/PortAudioSoundCard.h"
+
+#include <portaudio.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#if __has_include(<pa_jack.h>)
+#include <pa_jack.h>
+#define BALLOON_PA_JACK 1
+#endif
+#if defined(BALLOON_HAVE_ALSA)
+#include <alsa/asoundlib.h>
+#endif
+#if defined(BALLOON_HAVE_JACK)
+#include <jack/jack.h>
+#endif
+
+namespace balloon {
+namespace {
+
+// The card's own error codes; PortAudio's are negative.
+enum : AudioResult {
+  kNoSuchDevice = 1,
+  kAlreadyOpen,
+  kNotOpen,
+  kUnsupportedFormat,
+  kNoBuffer,
+  kStillRunning,
+  kNotSupported,
+  kNotQueued,
+};
+
+#if defined(BALLOON_HAVE_ALSA)
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+#endif
+#if defined(BALLOON_HAVE_JACK)
+void QuietJack(const char*) {}
+#endif
+
+using Transfer = PortAudioSoundCard::Transfer;
+
+// At the end of the buffer: tell the watcher, once, and let the stream finish.
+int Finish(Transfer& t) {
+  if (t.done.load(std::memory_order_relaxed) != t.run) {
+    t.done.store(t.run, std::memory_order_release);
+    t.wake->release();
+  }
+  return paComplete;
+}
+
+int RecordCallback(const void* input, void*, unsigned long frames,
+                   const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void* user) {
+  Transfer& t = *static_cast<Transfer*>(user);
+  const std::size_t bytes = std::min<std::size_t>(frames * kAudioFrameBytes, t.size - t.position);
+  if (input) {
+    std::memcpy(t.data + t.position, input, bytes);
+  } else {
+    std::memset(t.data + t.position, 0, bytes);
+  }
+  t.position += bytes;
+  return t.position < t.size ? paContinue : Finish(t);
+}
+
+int PlayCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                 PaStreamCallbackFlags, void* user) {
+  Transfer& t = *static_cast<Transfer*>(user);
+  auto* out = static_cast<std::uint8_t*>(output);
+  const std::size_t wanted = frames * kAudioFrameBytes;
+  const std::size_t bytes = std::min(wanted, t.size - t.position);
+  std::memcpy(out, t.data + t.position, bytes);
+  std::memset(out + bytes, 0, wanted - bytes);
+  t.position += bytes;
+  return t.position < t.size ? paContinue : Finish(t);
+}
+
+bool IsInput(AudioDirection d) { return d == AudioDirection::kInput; }
+
+}  // namespace
+
+PortAudioSoundCard::PortAudioSoundCard(UiPoster postToUi)
+    : PortAudioSoundCard(std::move(postToUi), Options{}) {}
+
+PortAudioSoundCard::PortAudioSoundCard(UiPoster postToUi, Options options)
+    : postToUi_(std::move(postToUi)),
+      options_(std::move(options)),
+      alive_(std::make_shared<PortAudioSoundCard*>(this)) {
+  if (!options_.backendMessages) {
+    // ALSA lists every plug-in it cannot open, and JACK every server it cannot reach.
+#if defined(BALLOON_HAVE_ALSA)
+    snd_lib_error_set_handler(&QuietAlsa);
+#endif
+#if defined(BALLOON_HAVE_JACK)
+    jack_set_error_function(&QuietJack);
+    jack_set_info_function(&QuietJack);
+#endif
+  }
+  // Looking for a JACK server must never start one.
+  ::setenv("JACK_NO_START_SERVER", "1", 0);
+#if defined(BALLOON_PA_JACK)
+  PaJack_SetClientName(options_.jackClientName.c_str());
+#endif
+  initError_ = Pa_Initialize();
+  ready_ = initError_ == paNoError;
+  if (ready_) {
+    for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
+      const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+      if (!info) continue;
+      if (info->maxInputChannels > 0) devices_[0].push_back(i);
+      if (info->maxOutputChannels > 0) devices_[1].push_back(i);
+    }
+  }
+  for (Direction& d : directions_) d.transfer.wake = &wake_;
+  watcher_ = std::thread([this] { Watch(); });
+}
+
+PortAudioSoundCard::~PortAudioSoundCard() {
+  quit_.store(true);
+  wake_.release();
+  watcher_.join();
+  alive_.reset();  // completions still queued for the UI now find nobody
+  for (Direction& d : directions_) {
+    Halt(d, true);
+    if (d.stream) Pa_CloseStream(d.stream);
+  }
+  if (ready_) Pa_Terminate();
+}
+
+void PortAudioSoundCard::Watch() {
+  for (;;) {
+    wake_.acquire();
+    if (quit_.load()) return;
+    for (AudioDirection direction : {AudioDirection::kInput, AudioDirection::kOutput}) {
+      const std::uint64_t run = Of(direction).transfer.done.exchange(0, std::memory_order_acquire);
+      if (run == 0) continue;
+      postToUi_([alive = std::weak_ptr<PortAudioSoundCard*>(alive_), direction, run] {
+        if (const auto card = alive.lock()) (*card)->Deliver(direction, run);
+      });
+    }
+  }
+}
+
+void PortAudioSoundCard::Deliver(AudioDirection direction, std::uint64_t run) {
+  Direction& d = Of(direction);
+  if (!d.running || d.run != run) return;  // stopped, reset or restarted meanwhile
+  d.running = false;
+  if (!listener_) return;
+  if (IsInput(direction)) {
+    listener_->OnRecordingDone(d.transfer.size);
+  } else {
+    listener_->OnPlaybackDone();
+  }
+}
+
+int PortAudioSoundCard::DeviceCount(AudioDirection direction) const {
+  return static_cast<int>(devices_[IsInput(direction) ? 0 : 1].size());
+}
+
+AudioResult PortAudioSoundCard::GetCaps(AudioDirection direction, int device,
+                                        AudioDeviceCaps& caps) {
+  if (!ready_) return initError_;
+  const auto& list = devices_[IsInput(direction) ? 0 : 1];
+  if (device < 0 || device >= static_cast<int>(list.size())) return kNoSuchDevice;
+  const PaDeviceInfo* info = Pa_GetDeviceInfo(list[static_cast<std::size_t>(device)]);
+  if (!info) return kNoSuchDevice;
+  const PaHostApiInfo* host = Pa_GetHostApiInfo(info->hostApi);
+  // The host is part of the name: ALSA's "default" and JACK's "system" may both be there.
+  caps.productName = std::string(info->name) + (host ? " (" + std::string(host->name) + ")" : "");
+  caps.channels = IsInput(direction) ? info->maxInputChannels : info->maxOutputChannels;
+  return kAudioOk;
+}
+
+AudioResult PortAudioSoundCard::Fail(Direction& d, int paError) {
+  if (paError == paUnanticipatedHostError) {
+    const PaHostErrorInfo* info = Pa_GetLastHostErrorInfo();
+    d.hostError = info && info->errorText ? info->errorText : "";
+  }
+  return paError;
+}
+
+AudioResult PortAudioSoundCard::Open(AudioDirection direction, int device,
+                                     const AudioFormat& format) {
+  if (!ready_) return initError_;
+  Direction& d = Of(direction);
+  if (d.stream) return kAlreadyOpen;
+  const auto& list = devices_[IsInput(direction) ? 0 : 1];
+  if (device < 0 || device >= static_cast<int>(list.size())) return kNoSuchDevice;
+  if (format.channels != 2 || format.containerBits != 32 || format.validBits > 32 ||
+      format.sampleRate <= 0) {
+    return kUnsupportedFormat;
+  }
+  const PaDeviceIndex index = list[static_cast<std::size_t>(device)];
+  const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
+  PaStreamParameters parameters{};
+  parameters.device = index;
+  parameters.channelCount = 2;
+  parameters.sampleFormat = paInt32;
+  // A measurement wants no dropouts, not a short delay: take the safe latency.
+  parameters.suggestedLatency = info ? (IsInput(direction) ? info->defaultHighInputLatency
+                                                           : info->defaultHighOutputLatency)
+                                     : 0.1;
+  PaStream* stream = nullptr;
+  const PaError error = Pa_OpenStream(
+      &stream, IsInput(direction) ? &parameters : nullptr,
+      IsInput(direction) ? nullptr : &parameters, format.sampleRate, paFramesPerBufferUnspecified,
+      paClipOff | paDitherOff, IsInput(direction) ? &RecordCallback : &PlayCallback, &d.transfer);
+  if (error != paNoError) return Fail(d, error);
+  d.stream = stream;
+  d.sampleRate = format.sampleRate;
+  d.buffer = {};
+  d.queued = d.active = d.running = false;
+  return kAudioOk;
+}
+
+AudioResult PortAudioSoundCard::Prepare(AudioDirection direction, std::span<std::uint8_t> buffer) {
+  Direction& d = Of(direction);
+  if (!d.stream) return kNotOpen;
+  if (d.active) return kStillRunning;
+  if (buffer.size() < kAudioFrameBytes) return kNoBuffer;
+  d.buffer = buffer.first(buffer.size() - buffer.size() % kAudioFrameBytes);
+  return kAudioOk;
+}
+
+AudioResult PortAudioSoundCard::AddBuffer(AudioDirection direction) {
+  if (!IsInput(direction)) return kNotSupported;
+  Direction& d = Of(direction);
+  if (!d.stream) return kNotOpen;
+  if (d.buffer.empty()) return kNoBuffer;
+  d.queued = true;
+  return kAudioOk;
+}
+
+AudioResult PortAudioSoundCard::Start(AudioDirection direction) {
+  Direction& d = Of(direction);
+  if (!d.stream) return kNotOpen;
+  if (d.buffer.empty()) return kNoBuffer;
+  if (IsInput(direction) && !d.queued) return kNotQueued;
+  if (d.active) return kStillRunning;
+  // Written before the stream starts; the audio thread reads them only while it runs.
+  d.transfer.data = d.buffer.data();
+  d.transfer.size = d.buffer.size();
+  d.transfer.position = 0;
+  d.transfer.run = ++d.run;
+  d.transfer.done.store(0);
+  const PaError error = Pa_StartStream(d.stream);
+  if (error != paNoError) return Fail(d, error);
+  d.active = d.running = true;
+  return kAudioOk;
+}
+
+AudioResult PortAudioSoundCard::Halt(Direction& d, bool abort) {
+  d.running = false;
+  if (!d.stream || !d.active) return kAudioOk;
+  d.active = false;
+  const PaError error = abort ? Pa_AbortStream(d.stream) : Pa_StopStream(d.stream);
+  return error == paNoError ? kAudioOk : Fail(d, error);
+}
+
+AudioResult PortAudioSoundCard::Stop(AudioDirection direction) {
+  if (!IsInput(direction)) return kNotSupported;
+  Direction& d = Of(direction);
+  if (!d.stream) return kNotOpen;
+  return Halt(d, false);
+}
+
+AudioResult PortAudioSoundCard::Reset(AudioDirection direction) {
+  Direction& d = Of(direction);
+  if (!d.stream) return kNotOpen;
+  d.queued = false;
+  return Halt(d, true);
+}
+
+AudioResult PortAudioSoundCard::Unprepare(AudioDirection direction) {
+  Direction& d = Of(direction);
+  if (!d.stream) return kNotOpen;
+  if (d.active) return kStillRunning;
+  d.buffer = {};
+  d.queued = false;
+  return kAudioOk;
+}
+
+AudioResult PortAudioSoundCard::Close(AudioDirection direction) {
+  Direction& d = Of(direction);
+  if (!d.stream) return kNotOpen;
+  Halt(d, true);
+  const PaError error = Pa_CloseStream(d.stream);
+  d.stream = nullptr;
+  d.buffer = {};
+  d.queued = false;
+  return error == paNoError ? kAudioOk : Fail(d, error);
+}
+
+std::string PortAudioSoundCard::ErrorText(AudioDirection direction, AudioResult error) const {
+  const std::string device = IsInput(direction) ? "input" : "output";
+  if (error < 0) {
+    std::string text = Pa_GetErrorText(error);
+    const std::string& host = Of(direction).hostError;
+    if (error == paUnanticipatedHostError && !host.empty()) text += ": " + host;
+    return text;
+  }
+  switch (error) {
+    case kNoSuchDevice: return "There is no " + device + " device with this number.";
+    case kAlreadyOpen: return "The " + device + " device is already open.";
+    case kNotOpen: return "The " + device + " device is not open.";
+    case kUnsupportedFormat:
+      return "The " + device + " device was asked for a format other than 2 channels of 32 bits.";
+    case kNoBuffer: return "No buffer has been prepared for the " + device + " device.";
+    case kStillRunning: return "The " + device + " device is still running.";
+    case kNotSupported: return "The " + device + " device cannot do this.";
+    case kNotQueued: return "No buffer has been queued on the " + device + " device.";
+    default: return "Unknown sound card error " + std::to_string(error) + ".";
+  }
+}
+
+}  // namespace balloon
