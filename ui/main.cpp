@@ -11,8 +11,10 @@
 #include <string>
 
 #include "app/Station.h"
+#include "platform/PosixSerialPort.h"
 #include "platform/QtOutside.h"
 #include "platform/QtTimers.h"
+#include "sim/VirtualSerialPorts.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -24,12 +26,6 @@ constexpr const char* kUsage =
     "  --hardware   the real serial ports and sound card\n"
     "  --help       this text\n"
     "  --version    the program's version\n";
-
-// Until a port can be opened, no port opens.
-class NoSerialPorts : public balloon::SerialPortOpener {
- public:
-  std::unique_ptr<balloon::SerialPort> Open(std::string_view) override { return nullptr; }
-};
 
 bool HaveDisplay() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -76,7 +72,12 @@ int main(int argc, char** argv) {
   balloon::QtFileChooser files;
   balloon::QtTimers timers;
   balloon::SteadyClock clock;
-  NoSerialPorts ports;
+  // Simulated: TT1's motor on "COM5", TT2's on "COM4", turning in real time.
+  balloon::VirtualMotor horizontalMotor(clock), verticalMotor(clock);
+  balloon::VirtualSerialPorts virtualPorts(horizontalMotor, verticalMotor);
+  balloon::PosixSerialPortOpener realPorts;
+  balloon::SerialPortOpener& ports =
+      simulate ? static_cast<balloon::SerialPortOpener&>(virtualPorts) : realPorts;
 
   std::unique_ptr<balloon::Station> station;
   try {

@@ -140,6 +140,7 @@ void MainWindowLogic::RedrawViewsByMode() {
 }
 
 void MainWindowLogic::OnCommand(int id) {
+  if (station_.turntables.OnCommand(id, controls_, canvas_)) return;
   DisplaySettings& d = station_.display;
   switch (id) {
     case cmd::kStep5:
@@ -299,7 +300,7 @@ void MainWindowLogic::OnScroll(int id, ScrollCode code, int thumb) {
   }
 }
 
-void MainWindowLogic::OnTimer(int timerId) { (void)timerId; }
+void MainWindowLogic::OnTimer(int timerId) { station_.turntables.OnTimer(timerId, canvas_); }
 
 bool MainWindowLogic::RequestClose() {
   const WriteResult saved = SavePreferences(station_.PreferencesPath(), station_.mls,
@@ -320,13 +321,13 @@ bool MainWindowLogic::RequestClose() {
 void MainWindowLogic::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
+  station_.turntables.CloseAtShutdown();
 }
 
 // The views and the turntable links are reached through these; each draws nothing until
 // its subsystem is wired in.
 bool MainWindowLogic::TurntableConnected(int which) const {
-  (void)which;
-  return false;
+  return station_.turntables.IsConnected(which == 0 ? TurntableId::kTt1 : TurntableId::kTt2);
 }
 ViewContext MainWindowLogic::Views() {
   return {canvas_, station_.views, station_.stores.matrix, station_.display};

@@ -3,7 +3,11 @@
 namespace balloon {
 
 Station::Station(Outside outsideWorld, std::string directory)
-    : outside(outsideWorld), startupDirectory(std::move(directory)) {
+    : outside(outsideWorld),
+      startupDirectory(std::move(directory)),
+      turntables({outsideWorld.messages, outsideWorld.timers, outsideWorld.clock,
+                  outsideWorld.serialPorts},
+                 sequence) {
   axis.Compute(mls.fromIndex, mls.toIndex);
 }
 

@@ -16,6 +16,7 @@
 #include "model/Settings.h"
 #include "model/Preferences.h"
 #include "model/Stores.h"
+#include "turntable/Turntables.h"
 
 namespace balloon {
 
@@ -48,6 +49,7 @@ class Station {
   MlsSettings mls;
   CalibrationSettings calibration;  // the calibration dialog's rows and invert flag
   BalloonViews views;  // the balloon views' shape, screen, marker and repair grids
+  Turntables turntables;  // both turntable links, their moves and panel boxes
 
   /// The full path of the preferences file.
   std::string PreferencesPath() const;

@@ -1,0 +1,59 @@
+// The main window reaches the turntables: its commands, move timers, port boxes and shutdown.
+
+#include <gtest/gtest.h>
+
+#include "app/MainWindowLogic.h"
+#include "support/SerialDoubles.h"
+#include "support/StationFixture.h"
+
+namespace balloon {
+namespace {
+
+class MainWindowTurntablesTest : public ::testing::Test {
+ protected:
+  MainWindowTurntablesTest() {
+    ports.lines["COM5"];
+    ports.lines["COM4"];
+    clock.target = &logic;
+  }
+
+  test::RecordingMessages messages;
+  test::ScriptedFileChooser files;
+  test::ManualClock clock;
+  test::ScriptedPortOpener ports{clock};
+  test::TempDir dir;
+  Station station{Outside{messages, files, clock, clock, ports}, dir.path().string()};
+  test::FakeControls controls;
+  test::RecordingCanvas canvas;
+  MainWindowLogic logic{station, controls, canvas};
+};
+
+TEST_F(MainWindowTurntablesTest, ConnectJogMoveEndAndShutdownGoThroughTheWindow) {
+  logic.OnCommand(1012);  // "Connect TT2"
+  EXPECT_EQ(ports.lines["COM4"].Written().size(), 5u);
+  canvas.Clear();
+  logic.Paint();
+  ASSERT_NE(canvas.FindText("Connected"), nullptr);
+  EXPECT_EQ(canvas.FindText("Connected")->y, 435);
+  ASSERT_NE(canvas.FindText("Disconnected"), nullptr);
+  EXPECT_EQ(canvas.FindText("Disconnected")->y, 20);
+
+  logic.OnCommand(1015);  // TT2 "+5 Deg"
+  EXPECT_TRUE(station.turntables.IsBusy(TurntableId::kTt2));
+  EXPECT_EQ(clock.Period(4001), 3735);
+  clock.Advance(3735);  // the window's timer ends the move
+  EXPECT_FALSE(station.turntables.IsBusy(TurntableId::kTt2));
+  EXPECT_EQ(ports.lines["COM4"].Written().back(), "|2.1\r\n");
+
+  controls.selections[3000] = 0;
+  logic.OnCommand(3000);
+  EXPECT_EQ(station.turntables.Link(TurntableId::kTt1).portIndex, 0);
+
+  logic.Shutdown();
+  EXPECT_EQ(ports.lines["COM4"].closes, 1);
+  EXPECT_FALSE(station.turntables.IsConnected(TurntableId::kTt2));
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+}  // namespace
+}  // namespace balloon
