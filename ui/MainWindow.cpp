@@ -10,6 +10,7 @@
 #include "app/MainWindowLayout.h"
 #include "model/DrawingResources.h"
 #include "ui/MainWindowPrinting.h"
+#include "ui/MlsDialog.h"
 
 namespace balloon {
 
@@ -27,6 +28,7 @@ MainWindow::MainWindow(Station& station, QWidget* parent)
   logic_->onTitle = [this](const std::string& title) {
     setWindowTitle(QString::fromStdString(title));
   };
+  logic_->onOpenMeasurementDialog = [this] { MlsDialog::OpenOrRaise(station_, this); };
   BuildControls();
   printing_ = new MainWindowPrinting(*this, station_.outside.messages);
 }

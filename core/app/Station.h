@@ -9,9 +9,11 @@
 #include "base/FileChooser.h"
 #include "base/OperatorMessages.h"
 #include "base/SerialPort.h"
+#include "base/SoundCard.h"
 #include "base/Timers.h"
 #include "display/BalloonViews.h"
 #include "filters/CalibrationSettings.h"
+#include "mls/MeasurementResults.h"
 #include "model/FrequencyAxis.h"
 #include "model/Settings.h"
 #include "model/Preferences.h"
@@ -19,6 +21,8 @@
 #include "turntable/Turntables.h"
 
 namespace balloon {
+
+class MlsDialogLogic;
 
 // The outside world as the core sees it. Every reference must outlive the Station.
 struct Outside {
@@ -50,6 +54,13 @@ class Station {
   CalibrationSettings calibration;  // the calibration dialog's rows and invert flag
   BalloonViews views;  // the balloon views' shape, screen, marker and repair grids
   Turntables turntables;  // both turntable links, their moves and panel boxes
+
+  // The measurement dialog's side: what the last measurement left (it outlives the
+  // dialog), the open dialog's logic (the sequence presses its "Run MLS"; null while the
+  // dialog is closed), and the sound card measurements use (null: none).
+  MeasurementResults measurement;
+  MlsDialogLogic* mlsDialog = nullptr;
+  SoundCard* soundCard = nullptr;
 
   /// The full path of the preferences file.
   std::string PreferencesPath() const;

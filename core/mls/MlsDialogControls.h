@@ -63,6 +63,9 @@ constexpr int kUseCalibrationCheck = 20035;
 constexpr int kInvertInCheck = 20038;
 constexpr int kInvertRefCheck = 20039;
 
+// The main window's timer that paces the automated sequence: a refused run stops it.
+constexpr int kSequenceTimer = 7000;
+
 // Group boxes.
 constexpr int kSignalGeneratorGroup = 21001;
 constexpr int kFrequencyScaleGroup = 21002;

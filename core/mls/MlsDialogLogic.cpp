@@ -323,14 +323,14 @@ void MlsDialogLogic::Busy(bool on) {
 void MlsDialogLogic::Run() {
   // A second start would rewrite the play buffer while the devices still use it.
   if (audio_.RunInProgress()) {
-    parts_.mainWindowTimers.Stop(kSequenceWaitTimer);
+    parts_.mainWindowTimers.Stop(kSequenceTimer);
     parts_.messages.Show(kRunInProgressMessage, kMlsCaption, MessageIcon::kInformation);
     return;
   }
   const int rate = Rate();
   if (rate != 48'000 && rate != 96'000) {
     // A waiting sequence must not go on to the next point.
-    parts_.mainWindowTimers.Stop(kSequenceWaitTimer);
+    parts_.mainWindowTimers.Stop(kSequenceTimer);
     parts_.messages.Show(kRateRefusedMessage, kMlsCaption, MessageIcon::kInformation);
     return;
   }

@@ -29,8 +29,6 @@ constexpr const char* kRunInProgressMessage =
     "A measurement is still running. Wait until it has finished.";
 constexpr const char* kAxisRefusedMessage =
     "The From frequency must be below the To frequency.";
-/// The main window's timer that paces the automated sequence.
-constexpr int kSequenceWaitTimer = 7000;
 
 struct MlsDialogPlots {
   PlotArea levelMeter;

@@ -1,0 +1,168 @@
+// The measurement dialog driven offscreen through its widgets, measuring with the simulated
+// sound card: controls are found by their numbers and results read from what the operator
+// sees (the plot images) and from the Station.
+
+#include "ui/MlsDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <cmath>
+
+#include "mls/MlsDialogControls.h"
+#include "sim/VirtualSoundCard.h"
+#include "support/StationFixture.h"
+#include "ui/MainWindow.h"
+#include "ui/PlotAreaWidget.h"
+
+namespace balloon {
+namespace {
+
+using namespace mls;
+
+class MlsDialogWidgetTest : public ::testing::Test, protected test::TestStation {
+ protected:
+  template <typename T = QWidget>
+  T* Control(QWidget& dialog, int id) {
+    T* widget = dialog.findChild<T*>(QString::number(id));
+    EXPECT_NE(widget, nullptr) << id;
+    return widget;
+  }
+
+  // How many pixels of the image have exactly this colour.
+  static int Count(const QImage& image, QRgb colour) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return n;
+  }
+
+  SimulationLoop loop;
+  SimulatedAcoustics acoustics{LoudspeakerModel{}, AcousticSettings{.noiseRms = 0.0}};
+  VirtualSoundCard card{loop, acoustics, [] { return 0.0; }, [] { return 0.0; }};
+};
+
+TEST_F(MlsDialogWidgetTest, MeasurementsOpensOneDialogAndRaisesItAfterwards) {
+  MainWindow window(station);
+  window.Logic().OnCommand(1038);
+  auto dialogs = window.findChildren<MlsDialog*>();
+  ASSERT_EQ(dialogs.size(), 1);
+  MlsDialog* dialog = dialogs[0];
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->windowTitle(), "MLS Measurement");
+  EXPECT_EQ(station.mlsDialog, dialog->Logic());
+
+  window.Logic().OnCommand(1038);
+  EXPECT_EQ(window.findChildren<MlsDialog*>().size(), 1);
+
+  // Closed, the Station no longer points at it; the settings stay for the next opening.
+  station.mls.volume = 37;
+  dialog->close();
+  EXPECT_EQ(station.mlsDialog, nullptr);
+  window.Logic().OnCommand(1038);
+  ASSERT_NE(station.mlsDialog, nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  dialogs = window.findChildren<MlsDialog*>();
+  ASSERT_EQ(dialogs.size(), 1);
+  EXPECT_EQ(Control<QLabel>(*dialogs[0], kVolumeLabel)->text(), "Output = -8.6dB (37%)");
+}
+
+TEST_F(MlsDialogWidgetTest, ControlsCarryTheirNumbersGroupsAndPlotAreas) {
+  MlsDialog dialog(station);
+  dialog.Start();
+  dialog.show();
+  EXPECT_EQ(Control<QGroupBox>(dialog, kSignalGeneratorGroup)->title(), "MLS Signal Generator");
+  EXPECT_EQ(Control<QGroupBox>(dialog, kFrequencyScaleGroup)->title(),
+            "SPL Frequency Scale [Double-Click]");
+  EXPECT_EQ(Control<QGroupBox>(dialog, kCalibrationGroup)->title(), "Calibration File");
+  EXPECT_EQ(Control<QPushButton>(dialog, kRunMlsButton)->text(), "Run MLS");
+  EXPECT_EQ(Control<QPushButton>(dialog, kIrToSplButton)->text(), "IR -> SPL");
+  EXPECT_EQ(Control<QCheckBox>(dialog, kMatchedFilterCheck)->text(), "Use Matched Filter");
+  EXPECT_EQ(Control<QComboBox>(dialog, kRateList)->currentText(), "48000");
+  EXPECT_EQ(Control<QComboBox>(dialog, kWindowTypeList)->count(), 10);
+  EXPECT_EQ(Control<QListWidget>(dialog, kFromList)->count(), 10);
+  EXPECT_EQ(Control<QLineEdit>(dialog, kWindowTimeEdit)->text(), "625.000");
+  EXPECT_EQ(Control<QLabel>(dialog, kPreEmphasisLabel)->text(), "Pre-emphasis OFF");
+
+  // Each plot area is a widget named by its number; the impulse plot's scale labels land
+  // in the margin left of it, and its grid and title inside.
+  PlotAreaWidget* impulse = dialog.PlotArea(kImpulsePlot);
+  ASSERT_NE(impulse, nullptr);
+  EXPECT_EQ(impulse->AreaWidth(), 752);
+  const QImage image = impulse->Image();
+  const QImage margin = image.copy(0, 0, kImpulseLabelMargin, image.height());
+  EXPECT_GT(Count(margin, qRgb(0, 0, 0)), 20);
+  EXPECT_GT(Count(image, qRgb(164, 164, 0)), 5000);  // grid dots
+  EXPECT_GT(Count(image, qRgb(255, 255, 64)), 1000);  // the title box
+  for (int id : {kLevelMeter, kTimeScale, kSplPlot, kDbScale, kFrequencyScale})
+    EXPECT_NE(dialog.PlotArea(id), nullptr) << id;
+}
+
+TEST_F(MlsDialogWidgetTest, FrequencyListsChangeTheAxisOnDoubleClickOnly) {
+  MlsDialog dialog(station);
+  dialog.Start();
+  auto* from = Control<QListWidget>(dialog, kFromList);
+  from->setCurrentRow(5);  // a click
+  EXPECT_EQ(station.mls.fromIndex, 3);
+  emit from->itemDoubleClicked(from->item(5));
+  EXPECT_EQ(station.mls.fromIndex, 5);
+  EXPECT_NEAR(station.axis[0], 50.0 * std::pow(1000.0, 1.0 / 750), 1e-3);
+  // Nothing was measured yet, so there is nothing to show again on the new axis.
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Texts()[0], "Please Generate Impulse Response First");
+}
+
+TEST_F(MlsDialogWidgetTest, WholeRunWithTheSimulatedSoundCard) {
+  station.soundCard = &card;
+  MlsDialog dialog(station);
+  dialog.Start();
+  dialog.show();
+  Control<QCheckBox>(dialog, kSavedIrCheck)->click();  // measure, not a stored file
+  ASSERT_FALSE(station.mls.savedIrOn);
+
+  QTest::mouseClick(Control<QPushButton>(dialog, kRunMlsButton), Qt::LeftButton);
+  EXPECT_EQ(dialog.windowTitle(), "MLS 2,  Taps [ 10,17,-1,-1 ],  Length = 262143   ");
+  EXPECT_TRUE(dialog.Logic()->RunInProgress());
+  loop.RunUntil(6'000'000);  // the recording takes 5.49 s, the playback 5.58 s
+  EXPECT_FALSE(dialog.Logic()->RunInProgress());
+  EXPECT_TRUE(messages.Texts().empty());
+  EXPECT_NE(station.measurement.peaks.refPeak, 0);
+  EXPECT_NE(station.measurement.peaks.inPeak, 0);
+  // Both responses and the window are drawn.
+  const QImage impulse = dialog.PlotArea(kImpulsePlot)->Image();
+  EXPECT_GT(Count(impulse, qRgb(0, 0, 164)), 50);
+  EXPECT_GT(Count(impulse, qRgb(164, 0, 0)), 50);
+  EXPECT_GT(Count(impulse, qRgb(0, 128, 0)), 50);
+
+  QTest::mouseClick(Control<QPushButton>(dialog, kIrToSplButton), Qt::LeftButton);
+  ASSERT_EQ(station.stores.CurveSlot(0)[kSlotShown], 1.0f);
+  EXPECT_GT(Count(dialog.PlotArea(kSplPlot)->Image(), qRgb(196, 0, 0)), 500);
+
+  // The loudspeaker's level relative to 1 kHz, against the model's closed form: the Ref
+  // correction takes the electrical loop out of the curve.
+  const auto level = station.stores.CurveSlot(0);
+  const auto at = [&](double hz) {
+    int j = 0;
+    while (station.axis[j] < hz) ++j;
+    return j;
+  };
+  const LoudspeakerModel model;
+  const int j1k = at(1000);
+  for (double hz : {100.0, 300.0, 3000.0, 10000.0}) {
+    SCOPED_TRACE(hz);
+    const int j = at(hz);
+    const double expected = 20 * std::log10(std::abs(model.Response(station.axis[j], 0, 0)) /
+                                            std::abs(model.Response(station.axis[j1k], 0, 0)));
+    EXPECT_NEAR(level[j] - level[j1k], expected, 0.5);
+  }
+}
+
+}  // namespace
+}  // namespace balloon

@@ -1,0 +1,67 @@
+#include "ui/PlotAreaWidget.h"
+
+#include <QPainter>
+#include <algorithm>
+
+#include "mls/DialogPlots.h"
+
+namespace balloon {
+
+void ShiftedCanvas::FillRect(int left, int top, int right, int bottom, Rgb colour) {
+  target_.FillRect(left + dx_, top + dy_, right + dx_, bottom + dy_, colour);
+}
+
+void ShiftedCanvas::Rectangle(int left, int top, int right, int bottom, const Pen& pen,
+                              const Brush& brush) {
+  target_.Rectangle(left + dx_, top + dy_, right + dx_, bottom + dy_, pen, brush);
+}
+
+void ShiftedCanvas::Line(int x1, int y1, int x2, int y2, const Pen& pen) {
+  target_.Line(x1 + dx_, y1 + dy_, x2 + dx_, y2 + dy_, pen);
+}
+
+void ShiftedCanvas::Polyline(std::span<const Point> points, const Pen& pen) {
+  if (points.empty()) return;
+  // Consecutive pieces share their joining point, so the line stays unbroken.
+  std::size_t start = 0;
+  do {
+    const std::size_t count = std::min(chunk_.size(), points.size() - start);
+    for (std::size_t i = 0; i < count; ++i)
+      chunk_[i] = {points[start + i].x + dx_, points[start + i].y + dy_};
+    target_.Polyline(std::span<const Point>(chunk_.data(), count), pen);
+    start += count - 1;
+  } while (start + 1 < points.size());
+}
+
+void ShiftedCanvas::SetPixel(int x, int y, Rgb colour) { target_.SetPixel(x + dx_, y + dy_, colour); }
+
+void ShiftedCanvas::Text(int x, int y, std::string_view text, const TextStyle& style) {
+  target_.Text(x + dx_, y + dy_, text, style);
+}
+
+PlotAreaWidget::PlotAreaWidget(QWidget* parent, int id, int x, int y, int width, int height,
+                               int leftMargin, int rightMargin)
+    : QWidget(parent),
+      areaWidth_(width),
+      areaHeight_(height),
+      image_(width + leftMargin + rightMargin, height, QImage::Format_RGB32),
+      canvas_(image_, [this] { update(); }),
+      shifted_(canvas_, leftMargin, 0) {
+  setObjectName(QString::number(id));
+  image_.fill(QColor(kDialogFace.r, kDialogFace.g, kDialogFace.b));
+  setGeometry(x - leftMargin, y, image_.width(), image_.height());
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+const QImage& PlotAreaWidget::Image() {
+  canvas_.Flush();
+  return image_;
+}
+
+void PlotAreaWidget::paintEvent(QPaintEvent*) {
+  canvas_.Flush();
+  QPainter painter(this);
+  painter.drawImage(0, 0, image_);
+}
+
+}  // namespace balloon
