@@ -108,16 +108,17 @@ BALLOON_INLINE void Dft8(Float8* xr, Float8* xi) {
 // Loads tile b (rows a = 0..7 of 8 points each, M/8 points apart), does the 8-point
 // transforms down its columns and transposes, so that vector c holds the block that
 // belongs in row rev(c) of the partner tile.
+template <bool Wide>
 BALLOON_INLINE void TransformTile(const float* tile, size_t rowFloats, bool inverse, Float8* re,
                                   Float8* im) {
 #pragma GCC unroll 8
   for (int a = 0; a < 8; ++a) {
-    simd::Deinterleave8(tile + a * rowFloats, re[a], im[a]);
+    simd::Deinterleave8<Wide>(tile + a * rowFloats, re[a], im[a]);
     if (inverse) im[a] = -im[a];
   }
   Dft8(re, im);
-  simd::Transpose8x8(re);
-  simd::Transpose8x8(im);
+  simd::Transpose8x8<Wide>(re);
+  simd::Transpose8x8<Wide>(im);
 }
 
 // Row r of a tile starts r M/8 points after its first row: one block apart per M/64 blocks.
@@ -133,6 +134,7 @@ BALLOON_INLINE void StoreTile(float* tile, size_t rowFloats, const Float8* re, c
 // Step 1: position (a, b, c) = a M/8 + 8 b + c goes through the 8-point transform over a and
 // lands in row rev(c), column rev(a) of tile rev(b). Tiles b and rev(b) swap places, so the
 // first one's result waits on the stack while the second one is done.
+template <bool Wide>
 BALLOON_INLINE void FirstPass(float* x, int log2Points, bool inverse) {
   const size_t points = size_t{1} << log2Points;
   const int middleBits = log2Points - 6;
@@ -141,7 +143,7 @@ BALLOON_INLINE void FirstPass(float* x, int log2Points, bool inverse) {
     const size_t rb = ReverseBits(static_cast<unsigned>(b), middleBits);
     if (rb < b) continue;
     Float8 re[8], im[8];
-    TransformTile(x + 16 * b, rowFloats, inverse, re, im);
+    TransformTile<Wide>(x + 16 * b, rowFloats, inverse, re, im);
     if (rb == b) {
       StoreTile(x + 16 * b, rowFloats, re, im);
       continue;
@@ -149,7 +151,7 @@ BALLOON_INLINE void FirstPass(float* x, int log2Points, bool inverse) {
     Float8 held[16];
 #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) held[i] = re[i], held[8 + i] = im[i];
-    TransformTile(x + 16 * rb, rowFloats, inverse, re, im);
+    TransformTile<Wide>(x + 16 * rb, rowFloats, inverse, re, im);
     StoreTile(x + 16 * b, rowFloats, re, im);
     StoreTile(x + 16 * rb, rowFloats, held, held + 8);
   }
@@ -169,10 +171,11 @@ BALLOON_INLINE void Radix2Span8(float* x, size_t begin, size_t end, const float*
   }
 }
 
+template <bool Wide>
 BALLOON_INLINE void StoreBlock(float* p, Float8 re, Float8 im, bool last, Float8 scaleRe,
                                Float8 scaleIm) {
   if (last) {
-    simd::Interleave8(p, re * scaleRe, im * scaleIm);
+    simd::Interleave8<Wide>(p, re * scaleRe, im * scaleIm);
   } else {
     simd::Store8(p, re);
     simd::Store8(p + 8, im);
@@ -180,6 +183,7 @@ BALLOON_INLINE void StoreBlock(float* p, Float8 re, Float8 im, bool last, Float8
 }
 
 // Two stages at once (spans s and 2s) over points [begin, end), groups of 4s points.
+template <bool Wide>
 BALLOON_INLINE void Radix4Stage(float* x, size_t begin, size_t end, size_t s,
                                 const float* table, bool last, bool inverse, float scale) {
   const float* ts = table + 2 * (s - 8);
@@ -204,18 +208,19 @@ BALLOON_INLINE void Radix4Stage(float* x, size_t begin, size_t end, size_t s,
       const Float8 cr = ur * b2r - ui * b2i, ci = ur * b2i + ui * b2r;
       // e^(-i pi (k + s) / 2s) = -i e^(-i pi k / 2s): the second quarter turns by -i.
       const Float8 dr = ur * b3i + ui * b3r, di = ui * b3i - ur * b3r;
-      StoreBlock(p0, b0r + cr, b0i + ci, last, scaleRe, scaleIm);
-      StoreBlock(p2, b0r - cr, b0i - ci, last, scaleRe, scaleIm);
-      StoreBlock(p1, b1r + dr, b1i + di, last, scaleRe, scaleIm);
-      StoreBlock(p3, b1r - dr, b1i - di, last, scaleRe, scaleIm);
+      StoreBlock<Wide>(p0, b0r + cr, b0i + ci, last, scaleRe, scaleIm);
+      StoreBlock<Wide>(p2, b0r - cr, b0i - ci, last, scaleRe, scaleIm);
+      StoreBlock<Wide>(p1, b1r + dr, b1i + di, last, scaleRe, scaleIm);
+      StoreBlock<Wide>(p3, b1r - dr, b1i - di, last, scaleRe, scaleIm);
     }
   }
 }
 
+template <bool Wide>
 BALLOON_INLINE void Transform(float* x, int log2Points, const float* table, bool inverse) {
   const size_t points = size_t{1} << log2Points;
   const float scale = inverse ? 1.0f / static_cast<float>(points) : 1.0f;
-  FirstPass(x, log2Points, inverse);
+  FirstPass<Wide>(x, log2Points, inverse);
   const int remaining = log2Points - 3;
   const size_t firstRadix4Span = remaining % 2 ? 16 : 8;
   const size_t chunk = points < kChunkPoints ? points : kChunkPoints;
@@ -223,22 +228,22 @@ BALLOON_INLINE void Transform(float* x, int log2Points, const float* table, bool
   for (size_t begin = 0; begin < points; begin += chunk) {
     if (remaining % 2) Radix2Span8(x, begin, begin + chunk, table);
     for (size_t s = firstRadix4Span; 4 * s <= chunk; s *= 4)
-      Radix4Stage(x, begin, begin + chunk, s, table, 4 * s == points, inverse, scale);
+      Radix4Stage<Wide>(x, begin, begin + chunk, s, table, 4 * s == points, inverse, scale);
   }
   size_t s = firstRadix4Span;
   while (4 * s <= chunk) s *= 4;
   for (; 4 * s <= points; s *= 4)
-    Radix4Stage(x, 0, points, s, table, 4 * s == points, inverse, scale);
+    Radix4Stage<Wide>(x, 0, points, s, table, 4 * s == points, inverse, scale);
 }
 
 void TransformBaseline(float* x, int log2Points, const float* table, bool inverse) {
-  Transform(x, log2Points, table, inverse);
+  Transform<false>(x, log2Points, table, inverse);
 }
 
 #if BALLOON_HAVE_AVX2_COPY
 BALLOON_TARGET_AVX2 void TransformAvx2(float* x, int log2Points, const float* table,
                                        bool inverse) {
-  Transform(x, log2Points, table, inverse);
+  Transform<true>(x, log2Points, table, inverse);
 }
 #endif
 
