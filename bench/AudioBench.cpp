@@ -1,0 +1,59 @@
+// The sound path's per-measurement work: turning a recording into the Ref and In records
+// (on the UI thread after every recording), and the simulated station rendering one
+// recording (what bounds a headless simulated balloon's speed).
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "base/LittleEndian.h"
+#include "mls/AudioRecording.h"
+#include "mls/AudioRun.h"
+#include "sim/SimulatedAcoustics.h"
+
+namespace balloon {
+namespace {
+
+void BM_ConvertRecording(benchmark::State& state) {
+  auto stores = std::make_unique<MeasurementStores>();
+  MlsSettings settings;
+  settings.refSign = -1;
+  std::vector<std::uint8_t> copy(kCaptureCopyBytes);
+  for (std::size_t i = 0; i < kRecordBytes / 4; ++i)
+    le::WriteI32(copy, 4 * i, static_cast<std::int32_t>((i * 2654435761u) & 0xFFFFFF00u));
+  for (auto _ : state) {
+    const LevelPeaks peaks = ConvertRecording(copy, *stores, settings);
+    benchmark::DoNotOptimize(peaks);
+  }
+  state.SetItemsProcessed(state.iterations() * 263'499);
+}
+BENCHMARK(BM_ConvertRecording)->Unit(benchmark::kMillisecond);
+
+void BM_LoudspeakerResponse(benchmark::State& state) {
+  const LoudspeakerModel model;
+  double hz = 20.0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(model.Response(hz, 40.0, 20.0));
+    hz = hz < 24'000.0 ? hz * 1.001 : 20.0;
+  }
+}
+BENCHMARK(BM_LoudspeakerResponse);
+
+void BM_SimulatedRecording(benchmark::State& state) {
+  SimulatedAcoustics acoustics{LoudspeakerModel{}, AcousticSettings{}};
+  std::vector<std::int32_t> play(2 * 268'000);
+  for (std::size_t i = 0; i < play.size(); ++i) play[i] = (i * 2654435761u) & 0x0FFFFF00;
+  std::vector<std::uint8_t> record(kRecordBytes);
+  std::uint64_t number = 0;
+  for (auto _ : state) {
+    acoustics.Render(play, 0, 48'000, 30.0, 10.0, record, number++);
+    benchmark::DoNotOptimize(record.data());
+  }
+}
+BENCHMARK(BM_SimulatedRecording)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace balloon
+
+BENCHMARK_MAIN();
