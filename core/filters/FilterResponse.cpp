@@ -263,8 +263,8 @@ std::complex<double> ComputeChainResponse(double f, const FilterSections& sectio
     const FilterSection& s = sections[static_cast<std::size_t>(row)];
     const std::complex<float> h =
         FilterSectionResponse(f, s.type, s.configuration, s.cutOff, row, sections);
-    // Multiplied out by hand: std::complex's operator* takes a slow path for inf/NaN
-    // checks that the chain does not want.
+    // Multiplied out as written: the library's complex product goes through a routine
+    // that rescues infinite parts, which the chain neither needs nor should pay for.
     const double re = chain.real() * h.real() - chain.imag() * h.imag();
     const double im = chain.real() * h.imag() + chain.imag() * h.real();
     chain = {re, im};
