@@ -96,8 +96,10 @@ PortAudioSoundCard::PortAudioSoundCard(UiPoster postToUi, Options options)
     jack_set_info_function(&QuietJack);
 #endif
   }
+#if !defined(_WIN32)
   // Looking for a JACK server must never start one.
   ::setenv("JACK_NO_START_SERVER", "1", 0);
+#endif
 #if defined(BALLOON_PA_JACK)
   PaJack_SetClientName(options_.jackClientName.c_str());
 #endif
