@@ -10,6 +10,9 @@
 #include "display/PointCurves.h"
 #include "display/PointView.h"
 #include "display/SurfaceView.h"
+#include "files/BalloonFile.h"
+#include "mls/MlsDialogControls.h"
+#include "mls/MlsDialogLogic.h"
 #include "model/DrawingResources.h"
 #include "model/Preferences.h"
 
@@ -41,7 +44,41 @@ MainWindowLogic::MainWindowLogic(Station& station, Controls& controls, Canvas& c
                        controls_.SetCheck(cmd::kStep10, step == 1);
                      },
                      [this] { RedrawViewsByMode(); },
-                     [this] { if (onRedrawMeasurementPlot) onRedrawMeasurementPlot(); }}) {}
+                     [this] { if (onRedrawMeasurementPlot) onRedrawMeasurementPlot(); }}),
+      sequence_({station.sequence, station.display, station.mls, station.stores, station.views,
+                 station.turntables, station.outside.messages, station.outside.timers,
+                 station.outside.clock},
+                SequenceHooksFor(station)) {
+  sequence_.SetWindowCanvas(&canvas_);
+  station_.turntables.onMoveDoneWhileRunning = [this](TurntableId, Canvas& window) {
+    sequence_.MeasureHere(window);
+  };
+}
+
+SequenceHooks MainWindowLogic::SequenceHooksFor(Station& station) {
+  SequenceHooks hooks;
+  hooks.setModeRadios = [this](int mode) { SetModeRadios(mode); };
+  hooks.dialogOpen = [&station] { return station.mlsDialog != nullptr; };
+  hooks.runMeasurement = [&station] {
+    if (station.mlsDialog) station.mlsDialog->OnCommand(mls::kRunMlsButton);
+  };
+  hooks.progress = [this](int measured, int total, std::int64_t msLeft) {
+    if (onProgress) onProgress(measured, total, msLeft);
+  };
+  hooks.autosavePath = AutosavePath();
+  hooks.saveBalloon = [&station](const std::string& path) {
+    return WriteBalloonFile(path, station.stores.matrix,
+                            BalloonSettingsOf(station.mls, station.display))
+        .ok;
+  };
+  return hooks;
+}
+
+std::string MainWindowLogic::AutosavePath() const {
+  std::string path = station_.startupDirectory;
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path + kAutosaveFileName;
+}
 
 void MainWindowLogic::Start() {
   // At this point From/To hold their built-in values: preferences are read below.
@@ -189,6 +226,35 @@ void MainWindowLogic::OnCommand(int id) {
     case cmd::kPrint:
       if (onPrint) onPrint();
       return;
+    case cmd::kRunTest:
+      sequence_.Start(canvas_);
+      return;
+    case cmd::kAbortTest:
+      sequence_.Stop(canvas_);
+      return;
+    case cmd::kTestBalloon:
+      sequence_.StartPreview(canvas_);
+      return;
+    case cmd::kClearBalloon:
+      // The display grids only: the matrix keeps every measured value.
+      station_.views.ClearBalloon();
+      DrawPointView(Views(), true, {}, false, station_.sequence.stateNumber);
+      DrawPointView(Views(), false, {0, 0}, true, station_.sequence.stateNumber);
+      return;
+    case cmd::kRepair: {
+      const GridPoint from = d.repairSource, to = d.repairTarget;
+      BalloonMatrix& m = station_.stores.matrix;
+      if (from.vertical != to.vertical || from.horizontal != to.horizontal) {
+        const auto source = m.Point(from.vertical, from.horizontal);
+        auto target = m.Point(to.vertical, to.horizontal);
+        std::copy(source.begin(), source.begin() + 2 * kUsedValuesPerPoint, target.begin());
+      }
+      SetModeRadios(kRawMode);
+      d.displayMode = kRawMode;
+      DrawColumn();
+      DrawRepair();
+      return;
+    }
     default:
       return;
   }
@@ -300,7 +366,10 @@ void MainWindowLogic::OnScroll(int id, ScrollCode code, int thumb) {
   }
 }
 
-void MainWindowLogic::OnTimer(int timerId) { station_.turntables.OnTimer(timerId, canvas_); }
+void MainWindowLogic::OnTimer(int timerId) {
+  if (station_.turntables.OnTimer(timerId, canvas_)) return;
+  sequence_.OnTimer(timerId);
+}
 
 bool MainWindowLogic::RequestClose() {
   const WriteResult saved = SavePreferences(station_.PreferencesPath(), station_.mls,

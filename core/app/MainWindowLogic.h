@@ -11,6 +11,7 @@
 #include "base/Canvas.h"
 #include "base/Controls.h"
 #include "base/Timers.h"
+#include "sequence/MeasurementSequence.h"
 #include "display/BalloonViews.h"
 #include "files/BalloonFileCommands.h"
 
@@ -52,6 +53,14 @@ class MainWindowLogic : public TimerTarget {
   std::function<void()> onOpenMeasurementDialog;
   /// Called when the window should change its title.
   std::function<void(const std::string&)> onTitle;
+  /// The sequence's progress: points measured, points in all (0 when it stopped), and the
+  /// milliseconds left (-1 when not known yet).
+  std::function<void(int measured, int total, std::int64_t msLeft)> onProgress;
+  /// The automated measurement sequence.
+  MeasurementSequence& Sequence() { return sequence_; }
+  /// Where the sequence keeps what it has measured.
+  std::string AutosavePath() const;
+
   /// Called for command 103 (print the main window).
   std::function<void()> onPrint;
   /// Called when balloon curves were copied into the curve slots: the measurement dialog,
@@ -59,6 +68,7 @@ class MainWindowLogic : public TimerTarget {
   std::function<void()> onRedrawMeasurementPlot;
 
  private:
+  SequenceHooks SequenceHooksFor(Station& station);
   void DrawControlPanel();
   void DrawReadouts();
   void Readout(int x, int y, const std::string& text);
@@ -75,6 +85,7 @@ class MainWindowLogic : public TimerTarget {
   Canvas& canvas_;
   bool shutDown_ = false;
   BalloonFileCommands balloonFiles_;  // "Save Data" and "Load Data", with their path
+  MeasurementSequence sequence_;
 };
 
 }  // namespace balloon
