@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "cli/ExportCommand.h"
+#include "cli/PlotCommand.h"
 #include "cli/RenderCommand.h"
 
 namespace balloon::cli {
@@ -29,6 +31,8 @@ void PrintUsage(std::FILE* out) {
 std::span<const Subcommand> Subcommands() {
   // Subcommands register here, one line each.
   static const std::vector<Subcommand> table = {
+      {"export", "write FRD files per angle, a CSV table and a SOFA file of a balloon", RunExportCommand},
+      {"plot", "draw polar maps, polar plots and the directivity index of a balloon", RunPlotCommand},
       {"render", "draw the balloon area and legend of a balloon file into a PNG", RunRenderCommand},
   };
   return table;

@@ -14,7 +14,7 @@ namespace balloon {
 /// The header line of the table, with its line end.
 extern const char* const kCsvHeader;
 
-/// The whole table (about 80 MB for a 5° balloon).
+/// The whole table (about 60 MB for a 5° balloon).
 std::string CsvText(const MeasuredBalloon& balloon);
 
 /// Writes the table to `path`.

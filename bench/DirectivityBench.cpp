@@ -1,0 +1,91 @@
+// The directivity of a 5-degree balloon is computed and drawn once per export or plot, and
+// the GUI runs it on the UI thread: the directivity index (2,522 directions × 750
+// frequencies), both beamwidth curves, a polar map's data, contours and picture, and the
+// CSV text of the whole balloon (about 2 million rows). Goal: each picture well under a
+// second, the whole "balloon-cli plot" within a few seconds.
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "analysis/Beamwidth.h"
+#include "analysis/Contours.h"
+#include "analysis/CsvExport.h"
+#include "analysis/DirectivityIndex.h"
+#include "analysis/PolarMap.h"
+#include "platform/DirectivityPlots.h"
+
+namespace balloon {
+namespace {
+
+// A piston-like balloon that narrows with frequency, so contours have work to do.
+struct Fixture {
+  Fixture() {
+    for (int v = 0; v <= 36; ++v)
+      for (int h = 0; h <= 72; ++h) {
+        const double c = std::cos((90 - v * 5) * M_PI / 180) * std::cos(h * 5 * M_PI / 180);
+        for (int k = 0; k < kUsedValuesPerPoint; ++k) {
+          const double ka = 0.02 * std::pow(1.008, k);
+          const double x = ka * std::sqrt(std::max(0.0, 1 - c * c));
+          const double d = c < 0 ? 0.01 : (x < 1e-9 ? 1.0 : 2 * std::cyl_bessel_j(1.0, x) / x);
+          matrix->SetValue(v, h, k, {float(d), 0.0f});
+        }
+      }
+    balloon = OpenMeasuredBalloon(*matrix, kStep5, 3, 6).balloon;
+  }
+  std::unique_ptr<BalloonMatrix> matrix = std::make_unique<BalloonMatrix>();
+  std::optional<MeasuredBalloon> balloon;
+};
+
+Fixture& Shared() {
+  static Fixture fixture;
+  return fixture;
+}
+
+void DirectivityIndex5Deg(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(DirectivityIndex(*Shared().balloon));
+}
+BENCHMARK(DirectivityIndex5Deg)->Unit(benchmark::kMillisecond);
+
+void BeamwidthBothPlanes5Deg(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(BeamwidthOverFrequency(*Shared().balloon, Plane::kHorizontal));
+    benchmark::DoNotOptimize(BeamwidthOverFrequency(*Shared().balloon, Plane::kVertical));
+  }
+}
+BENCHMARK(BeamwidthBothPlanes5Deg)->Unit(benchmark::kMillisecond);
+
+void PolarMapContours5Deg(benchmark::State& state) {
+  const PolarMap map = MakePolarMap(*Shared().balloon, Plane::kHorizontal);
+  std::vector<double> levels;
+  for (int l = -3; l >= -30; l -= 3) levels.push_back(l);
+  for (auto _ : state) benchmark::DoNotOptimize(ContourSegments(map.relativeDb, map.Rows(), 750, levels));
+}
+BENCHMARK(PolarMapContours5Deg)->Unit(benchmark::kMillisecond);
+
+void PolarMapPicture5Deg(benchmark::State& state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        DrawPolarMap(MakePolarMap(*Shared().balloon, Plane::kHorizontal), "bench", PlotOptions{}));
+}
+BENCHMARK(PolarMapPicture5Deg)->Unit(benchmark::kMillisecond);
+
+void CsvText5Deg(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(CsvText(*Shared().balloon));
+}
+BENCHMARK(CsvText5Deg)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace balloon
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,87 @@
+#include "cli/BalloonInput.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "files/BalloonFile.h"
+
+namespace balloon::cli {
+
+LoadedBalloon LoadBalloon(const std::string& path) {
+  LoadedBalloon loaded;
+  loaded.matrix = std::make_unique<BalloonMatrix>();
+  const BalloonReadResult read = ReadBalloonFile(path, *loaded.matrix);
+  if (read.status == BalloonReadStatus::kCannotOpen) {
+    loaded.error = "cannot open '" + path + "'";
+    return loaded;
+  }
+  if (read.status == BalloonReadStatus::kNotRecognized) {
+    loaded.error = "'" + path + "': " + kBalloonNotRecognized;
+    return loaded;
+  }
+  BalloonOpening opened = OpenMeasuredBalloon(*loaded.matrix, read.settings.angleStep,
+                                              read.settings.fromIndex, read.settings.toIndex);
+  if (!opened.balloon) {
+    loaded.error = "'" + path + "': " + opened.error;
+    return loaded;
+  }
+  loaded.balloon = std::move(opened.balloon);
+  return loaded;
+}
+
+std::string BalloonStem(const std::string& path) {
+  std::filesystem::path p(path);
+  std::string name = p.filename().string();
+  if (name.size() > 4) {
+    std::string ext = name.substr(name.size() - 4);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".bal") name.resize(name.size() - 4);
+  }
+  return name.empty() ? "balloon" : name;
+}
+
+std::string BesideBalloon(const std::string& path, const std::string& suffix) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  const std::string leaf = BalloonStem(path) + suffix;
+  return folder.empty() ? leaf : (folder / leaf).string();
+}
+
+std::string MakeFolder(const std::string& folder) {
+  std::error_code error;
+  if (std::filesystem::is_directory(folder, error)) return {};
+  std::filesystem::create_directories(folder, error);
+  if (error) return "cannot make the folder '" + folder + "': " + error.message();
+  if (!std::filesystem::is_directory(folder, error)) return "'" + folder + "' is not a folder";
+  return {};
+}
+
+std::optional<double> ParseNumber(std::string_view text) {
+  double scale = 1;
+  if (!text.empty() && (text.back() == 'k' || text.back() == 'K')) {
+    scale = 1000;
+    text.remove_suffix(1);
+  }
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  value *= scale;
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::vector<std::string> SplitList(std::string_view text) {
+  std::vector<std::string> items;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    if (comma > start) items.emplace_back(text.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return items;
+}
+
+}  // namespace balloon::cli

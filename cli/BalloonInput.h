@@ -1,0 +1,40 @@
+#pragma once
+// What the export and plot commands share: reading the balloon file named on the command
+// line, the default output folder beside it, and parsing option values.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/MeasuredBalloon.h"
+#include "model/BalloonMatrix.h"
+
+namespace balloon::cli {
+
+struct LoadedBalloon {
+  std::unique_ptr<BalloonMatrix> matrix;  // the balloon points here, so it stays put
+  std::optional<MeasuredBalloon> balloon;
+  std::string error;  // why the file cannot be used; empty when it can
+};
+
+/// Reads a balloon file with the grid step and frequency range of its trailer.
+LoadedBalloon LoadBalloon(const std::string& path);
+
+/// The file's name without folder and ".bal" ("box" for "/data/box.bal").
+std::string BalloonStem(const std::string& path);
+
+/// "<folder of path>/<stem><suffix>", or "<stem><suffix>" for a file in the current folder.
+std::string BesideBalloon(const std::string& path, const std::string& suffix);
+
+/// Makes the folder (and its parents) unless it exists; returns the error, empty when done.
+std::string MakeFolder(const std::string& folder);
+
+/// A finite number filling the whole text, with an optional "k" for thousands ("2.5k").
+std::optional<double> ParseNumber(std::string_view text);
+
+/// The comma-separated items of a text ("a,b,,c" gives a, b, c).
+std::vector<std::string> SplitList(std::string_view text);
+
+}  // namespace balloon::cli

@@ -1,0 +1,137 @@
+#include "cli/ExportCommand.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "analysis/CsvExport.h"
+#include "analysis/FrdExport.h"
+#include "analysis/SofaExport.h"
+#include "cli/BalloonInput.h"
+
+namespace balloon::cli {
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: balloon-cli export FILE.bal [options]\n"
+    "\n"
+    "Writes the directivity data of a balloon file. The grid step and the frequency\n"
+    "range come from the file.\n"
+    "  frd   one file per angle of the horizontal plane (\"NAME hor -30.frd\") and of the\n"
+    "        vertical plane (\"NAME ver +30.frd\"), -180..+180 degrees: frequency (Hz),\n"
+    "        level (dB SPL), phase (degrees)\n"
+    "  csv   \"NAME.csv\": every grid point and frequency with tilt, horizontal angle,\n"
+    "        frequency, level and phase\n"
+    "  sofa  \"NAME.sofa\": AES69 SOFA, convention FreeFieldDirectivityTF 1.1, complex\n"
+    "        pressure in pascals, one receiver per measured direction\n"
+    "\n"
+    "Options:\n"
+    "  --out DIR             folder for the files, made if missing\n"
+    "                        (default: \"<FILE name>-export\" beside FILE)\n"
+    "  --name NAME           name in the file names (default: FILE's name without .bal)\n"
+    "  --format LIST         any of frd, csv, sofa, comma separated (default: all three)\n"
+    "  --distance M          SOFA: measuring distance in metres (default 1)\n"
+    "  --title TEXT          SOFA: Title\n"
+    "  --author TEXT         SOFA: AuthorContact\n"
+    "  --organization TEXT   SOFA: Organization\n"
+    "  --license TEXT        SOFA: License\n"
+    "  --help                this text\n";
+
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "balloon-cli export: %s\n\n%s", problem.c_str(), kHelp);
+  return kExitUsage;
+}
+
+int BadInput(const std::string& message) {
+  std::fprintf(stderr, "balloon-cli export: %s\n", message.c_str());
+  return kExitBadInput;
+}
+
+struct ExportOptions {
+  std::string input, folder, name;
+  bool frd = true, csv = true, sofa = true;
+  SofaDetails sofaDetails;
+};
+
+std::optional<int> Parse(const Args& args, ExportOptions& o) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kHelp, stdout);
+      return kExitOk;
+    }
+    if (a.rfind("--", 0) != 0) {
+      if (!o.input.empty()) return Usage("more than one balloon file: '" + a + "'");
+      o.input = a;
+      continue;
+    }
+    if (i + 1 >= args.size()) return Usage("option " + a + " needs a value");
+    const std::string& value = args[++i];
+    if (a == "--out") {
+      o.folder = value;
+    } else if (a == "--name") {
+      if (const std::string problem = CheckExportName(value); !problem.empty())
+        return BadInput("bad value for --name: " + problem);
+      o.name = value;
+    } else if (a == "--format") {
+      o.frd = o.csv = o.sofa = false;
+      const auto formats = SplitList(value);
+      if (formats.empty()) return BadInput("--format needs at least one of frd, csv, sofa");
+      for (const std::string& f : formats) {
+        if (f == "frd") o.frd = true;
+        else if (f == "csv") o.csv = true;
+        else if (f == "sofa") o.sofa = true;
+        else return BadInput("unknown format '" + f + "': expected frd, csv or sofa");
+      }
+    } else if (a == "--distance") {
+      const auto d = ParseNumber(value);
+      if (!d || *d <= 0) return BadInput("bad value '" + value + "' for --distance: expected metres above 0");
+      o.sofaDetails.radiusM = *d;
+    } else if (a == "--title") {
+      o.sofaDetails.title = value;
+    } else if (a == "--author") {
+      o.sofaDetails.authorContact = value;
+    } else if (a == "--organization") {
+      o.sofaDetails.organization = value;
+    } else if (a == "--license") {
+      o.sofaDetails.license = value;
+    } else {
+      return Usage("unknown option " + a);
+    }
+  }
+  if (o.input.empty()) return Usage("no balloon file given");
+  if (o.name.empty()) o.name = BalloonStem(o.input);
+  if (o.folder.empty()) o.folder = BesideBalloon(o.input, "-export");
+  return std::nullopt;
+}
+
+}  // namespace
+
+int RunExportCommand(const Args& args) {
+  ExportOptions o;
+  if (const auto stop = Parse(args, o)) return *stop;
+  const LoadedBalloon loaded = LoadBalloon(o.input);
+  if (!loaded.balloon) return BadInput(loaded.error);
+  if (const std::string problem = MakeFolder(o.folder); !problem.empty()) return BadInput(problem);
+
+  const MeasuredBalloon& balloon = *loaded.balloon;
+  const std::string base = o.folder + (o.folder.back() == '/' ? "" : "/") + o.name;
+  if (o.frd) {
+    const ExportResult frd = ExportFrdFiles(balloon, o.folder, o.name);
+    if (!frd.ok) return BadInput(frd.error);
+    std::printf("wrote %zu FRD files to %s\n", frd.written.size(), o.folder.c_str());
+  }
+  if (o.csv) {
+    const ExportResult csv = ExportCsv(balloon, base + ".csv");
+    if (!csv.ok) return BadInput(csv.error);
+    std::printf("wrote %s\n", csv.written.front().c_str());
+  }
+  if (o.sofa) {
+    const ExportResult sofa = ExportSofa(balloon, base + ".sofa", o.sofaDetails);
+    if (!sofa.ok) return BadInput(sofa.error);
+    std::printf("wrote %s\n", sofa.written.front().c_str());
+  }
+  return kExitOk;
+}
+
+}  // namespace balloon::cli

@@ -1,0 +1,77 @@
+#include "cli/PlotCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "cli/PistonBalloonFile.h"
+#include "support/StationFixture.h"
+
+namespace balloon {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(PlotCommand, BalloonFileAloneGivesTheFourPicturesAndTheTable) {
+  test::TempDir dir;
+  const std::string bal = dir.File("Box.bal");
+  ASSERT_TRUE(test::WritePistonBalloonFile(bal, kStep5));
+  ASSERT_EQ(cli::RunPlotCommand({bal}), 0);
+  const fs::path out = dir.path() / "Box-plots";
+  for (const char* name : {"polar-map-hor.png", "polar-map-ver.png", "polar-plots.png",
+                           "directivity-index.png"}) {
+    const QImage image(QString::fromStdString((out / name).string()));
+    EXPECT_EQ(image.size(), QSize(1100, 650)) << name;
+  }
+  std::ifstream table(out / "directivity.txt");
+  int rows = 0;
+  for (std::string line; std::getline(table, line);) rows += line[0] != '*';
+  EXPECT_EQ(rows, 750);
+}
+
+TEST(PlotCommand, OptionsPickPicturesSizeAndFrequencies) {
+  test::TempDir dir;
+  const std::string bal = dir.File("Box.bal");
+  ASSERT_TRUE(test::WritePistonBalloonFile(bal, kStep10));
+  const std::string out = dir.File("pictures");
+  ASSERT_EQ(cli::RunPlotCommand({bal, "--out", out, "--what", "polar", "--freqs", "1k,2500,8k",
+                                 "--size", "800x600", "--range", "40"}),
+            0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), 1);
+  EXPECT_EQ(QImage(QString::fromStdString(out + "/polar-plots.png")).size(), QSize(800, 600));
+}
+
+TEST(PlotCommand, RefusesBadOptionsAndFiles) {
+  test::TempDir dir;
+  const std::string bal = dir.File("Box.bal");
+  ASSERT_TRUE(test::WritePistonBalloonFile(bal, kStep10));
+  struct Case {
+    cli::Args args;
+    int code;
+  };
+  const Case cases[] = {
+      {{}, cli::kExitUsage},
+      {{bal, "--colours"}, cli::kExitUsage},
+      {{bal, "--size", "100x100"}, cli::kExitBadInput},
+      {{bal, "--size", "800x"}, cli::kExitBadInput},
+      {{bal, "--size", "800.5x600"}, cli::kExitBadInput},
+      {{bal, "--range", "2"}, cli::kExitBadInput},
+      {{bal, "--freqs", "1k,-5"}, cli::kExitBadInput},
+      {{bal, "--freqs", "inf"}, cli::kExitBadInput},
+      {{bal, "--what", "bars"}, cli::kExitBadInput},
+      {{bal, "--fmin", "5000", "--fmax", "100"}, cli::kExitBadInput},
+      {{dir.File("missing.bal")}, cli::kExitBadInput},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(cli::RunPlotCommand(c.args), c.code) << ::testing::PrintToString(c.args);
+    EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "Box-plots"));
+}
+
+}  // namespace
+}  // namespace balloon
