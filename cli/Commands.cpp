@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/AnalyzeCommand.h"
 #include "cli/ExportCommand.h"
 #include "cli/PlotCommand.h"
 #include "cli/RenderCommand.h"
@@ -31,6 +32,7 @@ void PrintUsage(std::FILE* out) {
 std::span<const Subcommand> Subcommands() {
   // Subcommands register here, one line each.
   static const std::vector<Subcommand> table = {
+      {"analyze", "turn a stored MLS recording (*.res) into its SPL and phase curve", RunAnalyzeCommand},
       {"export", "write FRD files per angle, a CSV table and a SOFA file of a balloon", RunExportCommand},
       {"plot", "draw polar maps, polar plots and the directivity index of a balloon", RunPlotCommand},
       {"render", "draw the balloon area and legend of a balloon file into a PNG", RunRenderCommand},

@@ -1,0 +1,213 @@
+// The measurement dialog's hot paths at order 18 (262,143 samples at 48 kHz):
+// ComputeSplCurve with and without the matched filter, and the whole completion of a run
+// during the automated sequence - the recording copied and converted, both responses
+// recovered, the windows, the impulse plot, the SPL curve, its store into the slots and
+// the balloon matrix, and the SPL plot - on canvases that draw nothing.
+//
+// Anchor: FFTW's two forward complex transforms of 2^18 points, the transforms the curve
+// needs without the matched filter (planned with FFTW_MEASURE outside the timed loop).
+//
+// Goal: the whole completion under 50 ms, so the dialog never visibly freezes.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "base/LittleEndian.h"
+#include "dsp/AnalysisWindows.h"
+#include "dsp/ImpulseRecovery.h"
+#include "dsp/MlsGenerator.h"
+#include "mls/MlsDialogControls.h"
+#include "mls/MlsDialogLogic.h"
+#include "mls/SplCurve.h"
+
+#if BALLOON_HAVE_FFTW
+#include <fftw3.h>
+#endif
+
+namespace balloon {
+namespace {
+
+class NullCanvas : public Canvas {
+ public:
+  void FillRect(int, int, int, int, Rgb) override {}
+  void Rectangle(int, int, int, int, const Pen&, const Brush&) override {}
+  void Line(int, int, int, int, const Pen&) override {}
+  void Polyline(std::span<const Point> points, const Pen&) override {
+    benchmark::DoNotOptimize(points.data());
+  }
+  void SetPixel(int, int, Rgb) override {}
+  void Text(int, int, std::string_view, const TextStyle&) override {}
+};
+
+class NullControls : public Controls {
+ public:
+  void SetText(int, std::string_view) override {}
+  std::string GetText(int) const override { return {}; }
+  void SetCheck(int, bool) override {}
+  bool GetCheck(int) const override { return false; }
+  void SetListItems(int, const std::vector<std::string>&) override {}
+  void SetListSelection(int, int) override {}
+  int GetListSelection(int) const override { return -1; }
+  void SetScrollRange(int, int, int) override {}
+  void SetScrollPosition(int, int) override {}
+  int GetScrollPosition(int) const override { return 0; }
+};
+
+class CountingMessages : public OperatorMessages {
+ public:
+  MessageAnswer Show(std::string_view, std::string_view, MessageIcon, MessageButtons) override {
+    ++shown;
+    return MessageAnswer::kOk;
+  }
+  void Beep(BeepKind) override {}
+  int shown = 0;
+};
+
+class NoFiles : public FileChooser {
+ public:
+  std::optional<std::string> ChooseOpen(const FileChoice&) override { return std::nullopt; }
+  std::optional<std::string> ChooseSave(const FileChoice&) override { return std::nullopt; }
+};
+
+class NoTimers : public Timers {
+ public:
+  void Start(int, int) override {}
+  void Stop(int) override {}
+};
+
+// A sound card that accepts every step; the benchmark reports the completions.
+class BenchCard : public SoundCard {
+ public:
+  void SetListener(SoundCardListener* l) override { listener = l; }
+  int DeviceCount(AudioDirection) const override { return 1; }
+  AudioResult GetCaps(AudioDirection, int, AudioDeviceCaps& caps) override {
+    caps = {"Bench", 2};
+    return kAudioOk;
+  }
+  AudioResult Open(AudioDirection, int, const AudioFormat&) override { return kAudioOk; }
+  AudioResult Prepare(AudioDirection, std::span<std::uint8_t>) override { return kAudioOk; }
+  AudioResult AddBuffer(AudioDirection) override { return kAudioOk; }
+  AudioResult Start(AudioDirection) override { return kAudioOk; }
+  AudioResult Stop(AudioDirection) override { return kAudioOk; }
+  AudioResult Reset(AudioDirection) override { return kAudioOk; }
+  AudioResult Unprepare(AudioDirection) override { return kAudioOk; }
+  AudioResult Close(AudioDirection) override { return kAudioOk; }
+  std::string ErrorText(AudioDirection, AudioResult) const override { return "bench"; }
+  SoundCardListener* listener = nullptr;
+};
+
+// What the inputs hear while the play buffer sounds: the Ref loop delays the drive 3
+// frames, the In path 23 frames and a short reflection 40 frames later.
+void RecordKnownSystem(MeasurementStores& stores) {
+  const std::int32_t* play = stores.playBuffer.data();
+  const auto sample = [&](int channel, long frame) -> double {
+    return frame < 0 || frame >= 268'000 ? 0.0 : play[2 * frame + channel];
+  };
+  const std::span<std::uint8_t> record(stores.captureBuffer.data(), kRecordBytes);
+  for (long i = 0; i < 263'500; ++i) {
+    const double in = sample(1, i - 23) + 0.3 * sample(1, i - 63);
+    le::WriteI32(record, 8 * i, static_cast<std::int32_t>(std::lround(0.25 * sample(0, i - 3))));
+    le::WriteI32(record, 8 * i + 4, static_cast<std::int32_t>(std::lround(0.25 * in)));
+  }
+}
+
+struct Bench {
+  std::unique_ptr<MeasurementStores> stores = std::make_unique<MeasurementStores>();
+  FrequencyAxis axis;
+  MlsSettings settings;
+  MeasurementResults results;
+  CountingMessages messages;
+
+  Bench() {
+    axis.Compute(settings.fromIndex, settings.toIndex);
+    GenerateMls(*stores, settings, 18);
+    RecordKnownSystem(*stores);
+    std::vector<std::uint8_t> copy(stores->captureBuffer.data(),
+                                   stores->captureBuffer.data() + kRecordBytes);
+    ConvertRecording(copy, *stores, settings);
+    ComputeAnalysisWindows(settings, *stores);
+    results.peaks = RecoverImpulseResponses(*stores, 18, settings.frontWindowText);
+  }
+};
+
+void SplCurve(benchmark::State& state, bool matchedFilter) {
+  Bench b;
+  b.settings.matchedFilterOn = matchedFilter;
+  for (auto _ : state) {
+    const bool ok = ComputeSplCurve(
+        {*b.stores, b.axis, b.settings, b.messages, b.results.refCorrection, b.results.peaks});
+    benchmark::DoNotOptimize(ok);
+  }
+  if (b.messages.shown != 0) state.SkipWithError("the computation was refused");
+}
+
+void BM_ComputeSplCurve(benchmark::State& state) { SplCurve(state, false); }
+void BM_ComputeSplCurveMatchedFilter(benchmark::State& state) { SplCurve(state, true); }
+
+// From "recording done" to the stored, drawn curve, as during the automated sequence.
+void BM_RunCompletion(benchmark::State& state) {
+  auto stores = std::make_unique<MeasurementStores>();
+  NullControls controls;
+  NullCanvas canvas;
+  CountingMessages messages;
+  NoFiles files;
+  NoTimers timers;
+  BenchCard card;
+  FrequencyAxis axis;
+  MlsSettings settings;
+  settings.savedIrOn = false;
+  MeasurementResults results;
+  MeasurementSequenceState sequence;
+  sequence.running = 1;
+  sequence.horizontal = 120;
+  sequence.vertical = -30;
+  DisplaySettings display;
+  const PlotArea area{canvas, 752, 352};
+  MlsDialogLogic dialog({controls, {area, area, area, area, area, area}, messages, files, timers,
+                         card, *stores, axis, settings, results, sequence, display});
+  dialog.Initialise();
+  dialog.OnCommand(mls::kRunMlsButton);
+  RecordKnownSystem(*stores);
+  card.listener->OnPlaybackDone();
+  card.listener->OnRecordingDone(kRecordBytes);
+
+  for (auto _ : state) {
+    state.PauseTiming();
+    dialog.OnCommand(mls::kRunMlsButton);  // generates the sequence and starts the devices
+    card.listener->OnPlaybackDone();
+    state.ResumeTiming();
+    card.listener->OnRecordingDone(kRecordBytes);
+  }
+  if (messages.shown != 0 || stores->CurveSlot(0)[kSlotShown] != 1.0f)
+    state.SkipWithError("the run did not complete");
+}
+
+#if BALLOON_HAVE_FFTW
+void BM_FftwTwoForwardTransforms(benchmark::State& state) {
+  constexpr int kPoints = 1 << 18;
+  auto* data = fftwf_alloc_complex(kPoints);
+  const fftwf_plan plan = fftwf_plan_dft_1d(kPoints, data, data, FFTW_FORWARD, FFTW_MEASURE);
+  for (int i = 0; i < kPoints; ++i) data[i][0] = data[i][1] = 0;
+  data[8][0] = 1;
+  for (auto _ : state) {
+    fftwf_execute(plan);
+    fftwf_execute(plan);
+    benchmark::DoNotOptimize(data[1][0]);
+  }
+  fftwf_destroy_plan(plan);
+  fftwf_free(data);
+}
+BENCHMARK(BM_FftwTwoForwardTransforms)->Unit(benchmark::kMillisecond);
+#endif
+
+BENCHMARK(BM_ComputeSplCurve)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputeSplCurveMatchedFilter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunCompletion)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace balloon
+
+BENCHMARK_MAIN();

@@ -1,0 +1,226 @@
+#include "cli/AnalyzeCommand.h"
+
+#include <QString>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "dsp/AnalysisWindows.h"
+#include "dsp/ImpulseRecovery.h"
+#include "filters/TargetFile.h"
+#include "mls/AudioRun.h"
+#include "mls/ImpulseImport.h"
+#include "mls/MeasurementResults.h"
+#include "mls/MlsDialogControls.h"
+#include "mls/MlsDialogLogic.h"
+#include "mls/SplCurve.h"
+
+namespace balloon::cli {
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: balloon-cli analyze FILE.res --out CURVE.txt [options]\n"
+    "\n"
+    "Analyses a stored MLS recording as the measurement dialog does with \"Saved IR\" and\n"
+    "\"IR -> SPL\": the sampling rate and MLS length come from the file, every other setting\n"
+    "is the dialog's built-in one unless changed below. Writes the 750 points of the SPL\n"
+    "curve as a target file: frequency (Hz), SPL (dB), phase (degrees), CR LF line ends.\n"
+    "\n"
+    "Options:\n"
+    "  --out FILE          the curve to write (required)\n"
+    "  --window TYPE       analysis window: 0..9 or its name, e.g. \"Hanning Symm\" (default 0,\n"
+    "                      \"Blackmann-Harris\")\n"
+    "  --width SAMPLES     window width (default 30000)\n"
+    "  --front SAMPLES     front window length (default 6)\n"
+    "  --front-on          use the front window (\"Front Wnd\")\n"
+    "  --start SAMPLES     FFT window start, 0..400 (default 0)\n"
+    "  --smoothing INDEX   0..5: 1/3, 1/6, 1/12, 1/24, 1/48 octave, none (default 3)\n"
+    "  --from INDEX        lower frequency limit, 0..9: 1, 2, 5, 10, 20, 50, 100, 200, 500,\n"
+    "                      1000 Hz (default 3)\n"
+    "  --to INDEX          upper frequency limit, 0..7: 500 Hz .. 100 kHz (default 6, 50 kHz)\n"
+    "  --add DB            added to every level (default 0.0)\n"
+    "  --invert-ref        invert the Ref channel (\"Invert REF\")\n"
+    "  --invert-in         invert the In channel (\"Invert IN\")\n"
+    "  --matched-filter    divide by the matched filter's high-pass before windowing\n"
+    "  --f3db HZ           its cut-off, 5..1000 (default 80.0)\n"
+    "  --q Q               its Q, 0.25..2.0 (default 0.70)\n"
+    "  --slope N           its slope in 6 dB/octave, 1.0..6.0 (default 4.0)\n"
+    "  --calibration FILE  divide out the curve of a calibration target file\n"
+    "  --help              this text\n";
+
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "balloon-cli analyze: %s\n\n%s", problem.c_str(), kHelp);
+  return kExitUsage;
+}
+
+int BadInput(const std::string& message) {
+  std::fprintf(stderr, "balloon-cli analyze: %s\n", message.c_str());
+  return kExitBadInput;
+}
+
+// The dialog's message boxes, as lines on stderr.
+class StderrMessages : public OperatorMessages {
+ public:
+  MessageAnswer Show(std::string_view text, std::string_view, MessageIcon,
+                     MessageButtons) override {
+    std::fprintf(stderr, "balloon-cli analyze: %.*s\n", static_cast<int>(text.size()), text.data());
+    return MessageAnswer::kOk;
+  }
+  void Beep(BeepKind) override {}
+};
+
+struct AnalyzeOptions {
+  std::string input, output, calibration;
+  MlsSettings settings;
+};
+
+bool IsNumber(const std::string& text) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+std::optional<int> Index(const std::string& text, int count) {
+  if (!IsNumber(text)) return std::nullopt;
+  const double value = std::strtod(text.c_str(), nullptr);
+  if (value != std::floor(value) || value < 0 || value >= count) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+std::optional<int> WindowType(const std::string& text) {
+  if (const auto index = Index(text, static_cast<int>(kWindowTypeTexts.size()))) return index;
+  for (std::size_t i = 0; i < kWindowTypeTexts.size(); ++i)
+    if (QString::fromStdString(text).compare(
+            QString::fromUtf8(kWindowTypeTexts[i].data(), static_cast<int>(kWindowTypeTexts[i].size())),
+            Qt::CaseInsensitive) == 0)
+      return static_cast<int>(i);
+  return std::nullopt;
+}
+
+std::optional<int> Parse(const Args& args, AnalyzeOptions& o) {
+  MlsSettings& s = o.settings;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kHelp, stdout);
+      return kExitOk;
+    }
+    if (a.rfind("--", 0) != 0) {
+      if (!o.input.empty()) return Usage("more than one recording: '" + a + "'");
+      o.input = a;
+      continue;
+    }
+    if (a == "--front-on") { s.frontWindowOn = true; continue; }
+    if (a == "--invert-ref") { s.refSign = -1; continue; }
+    if (a == "--invert-in") { s.inSign = -1; continue; }
+    if (a == "--matched-filter") { s.matchedFilterOn = true; continue; }
+    static const std::array<std::string_view, 13> kValueOptions = {
+        "--out",  "--calibration", "--window", "--start", "--smoothing", "--from", "--to",
+        "--width", "--front",      "--add",    "--f3db",  "--q",         "--slope"};
+    if (std::find(kValueOptions.begin(), kValueOptions.end(), a) == kValueOptions.end())
+      return Usage("unknown option " + a);
+    if (i + 1 >= args.size()) return Usage("option " + a + " needs a value");
+    const std::string& value = args[++i];
+    const auto index = [&](int count, int& setting) -> std::optional<int> {
+      const auto parsed = Index(value, count);
+      if (!parsed)
+        return BadInput("bad value '" + value + "' for " + a + ": expected 0.." + std::to_string(count - 1));
+      setting = *parsed;
+      return std::nullopt;
+    };
+    const auto number = [&](std::string& setting) -> std::optional<int> {
+      if (!IsNumber(value)) return BadInput("bad value '" + value + "' for " + a + ": expected a number");
+      setting = value;
+      return std::nullopt;
+    };
+    std::optional<int> stop;
+    if (a == "--out") {
+      o.output = value;
+    } else if (a == "--calibration") {
+      o.calibration = value;
+    } else if (a == "--window") {
+      const auto type = WindowType(value);
+      if (!type) return BadInput("unknown window '" + value + "': expected 0..9 or a window name");
+      s.windowType = *type;
+    } else if (a == "--start") {
+      stop = index(401, s.fftWindowStart);
+    } else if (a == "--smoothing") {
+      stop = index(static_cast<int>(kSmoothingTexts.size()), s.smoothingIndex);
+    } else if (a == "--from") {
+      stop = index(static_cast<int>(kFromTexts.size()), s.fromIndex);
+    } else if (a == "--to") {
+      stop = index(static_cast<int>(kToTexts.size()), s.toIndex);
+    } else if (a == "--width") {
+      stop = number(s.windowWidthText);
+    } else if (a == "--front") {
+      stop = number(s.frontWindowText);
+    } else if (a == "--add") {
+      stop = number(s.addDbText);
+    } else if (a == "--f3db") {
+      stop = number(s.f3dbText);
+    } else if (a == "--q") {
+      stop = number(s.qText);
+    } else if (a == "--slope") {
+      stop = number(s.slopeText);
+    }
+    if (stop) return stop;
+  }
+  if (o.input.empty()) return Usage("no recording given");
+  if (o.output.empty()) return Usage("no output file given (--out CURVE.txt)");
+  return std::nullopt;
+}
+
+}  // namespace
+
+int RunAnalyzeCommand(const Args& args) {
+  AnalyzeOptions o;
+  if (const auto stop = Parse(args, o)) return *stop;
+  MlsSettings& settings = o.settings;
+
+  std::unique_ptr<MeasurementStores> stores;
+  try {
+    stores = std::make_unique<MeasurementStores>();
+  } catch (const std::bad_alloc&) {
+    return BadInput("not enough memory for the measurement stores");
+  }
+  FrequencyAxis axis;
+  if (!axis.Compute(settings.fromIndex, settings.toIndex)) return BadInput(kAxisRefusedMessage);
+  if (!o.calibration.empty()) {
+    const TargetFileStatus status = ReadTargetFile(o.calibration, stores->calibrationCurve.span());
+    if (status != TargetFileStatus::kRead) return BadInput(TargetFileMessage(status, o.calibration));
+    settings.useCalibration = true;
+  }
+
+  // The dialog's "Saved IR" run, then "IR -> SPL".
+  if (!IsImpulseFileName(o.input)) return BadInput(kNotImpulseFileMessage + o.input);
+  std::vector<std::uint8_t> captureCopy(kCaptureCopyBytes);
+  std::string text, caption;
+  const ImportResult imported = LoadImpulseFile(o.input, *stores, settings, captureCopy, text, caption);
+  if (imported.status != ImportStatus::kImported)
+    return BadInput(caption == kUnableToOpenCaption ? caption + ": " + text : text);
+  ComputeAnalysisWindows(settings, *stores);
+  MeasurementResults results;
+  results.peaks = RecoverImpulseResponses(*stores, MlsOrder(settings.mlsLengthIndex),
+                                          settings.frontWindowText);
+  StderrMessages messages;
+  if (!ComputeSplCurve({*stores, axis, settings, messages, results.refCorrection, results.peaks}))
+    return kExitBadInput;
+
+  const WriteResult written =
+      WriteTargetFile(o.output, axis.Values(),
+                      std::span<const LevelPhase>(stores->responseCurve.data(), kFrequencyPoints));
+  if (!written.ok) return BadInput("cannot write " + o.output + ": " + written.error);
+  return kExitOk;
+}
+
+}  // namespace balloon::cli

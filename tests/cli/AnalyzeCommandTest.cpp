@@ -1,0 +1,277 @@
+#include "cli/AnalyzeCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/LittleEndian.h"
+#include "dsp/MlsGenerator.h"
+#include "filters/TargetFile.h"
+#include "mls/ImpulseImport.h"
+#include "mls/MlsDialogControls.h"
+#include "mls/MlsDialogLogic.h"
+#include "model/FrequencyAxis.h"
+#include "support/Doubles.h"
+#include "support/ScriptedSoundCard.h"
+#include "support/StationFixture.h"
+
+namespace balloon {
+namespace {
+
+struct CurvePoint {
+  double frequency, level, phase;
+};
+
+// A stored recording of a known system at 48 kHz, order 15: the Ref loop delays the drive
+// 3 frames, the In path 23 frames and filters it by 1 + 0.5 z^-1.
+std::string WriteKnownRecording(const test::TempDir& dir) {
+  auto stores = std::make_unique<MeasurementStores>();
+  MlsSettings settings;
+  GenerateMls(*stores, settings, 15);
+  const std::int32_t* play = stores->playBuffer.data();
+  const auto sample = [&](int channel, long frame) -> double {
+    return frame < 0 || frame >= 268'000 ? 0.0 : play[2 * frame + channel];
+  };
+  std::vector<std::uint8_t> bytes(kImpulseFileBytes, 0);
+  for (long i = 0; 8 * i + 8 <= static_cast<long>(kImpulseSampleBlockBytes); ++i) {
+    const double in = sample(1, i - 23) + 0.5 * sample(1, i - 24);
+    le::WriteI32(bytes, 8 * i, static_cast<std::int32_t>(std::lround(0.25 * sample(0, i - 3))));
+    le::WriteI32(bytes, 8 * i + 4, static_cast<std::int32_t>(std::lround(0.25 * in)));
+  }
+  bytes[kImpulseSampleBlockBytes] = '5';      // 48000
+  bytes[kImpulseSampleBlockBytes + 4] = '2';  // 32767
+  const std::string path = dir.File("known.res");
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+std::vector<CurvePoint> ReadCurve(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), {});
+  std::vector<CurvePoint> points;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) break;
+    std::istringstream line(text.substr(start, end - start));
+    CurvePoint p{};
+    line >> p.frequency >> p.level >> p.phase;
+    points.push_back(p);
+    start = end + 2;
+  }
+  EXPECT_EQ(start, text.size()) << "every line ends in CR LF";
+  return points;
+}
+
+class AnalyzeCommandTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = std::make_unique<test::TempDir>();
+    recording_ = WriteKnownRecording(*dir_);
+  }
+  static void TearDownTestSuite() { dir_.reset(); }
+
+  // Runs the command with the recording and an output file; returns the exit code.
+  int Analyze(std::vector<std::string> options, std::string* errors = nullptr) {
+    cli::Args args = {recording_, "--out", out};
+    args.insert(args.end(), options.begin(), options.end());
+    testing::internal::CaptureStderr();
+    const int code = cli::RunAnalyzeCommand(args);
+    const std::string captured = testing::internal::GetCapturedStderr();
+    if (errors) *errors = captured;
+    return code;
+  }
+
+  static std::unique_ptr<test::TempDir> dir_;
+  static std::string recording_;
+  std::string out = dir_->File("curve.txt");
+};
+std::unique_ptr<test::TempDir> AnalyzeCommandTest::dir_;
+std::string AnalyzeCommandTest::recording_;
+
+TEST_F(AnalyzeCommandTest, WritesTheKnownSystemsCurveOnTheAxis) {
+  // No smoothing, and the In window starts where the In response does.
+  ASSERT_EQ(Analyze({"--smoothing", "5", "--start", "72"}), cli::kExitOk);
+  const std::vector<CurvePoint> curve = ReadCurve(out);
+  ASSERT_EQ(curve.size(), 750u);
+  FrequencyAxis axis;
+  axis.Compute(3, 6);
+  EXPECT_NEAR(curve[0].frequency, axis[0], 0.006);
+  EXPECT_NEAR(curve[749].frequency, 50'000, 0.006);
+
+  // The levels follow the filter up to a constant (the largest Ref level); the phase is
+  // the filter's. Each point holds the mean of up to six bins: the response at their middle.
+  const double delta = 48'000.0 / 32'768;
+  const auto filter = [&](int j) {
+    const long lo = static_cast<long>(axis[j - 1] / delta);
+    const long hi = std::min(static_cast<long>(axis[j] / delta), lo + 5);
+    const double w = 2 * std::numbers::pi * (lo + hi) / 2 * delta / 48'000;
+    return 1.0 + 0.5 * std::polar(1.0, -w);
+  };
+  int j1k = 0;
+  while (axis[j1k] < 1000) ++j1k;
+  const double offset = curve[j1k].level - 20 * std::log10(std::abs(filter(j1k)));
+  for (int j = 1; axis[j] < 20'000; ++j) {
+    SCOPED_TRACE(axis[j]);
+    EXPECT_NEAR(curve[j].level, 20 * std::log10(std::abs(filter(j))) + offset, 0.06);
+    EXPECT_NEAR(curve[j].phase, std::arg(filter(j)) * 57.288, 0.5);
+  }
+}
+
+TEST_F(AnalyzeCommandTest, GivesTheSameCurveAsTheDialogForTheSameFileAndSettings) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    void (*settings)(MlsSettings&);
+  };
+  const Case cases[] = {
+      {"built-in settings", {}, [](MlsSettings&) {}},
+      {"matched filter, Add, Hann",
+       {"--matched-filter", "--slope", "2", "--add", "2.5", "--window", "hanning"},
+       [](MlsSettings& s) {
+         s.matchedFilterOn = true;
+         s.slopeText = "2";
+         s.addDbText = "2.5";
+         s.windowType = 1;
+       }},
+      {"symmetric window", {"--window", "Hanning Symm", "--width", "60", "--start", "130"},
+       [](MlsSettings& s) {
+         s.windowType = 6;
+         s.windowWidthText = "60";
+         s.fftWindowStart = 130;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Analyze(c.options), cli::kExitOk);
+    const std::vector<CurvePoint> curve = ReadCurve(out);
+    ASSERT_EQ(curve.size(), 750u);
+
+    // The dialog: "Saved IR" on, "Run MLS" picks the file, then "IR -> SPL".
+    auto stores = std::make_unique<MeasurementStores>();
+    test::FakeControls controls;
+    test::RecordingCanvas canvas;
+    test::RecordingMessages messages;
+    test::ScriptedFileChooser files;
+    test::ManualClock clock;
+    test::ScriptedSoundCard card;
+    FrequencyAxis axis;
+    MlsSettings settings;
+    c.settings(settings);
+    MeasurementResults results;
+    MeasurementSequenceState sequence;
+    DisplaySettings display;
+    const PlotArea area{canvas, 752, 352};
+    MlsDialogLogic dialog({controls, {area, area, area, area, area, area}, messages, files, clock,
+                           card, *stores, axis, settings, results, sequence, display});
+    dialog.Initialise();
+    files.answers.push_back(recording_);
+    dialog.OnCommand(mls::kRunMlsButton);
+    dialog.OnCommand(mls::kIrToSplButton);
+    ASSERT_TRUE(messages.shown.empty());
+    const auto level = stores->CurveSlot(0), phase = stores->CurveSlot(10);
+    for (int j = 0; j < 750; ++j) {
+      ASSERT_NEAR(curve[j].level, level[j] + 90.0, 0.0051) << j;
+      ASSERT_NEAR(curve[j].phase, phase[j], 0.0051) << j;
+    }
+  }
+}
+
+TEST_F(AnalyzeCommandTest, OptionsChangeTheCurveAsTheDialogsSettingsDo) {
+  ASSERT_EQ(Analyze({}), cli::kExitOk);
+  const std::vector<CurvePoint> plain = ReadCurve(out);
+  const std::string calibration = dir_->File("cal.trg");
+  {
+    std::vector<LevelPhase> curve(750, LevelPhase{3.0f, 10.0f});
+    FrequencyAxis axis;
+    axis.Compute(3, 6);
+    ASSERT_TRUE(WriteTargetFile(calibration, axis.Values(), curve).ok);
+  }
+  // Inverting a channel moves every wrap of its phase, and each whole turn the unwrapping
+  // adds (360) differs a little from the turn the arctangent folds (2π × 57.288), so the
+  // phases agree less closely there and are compared at the lower frequencies only.
+  struct Case {
+    std::vector<std::string> options;
+    double levelShift, phaseShift, phaseTolerance, phaseUpTo;
+  };
+  const Case cases[] = {
+      {{"--add", "3"}, 3, 0, 0.011, 20'000},
+      {{"--calibration", calibration}, -3, -10, 0.011, 20'000},
+      {{"--invert-in"}, 0, std::numbers::pi * 57.288, 0.2, 2'000},  // half a turn
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options[0]);
+    ASSERT_EQ(Analyze(c.options), cli::kExitOk);
+    const std::vector<CurvePoint> curve = ReadCurve(out);
+    for (int j = 0; plain[j].frequency < 20'000; ++j) {
+      EXPECT_NEAR(curve[j].level, plain[j].level + c.levelShift, 0.011) << j;
+      if (plain[j].frequency > c.phaseUpTo) continue;
+      EXPECT_NEAR(std::remainder(curve[j].phase - plain[j].phase - c.phaseShift,
+                                 2 * std::numbers::pi * 57.288),
+                  0, c.phaseTolerance)
+          << j;
+    }
+  }
+}
+
+TEST_F(AnalyzeCommandTest, RefusalsUseTheDialogsMessagesAndWriteNothing) {
+  const std::string missing = dir_->File("missing.res");
+  const std::string wav = dir_->File("take.wav");
+  const std::string shortFile = dir_->File("short.res");
+  std::ofstream(wav) << "x";
+  std::ofstream(shortFile) << "not a recording";
+  struct Case {
+    cli::Args args;
+    int code;
+    std::string message;  // the start of stderr
+  };
+  const std::string out = dir_->File("refused.txt");
+  const Case cases[] = {
+      {{}, cli::kExitUsage, "balloon-cli analyze: no recording given"},
+      {{recording_}, cli::kExitUsage, "balloon-cli analyze: no output file given"},
+      {{recording_, "--out", out, "--colour"}, cli::kExitUsage, "balloon-cli analyze: unknown option"},
+      {{recording_, "--out"}, cli::kExitUsage, "balloon-cli analyze: option --out needs a value"},
+      {{missing, "--out", out}, cli::kExitBadInput, "balloon-cli analyze: Unable To Open: " + missing},
+      {{shortFile, "--out", out}, cli::kExitBadInput, "balloon-cli analyze: Accepting 24bit files only"},
+      {{wav, "--out", out}, cli::kExitBadInput,
+       "balloon-cli analyze: Not an MLS impulse file (*.res):\n" + wav},
+      {{recording_, "--out", out, "--width", "32768"}, cli::kExitBadInput,
+       "balloon-cli analyze: Please reduce Timw Window Length\n"},
+      {{recording_, "--out", out, "--window", "5"}, cli::kExitBadInput,
+       "balloon-cli analyze: Please reduce Time Window Length\n OR Re-position the Time Window\n"},
+      {{recording_, "--out", out, "--matched-filter", "--f3db", "4.99"}, cli::kExitBadInput,
+       "balloon-cli analyze: Filter Cut-Off Frequency Out Of Range (5-1000Hz)\n"},
+      {{recording_, "--out", out, "--from", "8", "--to", "0"}, cli::kExitBadInput,
+       "balloon-cli analyze: The From frequency must be below the To frequency."},
+      {{recording_, "--out", out, "--smoothing", "6"}, cli::kExitBadInput,
+       "balloon-cli analyze: bad value '6' for --smoothing: expected 0..5"},
+      {{recording_, "--out", out, "--width", "wide"}, cli::kExitBadInput,
+       "balloon-cli analyze: bad value 'wide' for --width: expected a number"},
+      {{recording_, "--out", out, "--window", "Gauss"}, cli::kExitBadInput,
+       "balloon-cli analyze: unknown window 'Gauss'"},
+      {{recording_, "--out", out, "--calibration", dir_->File("none.trg")}, cli::kExitBadInput,
+       "balloon-cli analyze: " + dir_->File("none.trg")},
+      {{recording_, "--out", dir_->File("no/such/folder/curve.txt")}, cli::kExitBadInput,
+       "balloon-cli analyze: cannot write"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(cli::RunAnalyzeCommand(c.args), c.code);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors.rfind(c.message, 0), 0u) << errors;
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+}
+
+}  // namespace
+}  // namespace balloon
