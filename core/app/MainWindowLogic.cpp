@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "app/MainWindowLayout.h"
@@ -44,7 +45,8 @@ MainWindowLogic::MainWindowLogic(Station& station, Controls& controls, Canvas& c
                        controls_.SetCheck(cmd::kStep10, step == 1);
                      },
                      [this] { RedrawViewsByMode(); },
-                     [this] { if (onRedrawMeasurementPlot) onRedrawMeasurementPlot(); }}),
+                     [this] { if (onRedrawMeasurementPlot) onRedrawMeasurementPlot(); },
+                     [this](const std::string& path) { ForgetAutosave(path); }}),
       sequence_({station.sequence, station.display, station.mls, station.stores, station.views,
                  station.turntables, station.outside.messages, station.outside.timers,
                  station.outside.clock},
@@ -68,8 +70,7 @@ SequenceHooks MainWindowLogic::SequenceHooksFor(Station& station) {
   hooks.autosavePath = AutosavePath();
   hooks.saveBalloon = [&station](const std::string& path) {
     return WriteBalloonFile(path, station.stores.matrix,
-                            BalloonSettingsOf(station.mls, station.display))
-        .ok;
+                            BalloonSettingsOf(station.mls, station.display));
   };
   return hooks;
 }
@@ -78,6 +79,41 @@ std::string MainWindowLogic::AutosavePath() const {
   std::string path = station_.startupDirectory;
   if (!path.empty() && path.back() != '/') path += '/';
   return path + kAutosaveFileName;
+}
+
+void MainWindowLogic::OfferAutosave() {
+  const std::string path = AutosavePath();
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return;
+  OperatorMessages& messages = station_.outside.messages;
+  const MessageAnswer answer = messages.Show(
+      "Measured points of an earlier run were kept but not saved:\n" + path +
+          "\n\nLoad them now? (No discards them.)",
+      kMainCaption, MessageIcon::kQuestion, MessageButtons::kYesNo);
+  if (answer != MessageAnswer::kYes) {
+    std::filesystem::remove(path, error);
+    return;
+  }
+  const BalloonReadResult read = ReadBalloonFile(path, station_.stores.matrix);
+  if (read.status != BalloonReadStatus::kRead) {
+    // Left in place: the operator may still want to look at it.
+    messages.Show("The kept points could not be read:\n" + path, kMainCaption,
+                  MessageIcon::kWarning);
+    return;
+  }
+  ApplyBalloonSettings(read.settings, station_.mls, station_.display);
+  controls_.SetCheck(cmd::kStep5, station_.display.angleStep == 0);
+  controls_.SetCheck(cmd::kStep10, station_.display.angleStep == 1);
+  if (onTitle) onTitle(std::string(kBalloonWindowTitle) + " - " + path);
+  RedrawViewsByMode();
+}
+
+void MainWindowLogic::ForgetAutosave(const std::string& savedPath) {
+  const std::string path = AutosavePath();
+  std::error_code error;
+  // Saved onto the autosave file itself: that file is now the operator's.
+  if (std::filesystem::equivalent(path, savedPath, error)) return;
+  std::filesystem::remove(path, error);
 }
 
 void MainWindowLogic::Start() {

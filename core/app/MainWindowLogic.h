@@ -60,6 +60,9 @@ class MainWindowLogic : public TimerTarget {
   MeasurementSequence& Sequence() { return sequence_; }
   /// Where the sequence keeps what it has measured.
   std::string AutosavePath() const;
+  /// At start-up, after the preferences: when a run left measured points in the autosave
+  /// file that were never saved, asks whether to load them; No discards the file.
+  void OfferAutosave();
 
   /// Called for command 103 (print the main window).
   std::function<void()> onPrint;
@@ -69,6 +72,8 @@ class MainWindowLogic : public TimerTarget {
 
  private:
   SequenceHooks SequenceHooksFor(Station& station);
+  /// The operator saved the balloon: the autosave is no longer needed.
+  void ForgetAutosave(const std::string& savedPath);
   void DrawControlPanel();
   void DrawReadouts();
   void Readout(int x, int y, const std::string& text);

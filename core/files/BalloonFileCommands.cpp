@@ -53,6 +53,7 @@ void BalloonFileCommands::SaveData() {
         WriteBalloonFile(path_, t_.stores.matrix, BalloonSettingsOf(t_.mls, t_.display));
     // The path heads the message as it always has; the reason says what went wrong.
     if (!written.ok) Warn(path_ + "\n\n" + written.error);
+    if (written.ok && hooks_.saved) hooks_.saved(path_);
   }
   ShowTitle();
   if (hooks_.redrawViews) hooks_.redrawViews();

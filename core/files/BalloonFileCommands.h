@@ -35,6 +35,7 @@ struct BalloonFileHooks {
   std::function<void(int)> showAngleStep;            // check "5deg Step" (0) or "10deg Step" (1)
   std::function<void()> redrawViews;                 // redraw the views by mode
   std::function<void()> redrawMeasurementPlot;       // the measurement dialog's plot, when open
+  std::function<void(const std::string&)> saved;     // "Save Data" wrote the balloon to this path
 };
 
 class BalloonFileCommands {

@@ -82,6 +82,7 @@ void MeasurementSequence::Start(Canvas& window) {
   q.running = 1;
   q.horizontalLimit = Step() == 10 ? 355 : 360;
   measured_ = 0;
+  autosaveFailureTold_ = false;
   startedMs_ = s_.clock.NowMs();
   DrawPointView({window, s_.views, s_.stores.matrix, s_.display}, true, {}, false, q.stateNumber);
   ReportProgress();
@@ -208,7 +209,12 @@ void MeasurementSequence::ReportProgress() {
 
 void MeasurementSequence::Autosave() {
   if (hooks_.autosavePath.empty() || !hooks_.saveBalloon) return;
-  hooks_.saveBalloon(hooks_.autosavePath);
+  const WriteResult written = hooks_.saveBalloon(hooks_.autosavePath);
+  if (written.ok || autosaveFailureTold_) return;
+  autosaveFailureTold_ = true;
+  s_.messages.Show("The measured points could not be kept in " + hooks_.autosavePath + "\n\n" +
+                       written.error + "\n\nThe measurement goes on; save the data when it ends.",
+                   kCaption, MessageIcon::kWarning);
 }
 
 void MeasurementSequence::StartPreview(Canvas& window) {

@@ -6,12 +6,14 @@
 // and acts through its narrow interfaces, so a test steps it with a manual clock.
 //
 // It also keeps what it has measured: after every finished row (and at Finish and Stop)
-// the balloon is written atomically to the autosave file beside the preferences.
+// the balloon is written atomically to the autosave file beside the preferences. The
+// first failed autosave of a run is told; the run goes on.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "base/AtomicFile.h"
 #include "base/Canvas.h"
 #include "base/OperatorMessages.h"
 #include "base/Timers.h"
@@ -52,8 +54,8 @@ struct SequenceHooks {
   std::function<void(int measured, int total, std::int64_t msLeft)> progress;
   /// Where the autosave goes; empty: no autosave.
   std::string autosavePath;
-  /// Writes the balloon to a path atomically; false when it failed.
-  std::function<bool(const std::string& path)> saveBalloon;
+  /// Writes the balloon to a path atomically and says whether (and why not) it worked.
+  std::function<WriteResult(const std::string& path)> saveBalloon;
 };
 
 /// The wait after "Run MLS" for an MLS length index: 10 s for 262143, 8 s for every
@@ -101,6 +103,7 @@ class MeasurementSequence : public TimerTarget {
   int measured_ = 0;
   std::int64_t startedMs_ = 0;
   int previewIndex_ = -1;
+  bool autosaveFailureTold_ = false;  // once per run: an unattended run is not held up again
 };
 
 }  // namespace balloon

@@ -1,0 +1,332 @@
+// The automated sequence stepped by a manual clock: the serpentine walk and its motor
+// commands, Finish with the mirrored last row, the refusals at Start, Stop from every
+// state, the waits without a timer, the order preview and the autosave.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "files/BalloonFile.h"
+#include "model/DrawingResources.h"
+#include "sequence/SequenceRig.h"
+
+namespace balloon {
+namespace {
+
+using test::SequenceRig;
+
+// The visiting order written out independently: rows from +90 down, even rows 0 → 360,
+// odd rows 360 → 0, then the single stop at the bottom.
+std::vector<std::pair<int, int>> ExpectedVisits(int step) {
+  std::vector<std::pair<int, int>> visits;
+  const int rows = 180 / step;
+  for (int row = 0; row < rows; ++row)
+    for (int i = 0; i <= 360 / step; ++i)
+      visits.emplace_back(row % 2 == 0 ? i * step : 360 - i * step, 90 - row * step);
+  visits.emplace_back(0, -90);
+  return visits;
+}
+
+int Signed(const std::string& positionLine) { return std::stoi(positionLine.substr(4)); }
+
+// The fill of the last box drawn with its corner at (left, top); black when there is none.
+Rgb LastBoxAt(const test::RecordingCanvas& c, int left, int top) {
+  for (auto it = c.rects.rbegin(); it != c.rects.rend(); ++it)
+    if (it->left == left && it->top == top && !it->brush.hollow) return it->brush.colour;
+  return kBlack;
+}
+
+struct WalkCase {
+  int angleStep;  // 1 = 10°, 0 = 5°
+  int step;
+  int lastRow, lastColumn;
+  int tt1Moves;
+};
+
+class SequenceWalkTest : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(SequenceWalkTest, VisitsTheGridInSerpentineOrderAndMirrorsTheFirstRowAtFinish) {
+  const WalkCase c = GetParam();
+  SequenceRig rig;
+  rig.display.angleStep = c.angleStep;
+  rig.clearCanvasAtRuns = true;
+  rig.ConnectBoth();
+  const std::size_t tt1Before = rig.WriteCount("COM5"), tt2Before = rig.WriteCount("COM4");
+  // The first measurement comes before any motor has been told anything.
+  rig.onRun = [&] {
+    if (rig.measured.size() == 1) {
+      EXPECT_EQ(rig.WriteCount("COM5"), tt1Before);
+      EXPECT_EQ(rig.WriteCount("COM4"), tt2Before);
+      EXPECT_EQ(rig.clock.Period(kSequenceWaitTimer), 10'000);  // "262143"
+    }
+  };
+
+  rig.sequence.Start(rig.canvas);
+  ASSERT_TRUE(rig.RunToEnd());
+
+  EXPECT_EQ(rig.measured, ExpectedVisits(c.step));
+  EXPECT_EQ(int(rig.measured.size()), StopsInBalloon(c.angleStep));
+
+  // TT1 sweeps by the step, TT2 only steps down between rows.
+  const std::vector<std::string> tt1 = rig.Lines("COM5", tt1Before);
+  const std::vector<std::string> tt2 = rig.Lines("COM4", tt2Before);
+  std::vector<int> tt1Positions, tt2Positions;
+  for (const std::string& line : tt1)
+    if (line.starts_with("P.1=")) tt1Positions.push_back(Signed(line));
+  for (const std::string& line : tt2)
+    if (line.starts_with("P.1=")) tt2Positions.push_back(Signed(line));
+  ASSERT_EQ(int(tt1Positions.size()), c.tt1Moves);
+  EXPECT_EQ(tt1Positions.front(), c.step * 1389);  // the first move: TT1 +step
+  EXPECT_EQ(std::count(tt2Positions.begin(), tt2Positions.end(), -c.step * 1389),
+            180 / c.step);
+  EXPECT_EQ(tt2Positions.size(), std::size_t(180 / c.step));
+  int sum = 0;
+  for (int p : tt1Positions) sum += p;
+  EXPECT_EQ(sum, 0);  // an even number of rows: TT1 ends where it began
+
+  // Finish: the last row is row 0 mirrored, value for value; the rest is untouched.
+  const BalloonMatrix& m = rig.stores->matrix;
+  for (int h = 0; h <= c.lastColumn; ++h) {
+    for (int k : {0, 1, 374, 749}) {
+      const std::complex<float> v = m.Value(c.lastRow, h, k);
+      EXPECT_EQ(v, std::complex<float>(float((c.lastColumn - h) * c.step + k), 90.0f))
+          << "h " << h << " k " << k;
+    }
+    for (int k = 750; k < kValuesPerPoint; ++k) EXPECT_EQ(m.Value(c.lastRow, h, k), 0.0f);
+  }
+  for (int v = 0; v < kGridRows; ++v) EXPECT_EQ(m.Value(v, 73, 0), 0.0f);
+
+  EXPECT_EQ(rig.state.running, 0);
+  EXPECT_EQ(rig.state.horizontal, 0);
+  EXPECT_EQ(rig.state.vertical, 0);
+  EXPECT_FALSE(rig.turntables.IsBusy(TurntableId::kTt1));
+  EXPECT_FALSE(rig.turntables.IsBusy(TurntableId::kTt2));
+  ASSERT_EQ(rig.messages.Texts(), std::vector<std::string>{"Process Completed"});
+  EXPECT_EQ(rig.messages.shown[0].caption, "Zarn Motor Controller");
+  ASSERT_NE(rig.canvas.FindText("Rotating H=0, V=0 deg"), nullptr);
+  EXPECT_EQ(LastBoxAt(rig.canvas, 215, 65), kStatusGreen);
+  EXPECT_EQ(rig.progress.back().measured, StopsInBalloon(c.angleStep));
+  EXPECT_EQ(rig.progress.back().total, StopsInBalloon(c.angleStep));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSteps, SequenceWalkTest,
+                         ::testing::Values(WalkCase{1, 10, 18, 36, 18 * 36},
+                                           WalkCase{0, 5, 36, 72, 36 * 72}));
+
+TEST(SequenceTest, EachStopIsMarkedOrangeThenRedAndEachMoveGreen) {
+  SequenceRig rig;
+  rig.display.angleStep = kStep10;
+  rig.mls.mlsLengthIndex = 2;  // "32767": 8 s like every length below "262143"
+  rig.ConnectBoth();
+  rig.canvas.Clear();
+  rig.sequence.Start(rig.canvas);
+  EXPECT_EQ(rig.modeRadios, std::vector<int>{kMeasurementMode});
+  EXPECT_EQ(rig.display.displayMode, kMeasurementMode);
+  EXPECT_EQ(rig.clock.Period(kSequenceWaitTimer), 8'000);
+  EXPECT_EQ(rig.views->markerGrid[0][0].radius, 30.0f);  // marker at the top, column 0
+  ASSERT_NE(rig.canvas.FindText("MLS H=0, V=90 deg"), nullptr);
+  EXPECT_EQ(LastBoxAt(rig.canvas, 215, 65), kStatusRed);
+  EXPECT_EQ(LastBoxAt(rig.canvas, 5, 65), kStatusOrange);
+  EXPECT_EQ(LastBoxAt(rig.canvas, 5, 485), kStatusOrange);
+  ASSERT_NE(rig.canvas.FindText("Current V-Angle = 90 deg"), nullptr);
+
+  rig.clock.Advance(8'000);  // the wait ends: TT1 moves on
+  EXPECT_NE(rig.canvas.FindText("Rotating H=10, V=90 deg"), nullptr);
+  EXPECT_EQ(LastBoxAt(rig.canvas, 215, 65), kStatusGreen);
+  EXPECT_TRUE(rig.clock.IsRunning(kTt1MoveTimer));
+  EXPECT_FALSE(rig.clock.IsRunning(kSequenceWaitTimer));
+  EXPECT_TRUE(rig.turntables.IsBusy(TurntableId::kTt1));
+}
+
+TEST(SequenceTest, StartRefusesWhileATurntableIsBusyOrNotConnected) {
+  struct Case {
+    bool tt1Open, tt2Open, tt1Busy;
+    const char* message;  // nullptr: silently nothing
+  };
+  for (const Case& c : {Case{false, true, false, "TT 1 Not Connected"},
+                        Case{true, false, false, "TT 2 Not Connected"},
+                        Case{false, false, false, "TT 1 Not Connected"},
+                        Case{true, true, true, nullptr}}) {
+    SequenceRig rig;
+    if (c.tt1Open) rig.turntables.Connect(TurntableId::kTt1, rig.canvas);
+    if (c.tt2Open) rig.turntables.Connect(TurntableId::kTt2, rig.canvas);
+    if (c.tt1Busy) rig.turntables.Move(TurntableId::kTt1, 5, +1, rig.canvas);  // a jog
+    const std::size_t writes = rig.WriteCount("COM5") + rig.WriteCount("COM4");
+
+    rig.sequence.Start(rig.canvas);
+    EXPECT_EQ(rig.state.running, 0);
+    EXPECT_TRUE(rig.measured.empty());
+    EXPECT_FALSE(rig.clock.IsRunning(kSequenceWaitTimer));
+    EXPECT_TRUE(rig.modeRadios.empty());
+    EXPECT_EQ(rig.WriteCount("COM5") + rig.WriteCount("COM4"), writes);
+    if (c.message) {
+      EXPECT_EQ(rig.messages.Texts(), std::vector<std::string>{c.message});
+    } else {
+      EXPECT_TRUE(rig.messages.shown.empty());
+    }
+  }
+}
+
+// Brings a fresh rig into one of the sequence's states.
+enum class Where { kIdle, kMeasuring, kMovingTt1, kMovingTt2, kNoDialog, kRunRefused };
+
+void BringTo(SequenceRig& rig, Where where) {
+  rig.display.angleStep = kStep10;
+  rig.ConnectBoth();
+  if (where == Where::kIdle) return;
+  if (where == Where::kNoDialog) rig.dialogOpen = false;
+  if (where == Where::kRunRefused) rig.onRun = [&] { rig.clock.Stop(kSequenceWaitTimer); };
+  rig.sequence.Start(rig.canvas);
+  if (where == Where::kMovingTt1) rig.clock.Advance(10'000);
+  if (where == Where::kMovingTt2) {
+    // To the end of the first row: 37 waits and 36 moves.
+    while (rig.measured.size() < 37) rig.clock.FireNext();
+    rig.clock.Advance(10'000);
+    ASSERT_TRUE(rig.clock.IsRunning(kTt2MoveTimer));
+  }
+}
+
+TEST(SequenceTest, StopFromEveryStateEndsEverythingAndFreesTheTurntables) {
+  for (Where where : {Where::kIdle, Where::kMeasuring, Where::kMovingTt1, Where::kMovingTt2,
+                      Where::kNoDialog, Where::kRunRefused}) {
+    SCOPED_TRACE(int(where));
+    SequenceRig rig;
+    BringTo(rig, where);
+    rig.messages.shown.clear();
+    const std::size_t tt1 = rig.WriteCount("COM5"), tt2 = rig.WriteCount("COM4");
+    const std::size_t runs = rig.measured.size();
+    const int stateNumber = rig.state.stateNumber;
+
+    rig.sequence.Stop(rig.canvas);
+    EXPECT_EQ(rig.state.running, 0);
+    EXPECT_EQ(rig.state.horizontal, 0);
+    EXPECT_EQ(rig.state.vertical, 0);
+    EXPECT_EQ(rig.state.stateNumber, stateNumber);
+    for (int timer : {kSequenceWaitTimer, kTt1MoveTimer, kTt2MoveTimer})
+      EXPECT_FALSE(rig.clock.IsRunning(timer)) << timer;
+    // Reset, then pause 100 ms later, to both motors.
+    EXPECT_EQ(rig.Lines("COM5", tt1), (std::vector<std::string>{"|2.1", ").1"}));
+    EXPECT_EQ(rig.Lines("COM4", tt2), (std::vector<std::string>{"|2.1", ").1"}));
+    const auto& writes = rig.ports.lines["COM5"].writes;
+    EXPECT_EQ(writes.back().atMs - writes[writes.size() - 2].atMs, 100);
+    EXPECT_TRUE(rig.messages.shown.empty());
+
+    rig.clock.Advance(60'000);  // nothing more happens
+    EXPECT_EQ(rig.measured.size(), runs);
+    // The jog buttons' moves are taken again.
+    EXPECT_FALSE(rig.turntables.IsBusy(TurntableId::kTt1));
+    EXPECT_FALSE(rig.turntables.IsBusy(TurntableId::kTt2));
+    EXPECT_TRUE(rig.turntables.Move(TurntableId::kTt2, 5, +1, rig.canvas));
+  }
+}
+
+TEST(SequenceTest, StopTellsUnwrittenResetAndPauseAndStopsAnyway) {
+  SequenceRig rig;
+  BringTo(rig, Where::kMeasuring);
+  rig.messages.shown.clear();
+  const int next = int(rig.ports.lines["COM4"].writes.size());
+  rig.ports.lines["COM4"].failingWrites = {next, next + 1};
+  rig.sequence.Stop(rig.canvas);
+  EXPECT_EQ(rig.state.running, 0);
+  EXPECT_EQ(rig.messages.Texts(),
+            (std::vector<std::string>{"Failed to Transmitt 3", "Motor NOT Paused ERROR"}));
+}
+
+TEST(SequenceTest, ClosedDialogIsToldAndTheSequenceWaitsUntilStopped) {
+  SequenceRig rig;
+  BringTo(rig, Where::kNoDialog);
+  ASSERT_EQ(rig.messages.Texts(), std::vector<std::string>{"Measurement Dialoge Not Active"});
+  EXPECT_EQ(rig.messages.shown[0].caption, "Zarn Motor Controller");
+  EXPECT_EQ(rig.messages.shown[0].icon, MessageIcon::kInformation);
+  EXPECT_EQ(rig.state.running, 1);
+  EXPECT_TRUE(rig.measured.empty());
+  // The position is still marked orange, but no wait starts and nothing moves.
+  EXPECT_EQ(LastBoxAt(rig.canvas, 5, 65), kStatusOrange);
+  EXPECT_FALSE(rig.clock.FireNext());
+  EXPECT_EQ(rig.state.running, 1);
+}
+
+TEST(SequenceTest, RefusedRunStopsTheWaitAndTheSequenceWaits) {
+  SequenceRig rig;
+  BringTo(rig, Where::kRunRefused);
+  EXPECT_EQ(rig.measured.size(), 1u);
+  EXPECT_FALSE(rig.clock.FireNext());  // no timer: no move, no next stop
+  EXPECT_EQ(rig.state.running, 1);
+  EXPECT_EQ(rig.state.horizontal, 0);
+}
+
+TEST(SequenceTest, FailedMoveLeavesTheSequenceWaiting) {
+  SequenceRig rig;
+  BringTo(rig, Where::kMeasuring);
+  rig.ports.lines["COM5"].failingWrites = {int(rig.ports.lines["COM5"].writes.size())};
+  rig.clock.Advance(10'000);
+  EXPECT_EQ(rig.messages.Texts(), std::vector<std::string>{"Motor NOT Enabled ERROR"});
+  EXPECT_FALSE(rig.clock.FireNext());
+  EXPECT_EQ(rig.state.running, 1);
+}
+
+TEST(SequenceTest, PreviewMarksTheVisitingOrderOnePointPer50Ms) {
+  SequenceRig rig;
+  rig.display.angleStep = kStep10;
+  rig.views->markerGrid[20][5] = {1, 2, 3, 4, 5};
+  rig.sequence.StartPreview(rig.canvas);
+  EXPECT_EQ(rig.display.displayMode, kTestMode);
+  EXPECT_EQ(rig.modeRadios, std::vector<int>{kTestMode});
+  EXPECT_EQ(rig.views->markerGrid[20][5].radius, 0.0f);  // the old markers are gone
+  EXPECT_EQ(rig.views->markerGrid[20][5].flag, 1.0f);
+
+  rig.clock.Advance(49);
+  EXPECT_EQ(rig.views->markerGrid[0][0].radius, 0.0f);
+  rig.clock.Advance(1);  // the first marker: top row, column 0
+  EXPECT_NE(rig.views->markerGrid[0][0].radius, 0.0f);
+  rig.clock.Advance(36 * 50);  // row 0 done: the next row starts at column 36
+  EXPECT_NE(rig.views->markerGrid[0][36].radius, 0.0f);
+  EXPECT_EQ(rig.views->markerGrid[1][0].radius, 0.0f);
+  rig.clock.Advance(50);
+  EXPECT_NE(rig.views->markerGrid[1][36].radius, 0.0f);
+
+  rig.clock.Advance(666 * 50);
+  EXPECT_FALSE(rig.clock.IsRunning(kPreviewTimer));
+  EXPECT_FALSE(rig.sequence.PreviewRunning());
+  EXPECT_NE(rig.views->markerGrid[17][0].radius, 0.0f);  // the last row, V = -80, ends at 0
+  EXPECT_EQ(rig.views->markerGrid[18][0].radius, 0.0f);  // the single last stop is not shown
+}
+
+TEST(SequenceTest, RowsAreAutosavedAndAStoppedRunKeepsItsPoints) {
+  SequenceRig rig;
+  BringTo(rig, Where::kIdle);
+  rig.autosave = SequenceRig::Autosave::kWrite;
+  rig.sequence.Start(rig.canvas);
+  while (rig.measured.size() < 40) rig.clock.FireNext();  // row 0 and three of row 1
+  EXPECT_EQ(rig.autosaves, 1);
+  rig.clock.Advance(10'000);  // the wait of the 40th stop ends
+  rig.sequence.Stop(rig.canvas);
+  EXPECT_EQ(rig.autosaves, 2);
+
+  auto saved = std::make_unique<BalloonMatrix>();
+  const BalloonReadResult read = ReadBalloonFile(rig.autosavePath, *saved);
+  ASSERT_EQ(read.status, BalloonReadStatus::kRead);
+  EXPECT_EQ(saved->Value(0, 36, 5), std::complex<float>(365.0f, 90.0f));
+  EXPECT_EQ(saved->Value(1, 34, 0), std::complex<float>(340.0f, 80.0f));  // the 40th stop
+  EXPECT_EQ(saved->Value(1, 33, 0), 0.0f);
+  EXPECT_EQ(read.settings.angleStep, kStep10);  // read back on the right grid
+}
+
+TEST(SequenceTest, AFailedAutosaveIsToldOncePerRunAndTheRunGoesOn) {
+  SequenceRig rig;
+  BringTo(rig, Where::kIdle);
+  rig.autosave = SequenceRig::Autosave::kFail;
+  rig.sequence.Start(rig.canvas);
+  ASSERT_TRUE(rig.RunToEnd());
+  EXPECT_EQ(rig.autosaves, 19);  // 18 rows and Finish
+  const std::vector<std::string> texts = rig.messages.Texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_NE(texts[0].find("No space left on device"), std::string::npos);
+  EXPECT_EQ(rig.messages.shown[0].icon, MessageIcon::kWarning);
+  EXPECT_EQ(texts[1], "Process Completed");
+  EXPECT_EQ(int(rig.measured.size()), 667);
+}
+
+}  // namespace
+}  // namespace balloon

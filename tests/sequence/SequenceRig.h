@@ -1,0 +1,114 @@
+#pragma once
+// A measurement sequence wired to doubles: two scripted motor lines ("COM5" for TT1,
+// "COM4" for TT2), a manual clock that routes the move timers to the turntables and the
+// rest to the sequence, and a stand-in for the measurement dialog that records where it
+// was asked to measure and stores a recognisable curve there, as the dialog would.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "files/BalloonFile.h"
+#include "sequence/MeasurementSequence.h"
+#include "support/Doubles.h"
+#include "support/SerialDoubles.h"
+#include "support/StationFixture.h"
+
+namespace balloon::test {
+
+struct SequenceRig : TimerTarget {
+  struct Progress {
+    int measured, total;
+    std::int64_t msLeft;
+  };
+
+  SequenceRig() {
+    ports.lines["COM5"];
+    ports.lines["COM4"];
+    clock.target = this;
+    turntables.onMoveDoneWhileRunning = [this](TurntableId, Canvas& window) {
+      sequence.MeasureHere(window);
+    };
+    sequence.SetWindowCanvas(&canvas);
+  }
+
+  void OnTimer(int timerId) override {
+    if (!turntables.OnTimer(timerId, canvas)) sequence.OnTimer(timerId);
+  }
+
+  void ConnectBoth() {
+    turntables.Connect(TurntableId::kTt1, canvas);
+    turntables.Connect(TurntableId::kTt2, canvas);
+  }
+
+  /// Fires timers until the sequence stops or nothing is pending; false when it hangs.
+  bool RunToEnd(int maxEvents = 20'000) {
+    for (int i = 0; i < maxEvents && state.running; ++i)
+      if (!clock.FireNext()) return false;
+    return !state.running;
+  }
+
+  /// The dialog's run: H and V as the sequence holds them, and every used value of the
+  /// grid point they address set to (H + k, V).
+  void Measure() {
+    measured.emplace_back(state.horizontal, state.vertical);
+    const GridIndex g = AngleToGrid(state.vertical, state.horizontal, display.angleStep);
+    if (g.v >= 0 && g.v < kGridRows - 1 && g.h >= 0 && g.h < kGridColumns - 1)
+      for (int k = 0; k < kUsedValuesPerPoint; ++k)
+        stores->matrix.SetValue(g.v, g.h, k,
+                                {float(state.horizontal + k), float(state.vertical)});
+    if (clearCanvasAtRuns) canvas.Clear();  // a whole balloon's drawing piles up otherwise
+    if (onRun) onRun();
+  }
+
+  /// The lines written to a motor after `from` writes, without their CR LF.
+  std::vector<std::string> Lines(const char* port, std::size_t from = 0) {
+    std::vector<std::string> out;
+    const std::vector<std::string> all = ports.lines[port].Written();
+    for (std::size_t i = from; i < all.size(); ++i)
+      out.push_back(all[i].substr(0, all[i].size() - 2));
+    return out;
+  }
+  std::size_t WriteCount(const char* port) { return ports.lines[port].Written().size(); }
+
+  ManualClock clock;
+  ScriptedPortOpener ports{clock};
+  RecordingMessages messages;
+  RecordingCanvas canvas;
+  TempDir dir;
+  MeasurementSequenceState state;
+  DisplaySettings display;
+  MlsSettings mls;
+  std::unique_ptr<MeasurementStores> stores = std::make_unique<MeasurementStores>();
+  std::unique_ptr<BalloonViews> views = std::make_unique<BalloonViews>();
+  Turntables turntables{{messages, clock, clock, ports}, state};
+
+  bool dialogOpen = true;
+  bool clearCanvasAtRuns = false;
+  std::function<void()> onRun;
+  std::vector<std::pair<int, int>> measured;  // (H, V) of every run, in order
+  std::vector<int> modeRadios;
+  std::vector<Progress> progress;
+  std::string autosavePath = dir.File("Balloon_Autosave.bal");
+  enum class Autosave { kCount, kWrite, kFail };
+  Autosave autosave = Autosave::kCount;  // a whole balloon written per row is slow
+  int autosaves = 0;
+
+  MeasurementSequence sequence{
+      {state, display, mls, *stores, *views, turntables, messages, clock, clock},
+      {[this](int mode) { modeRadios.push_back(mode); },
+       [this] { return dialogOpen; },
+       [this] { Measure(); },
+       [this](int n, int total, std::int64_t left) { progress.push_back({n, total, left}); },
+       autosavePath,
+       [this](const std::string& path) {
+         ++autosaves;
+         if (autosave == Autosave::kFail) return WriteResult{false, "No space left on device"};
+         if (autosave == Autosave::kCount) return WriteResult{true, {}};
+         return WriteBalloonFile(path, stores->matrix, BalloonSettingsOf(mls, display));
+       }}};
+};
+
+}  // namespace balloon::test
