@@ -29,6 +29,9 @@ MainWindow::MainWindow(Station& station, QWidget* parent)
     setWindowTitle(QString::fromStdString(title));
   };
   logic_->onOpenMeasurementDialog = [this] { MlsDialog::OpenOrRaise(station_, this); };
+  logic_->onRedrawMeasurementPlot = [this] {
+    if (station_.mlsDialog) station_.mlsDialog->RedrawSplPlot();
+  };
   BuildControls();
   printing_ = new MainWindowPrinting(*this, station_.outside.messages);
 }

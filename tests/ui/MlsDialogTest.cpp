@@ -62,6 +62,11 @@ TEST_F(MlsDialogWidgetTest, MeasurementsOpensOneDialogAndRaisesItAfterwards) {
   window.Logic().OnCommand(1038);
   EXPECT_EQ(window.findChildren<MlsDialog*>().size(), 1);
 
+  // Selecting a grid point copies its curves into the slots; the open dialog shows them.
+  window.Logic().OnScroll(1045, ScrollCode::kLineDown, 0);
+  ASSERT_EQ(station.stores.CurveSlot(0)[kSlotShown], 1.0f);
+  EXPECT_GT(Count(dialog->PlotArea(kSplPlot)->Image(), qRgb(196, 0, 0)), 500);
+
   // Closed, the Station no longer points at it; the settings stay for the next opening.
   station.mls.volume = 37;
   dialog->close();
