@@ -192,7 +192,10 @@ std::string MlsDialogLogic::ReadEdit(int id) {
 }
 
 bool MlsDialogLogic::OnCommand(int id, CommandNotice notice) {
-  if (IsFrozenControl(id) && Frozen()) {
+  // The length and the rate also stay while a run plays: its recording is recovered with
+  // the sequence it was made with.
+  const bool runFixed = (id == kMlsLengthList || id == kRateList) && audio_.RunInProgress();
+  if ((IsFrozenControl(id) && Frozen()) || runFixed) {
     ShowSetting(id);
     return true;
   }

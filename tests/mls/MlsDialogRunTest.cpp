@@ -100,13 +100,22 @@ TEST_F(MlsDialogRunTest, RunRecoversBothResponsesAndIrToSplGivesTheKnownCurve) {
   }
 }
 
-TEST_F(MlsDialogRunTest, SecondRunIsRefusedUntilBothCompletionsHaveArrived) {
+TEST_F(MlsDialogRunTest, SecondRunAndNewLengthOrRateWaitUntilBothCompletionsHaveArrived) {
   dialog->OnCommand(kRunMlsButton);
   EXPECT_TRUE(dialog->RunInProgress());
   dialog->OnCommand(kRunMlsButton);
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text, kRunInProgressMessage);
   EXPECT_EQ(CountLog("Open out"), 1);
+
+  // The sequence being played fixes the length and the rate until the run is over.
+  controls.selections[kMlsLengthList] = 0;
+  dialog->OnCommand(kMlsLengthList);
+  controls.selections[kRateList] = 6;
+  dialog->OnCommand(kRateList);
+  EXPECT_EQ(settings.mlsLengthIndex, 2);
+  EXPECT_EQ(controls.selections[kMlsLengthList], 2);
+  EXPECT_EQ(settings.rateIndex, 5);
 
   card.listener->OnRecordingDone(kRecordBytes);  // playback still running
   dialog->OnCommand(kRunMlsButton);
@@ -115,6 +124,9 @@ TEST_F(MlsDialogRunTest, SecondRunIsRefusedUntilBothCompletionsHaveArrived) {
 
   card.listener->OnPlaybackDone();
   EXPECT_FALSE(dialog->RunInProgress());
+  controls.selections[kRateList] = 6;
+  dialog->OnCommand(kRateList);
+  EXPECT_EQ(settings.rateIndex, 6);
   dialog->OnCommand(kRunMlsButton);
   EXPECT_EQ(messages.shown.size(), 2u);
   EXPECT_EQ(CountLog("Open out"), 2);
