@@ -1,6 +1,7 @@
 // balloon-cli: the station without a window.
 
 #include <QGuiApplication>
+#include <clocale>
 #include <cstdlib>
 
 #include "cli/Commands.h"
@@ -9,6 +10,8 @@ int main(int argc, char** argv) {
   // Pictures are drawn with QPainter on images; no display is needed.
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QGuiApplication app(argc, argv);
+  // Typed numbers and files always use a decimal point, whatever the desktop language.
+  std::setlocale(LC_NUMERIC, "C");
   balloon::cli::Args args(argv + 1, argv + argc);
   return balloon::cli::RunCli(args);
 }

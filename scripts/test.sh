@@ -22,7 +22,10 @@ if [ -f fuzz/CMakeLists.txt ]; then
   echo "== Fuzz build (build-fuzz/)"
   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBALLOON_CORE_ONLY=ON -DBALLOON_FUZZ=ON -DBALLOON_BENCH=OFF >/dev/null
-  cmake --build build-fuzz -j "$jobs"
+  # Only the fuzz programs (and the core they link): the tests run in the other builds.
+  fuzz_targets=$(for f in fuzz/*Fuzz.cpp; do basename "$f" .cpp; done)
+  # shellcheck disable=SC2086
+  cmake --build build-fuzz -j "$jobs" --target $fuzz_targets
 fi
 
 status=0

@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -11,19 +15,22 @@
 #include <string>
 
 #include "app/Station.h"
+#include "platform/PortAudioSoundCard.h"
 #include "platform/PosixSerialPort.h"
 #include "platform/QtOutside.h"
 #include "platform/QtTimers.h"
-#include "sim/VirtualSerialPorts.h"
+#include "sim/SimulatedStation.h"
 #include "ui/MainWindow.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: balloon-station [--simulate | --hardware]\n"
+    "Usage: balloon-station [--simulate [--time-scale X] | --hardware [--audio-debug]]\n"
     "\n"
-    "  --simulate   virtual turntables and sound card with a modelled loudspeaker (default)\n"
-    "  --hardware   the real serial ports and sound card\n"
+    "  --simulate       virtual turntables and sound card with a modelled loudspeaker (default)\n"
+    "  --time-scale X   simulated seconds per real second (default 50; 1 is real time)\n"
+    "  --hardware       the real serial ports and sound card\n"
+    "  --audio-debug    let the audio back ends print their start-up messages\n"
     "  --help       this text\n"
     "  --version    the program's version\n";
 
@@ -39,6 +46,8 @@ bool HaveDisplay() {
 
 int main(int argc, char** argv) {
   bool simulate = true;
+  bool audioDebug = false;
+  double timeScale = 50.0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -53,12 +62,21 @@ int main(int argc, char** argv) {
       simulate = true;
     } else if (arg == "--hardware") {
       simulate = false;
+    } else if (arg == "--audio-debug") {
+      audioDebug = true;
+    } else if (arg == "--time-scale" && i + 1 < argc) {
+      char* end = nullptr;
+      timeScale = std::strtod(argv[++i], &end);
+      if (end == argv[i] || *end != '\0' || !(timeScale > 0.0) || timeScale > 1e6) {
+        std::fprintf(stderr, "balloon-station: --time-scale takes a number above 0, not '%s'\n",
+                     argv[i]);
+        return 2;
+      }
     } else {
       std::fprintf(stderr, "balloon-station: unknown option '%s'\n\n%s", arg.c_str(), kUsage);
       return 2;
     }
   }
-  (void)simulate;
   if (!HaveDisplay()) {
     std::fputs(
         "balloon-station: no display. Start it from a desktop session, or under a virtual\n"
@@ -68,22 +86,44 @@ int main(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
+
+  // Typed numbers and files always use a decimal point, whatever the desktop language.
+
+  std::setlocale(LC_NUMERIC, "C");
   balloon::QtMessages messages;
   balloon::QtFileChooser files;
-  balloon::QtTimers timers;
-  balloon::SteadyClock clock;
-  // Simulated: TT1's motor on "COM5", TT2's on "COM4", turning in real time.
-  balloon::VirtualMotor horizontalMotor(clock), verticalMotor(clock);
-  balloon::VirtualSerialPorts virtualPorts(horizontalMotor, verticalMotor);
+  balloon::QtTimers realTimers;
+  balloon::SteadyClock realClock;
   balloon::PosixSerialPortOpener realPorts;
-  balloon::SerialPortOpener& ports =
-      simulate ? static_cast<balloon::SerialPortOpener&>(virtualPorts) : realPorts;
+  std::unique_ptr<balloon::PortAudioSoundCard> realCard;
+
+  // Simulated: the virtual clock carries the station's timers, the motors ("COM5" for
+  // TT1, "COM4" for TT2) and the sound card, so events keep their real order.
+  std::unique_ptr<balloon::SimulatedStation> simulated;
+  if (simulate) {
+    balloon::SimulatedStationSettings settings;
+    settings.timeScale = timeScale;
+    simulated = std::make_unique<balloon::SimulatedStation>(settings);
+    simulated->Loop().SetTimeScale(timeScale);
+  } else {
+    balloon::PortAudioSoundCard::Options options;
+    options.backendMessages = audioDebug;
+    realCard = std::make_unique<balloon::PortAudioSoundCard>(
+        [](std::function<void()> work) {
+          QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
+        },
+        options);
+  }
+  balloon::Timers& timers = simulate ? static_cast<balloon::Timers&>(simulated->Loop()) : realTimers;
+  balloon::Clock& clock = simulate ? static_cast<balloon::Clock&>(simulated->Loop()) : realClock;
+  balloon::SerialPortOpener& ports = simulate ? simulated->SerialPorts() : realPorts;
 
   std::unique_ptr<balloon::Station> station;
   try {
     station = std::make_unique<balloon::Station>(
         balloon::Outside{messages, files, timers, clock, ports},
         QDir::currentPath().toStdString());
+    station->soundCard = simulate ? &simulated->Card() : static_cast<balloon::SoundCard*>(realCard.get());
   } catch (const std::bad_alloc&) {
     QMessageBox::critical(nullptr, "Zarn Motor Controller",
                           "Not enough memory for the measurement stores");
@@ -93,8 +133,36 @@ int main(int argc, char** argv) {
   balloon::MainWindow window(*station);
   messages.SetOwner(&window);
   files.SetOwner(&window);
-  timers.SetTarget(&window.Logic());
+  realTimers.SetTarget(&window.Logic());
+
+  // The GUI paces the virtual clock against the wall clock. A message box opened by a
+  // simulated event runs its own event loop; the guard keeps the loop from re-entering.
+  QTimer pump;
+  QElapsedTimer wall;
+  bool pumping = false;
+  if (simulated) {
+    simulated->Loop().SetTimerTarget(&window.Logic());
+    pump.setSingleShot(true);
+    wall.start();
+    QObject::connect(&pump, &QTimer::timeout, [&] {
+      if (pumping) {
+        pump.start(10);
+        return;
+      }
+      pumping = true;
+      const int waitMs = simulated->Loop().Pace(wall.nsecsElapsed() / 1000);
+      pumping = false;
+      // Look again soon: a click may have started an earlier timer meanwhile.
+      pump.start(std::min(waitMs, 10));
+    });
+  }
+
   window.show();
   window.Start();
+  if (simulated) {
+    // The simulated station measures live: a run must not ask for a stored recording.
+    station->mls.savedIrOn = false;
+    pump.start(0);
+  }
   return app.exec();
 }
