@@ -320,6 +320,8 @@ void MlsDialogLogic::TimeAction() {
 }
 
 void MlsDialogLogic::Busy(bool on) {
+  if (on == busy_) return;
+  busy_ = on;
   if (onBusy) onBusy(on);
 }
 
@@ -395,9 +397,24 @@ void MlsDialogLogic::CompleteRun() {
 
 bool MlsDialogLogic::ComputeAndStore() {
   MeasurementResults& results = parts_.results;
+  // A refusal's message box appears with the arrow cursor.
+  class ArrowForMessages : public OperatorMessages {
+   public:
+    ArrowForMessages(OperatorMessages& inner, MlsDialogLogic& dialog) : inner_(inner), dialog_(dialog) {}
+    MessageAnswer Show(std::string_view text, std::string_view caption, MessageIcon icon,
+                       MessageButtons buttons) override {
+      dialog_.Busy(false);
+      return inner_.Show(text, caption, icon, buttons);
+    }
+    void Beep(BeepKind kind) override { inner_.Beep(kind); }
+
+   private:
+    OperatorMessages& inner_;
+    MlsDialogLogic& dialog_;
+  } messages(parts_.messages, *this);
   Busy(true);
-  const bool ok = ComputeSplCurve({stores_, parts_.axis, settings_, parts_.messages,
-                                   results.refCorrection, results.peaks});
+  const bool ok = ComputeSplCurve(
+      {stores_, parts_.axis, settings_, messages, results.refCorrection, results.peaks});
   if (!ok) {
     Busy(false);
     return false;

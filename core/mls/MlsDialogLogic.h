@@ -127,6 +127,7 @@ class MlsDialogLogic : public SoundCardListener {
   // Keep the width and time edits from answering each other's updates.
   bool widthTextEnabled_ = true;
   bool timeTextEnabled_ = true;
+  bool busy_ = false;
 };
 
 /// The time text of a window width: width × 1000 / rate as "%f", cut to 7 characters.

@@ -223,3 +223,20 @@ TEST_F(MlsDialogTest, OtherCommandsAndUnknownNumbers) {
 
 }  // namespace
 }  // namespace balloon::test
+
+namespace balloon::test {
+namespace {
+
+TEST_F(MlsDialogTest, RefusedResponseIsToldWithTheArrowCursor) {
+  Open();
+  std::vector<std::pair<bool, std::size_t>> cursor;  // wait cursor on/off, messages so far
+  dialog->onBusy = [&](bool on) { cursor.emplace_back(on, messages.shown.size()); };
+  dialog->OnCommand(mls::kIrToSplButton);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, "Please Generate Impulse Response First");
+  EXPECT_EQ(cursor, (std::vector<std::pair<bool, std::size_t>>{{true, 0}, {false, 0}}));
+  EXPECT_EQ(stores->CurveSlot(0)[kSlotShown], 0.0f);
+}
+
+}  // namespace
+}  // namespace balloon::test
