@@ -1,0 +1,101 @@
+#include "cli/InfoCommand.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "files/BalloonFile.h"
+#include "mls/MlsDialogControls.h"
+#include "model/FrequencyAxis.h"
+
+namespace balloon::cli {
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: balloon-cli info FILE.bal\n"
+    "\n"
+    "Prints the settings stored with a balloon (analysis window, rate, smoothing, FFT window\n"
+    "start, frequency range), its grid step, the frequency axis, the range of measured\n"
+    "levels and how many grid points hold a measurement.\n";
+
+// A point counts as measured when any of its used values is not zero.
+bool Measured(const BalloonMatrix& m, int v, int h) {
+  const auto point = m.Point(v, h);
+  for (int i = 0; i < 2 * kUsedValuesPerPoint; ++i)
+    if (point[static_cast<std::size_t>(i)] != 0.0f) return true;
+  return false;
+}
+
+}  // namespace
+
+int RunInfoCommand(const Args& args) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::fputs(kUsage, stdout);
+    return kExitOk;
+  }
+  if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+  }
+  const std::string& path = args[0];
+  auto matrix = std::make_unique<BalloonMatrix>();
+  const BalloonReadResult read = ReadBalloonFile(path, *matrix);
+  if (read.status == BalloonReadStatus::kCannotOpen) {
+    std::fprintf(stderr, "balloon-cli info: %s: cannot be opened\n", path.c_str());
+    return kExitBadInput;
+  }
+  if (read.status == BalloonReadStatus::kNotRecognized) {
+    std::fprintf(stderr, "balloon-cli info: %s: This Balloon File is NOT Recognized\n",
+                 path.c_str());
+    return kExitBadInput;
+  }
+  const BalloonFileSettings& s = read.settings;
+  FrequencyAxis axis;
+  const bool axisOk = axis.Compute(s.fromIndex, s.toIndex);
+
+  const bool ten = s.angleStep == kStep10;
+  const int rows = ten ? 19 : 37, columns = ten ? 37 : 73;
+  int measured = 0;
+  double lowest = INFINITY, highest = -INFINITY;
+  for (int v = 0; v < rows; ++v) {
+    for (int h = 0; h < columns; ++h) {
+      if (!Measured(*matrix, v, h)) continue;
+      ++measured;
+      for (int k = 0; k < kUsedValuesPerPoint; ++k) {
+        const double level = matrix->ShownLevel(v, h, k) + 90.0;
+        if (!std::isfinite(level)) continue;
+        lowest = std::min(lowest, level);
+        highest = std::max(highest, level);
+      }
+    }
+  }
+
+  std::printf("File:            %s\n", path.c_str());
+  std::printf("Grid step:       %d degrees (%d rows x %d columns)\n", ten ? 10 : 5, rows, columns);
+  std::printf("Measured points: %d of %d\n", measured, rows * columns);
+  if (axisOk) {
+    std::printf("Frequency axis:  %.3f Hz to %.1f Hz, 750 points (%s to %s)\n",
+                static_cast<double>(axis[0]), static_cast<double>(axis[749]),
+                std::string(kFromTexts[static_cast<std::size_t>(s.fromIndex)]).c_str(),
+                std::string(kToTexts[static_cast<std::size_t>(s.toIndex)]).c_str());
+  } else {
+    std::printf("Frequency axis:  none (From %d and To %d give no range)\n", s.fromIndex,
+                s.toIndex);
+  }
+  if (measured > 0 && lowest <= highest) {
+    std::printf("Level range:     %.1f dB to %.1f dB SPL\n", lowest, highest);
+  } else {
+    std::printf("Level range:     no measured levels\n");
+  }
+  std::printf("Analysis window: %s\n",
+              std::string(kWindowTypeTexts[static_cast<std::size_t>(s.windowType)]).c_str());
+  std::printf("Sampling rate:   %s Hz\n",
+              std::string(kRateTexts[static_cast<std::size_t>(s.rateIndex)]).c_str());
+  std::printf("Smoothing:       %s\n",
+              std::string(kSmoothingTexts[static_cast<std::size_t>(s.smoothingIndex)]).c_str());
+  std::printf("FFT window:      %d\n", s.fftWindowStart);
+  return kExitOk;
+}
+
+}  // namespace balloon::cli

@@ -1,0 +1,61 @@
+#include "cli/InfoCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "files/BalloonFile.h"
+#include "support/StationFixture.h"
+
+namespace balloon {
+namespace {
+
+// Runs the command with stdout captured.
+std::string RunInfo(const std::string& path, int* exitCode) {
+  testing::internal::CaptureStdout();
+  *exitCode = cli::RunInfoCommand({path});
+  return testing::internal::GetCapturedStdout();
+}
+
+TEST(InfoCommand, CountsMeasuredPointsAndTheirLevelRange) {
+  test::TempDir dir;
+  auto matrix = std::make_unique<BalloonMatrix>();
+  // Two measured points of a 10° balloon at 70 dB SPL, one of them 97 dB at one frequency.
+  for (int k = 0; k < kUsedValuesPerPoint; ++k) {
+    matrix->SetValue(0, 0, k, {0.1f, 0.0f});   // -20 dB re 90
+    matrix->SetValue(5, 7, k, {0.0f, 0.1f});
+  }
+  matrix->SetValue(5, 7, 300, {std::sqrt(10.0f) * 0.5f, std::sqrt(10.0f) * 0.5f});  // |z|² = 5: +7 dB
+  BalloonFileSettings settings;
+  settings.angleStep = kStep10;
+  settings.rateIndex = 6;
+  const std::string path = dir.File("two.bal");
+  ASSERT_TRUE(WriteBalloonFile(path, *matrix, settings).ok);
+
+  int code = -1;
+  const std::string out = RunInfo(path, &code);
+  EXPECT_EQ(code, cli::kExitOk);
+  EXPECT_NE(out.find("Grid step:       10 degrees (19 rows x 37 columns)"), std::string::npos) << out;
+  EXPECT_NE(out.find("Measured points: 2 of 703"), std::string::npos) << out;
+  EXPECT_NE(out.find("Level range:     70.0 dB to 97.0 dB SPL"), std::string::npos) << out;
+  EXPECT_NE(out.find("Sampling rate:   96000 Hz"), std::string::npos) << out;
+  EXPECT_NE(out.find("10.114 Hz to 50000.0 Hz"), std::string::npos) << out;
+}
+
+TEST(InfoCommand, BadInputAndUsageHaveTheirExitCodes) {
+  test::TempDir dir;
+  std::ofstream(dir.File("short.bal")) << "not a balloon";
+  int code = -1;
+  RunInfo(dir.File("short.bal"), &code);
+  EXPECT_EQ(code, cli::kExitBadInput);
+  RunInfo(dir.File("missing.bal"), &code);
+  EXPECT_EQ(code, cli::kExitBadInput);
+  EXPECT_EQ(cli::RunInfoCommand({}), cli::kExitUsage);
+  EXPECT_EQ(cli::RunInfoCommand({"a.bal", "b.bal"}), cli::kExitUsage);
+}
+
+}  // namespace
+}  // namespace balloon
