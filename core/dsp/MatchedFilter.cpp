@@ -86,15 +86,16 @@ BALLOON_INLINE void PhaseSums(const Grid& grid, const std::array<float, kGrid>& 
     mJ[l] = m[j];
     omegaJ2[l] = om[j] * om[j];
   }
-  const auto term = [&](std::size_t k) {
-    return (simd::Splat8(m[k]) - mJ) / (simd::Splat8(om[k] * om[k]) - omegaJ2);
-  };
+  // A plain expression rather than a capturing lambda: the sanitizer build misreads the
+  // lambda's captures once it is forced inline.
+#define BALLOON_PHASE_TERM(k) \
+  ((simd::Splat8(m[(k)]) - mJ) / (simd::Splat8(om[(k)] * om[(k)]) - omegaJ2))
   const Float8 half = simd::Splat8(kHalfOverDbPerNeper);
   Float8 sum = simd::Splat8(0.0f);
-  Float8 lower = term(0);
+  Float8 lower = BALLOON_PHASE_TERM(0);
   for (int k = 0; k < kGrid - 1; ++k) {
     const std::size_t uk = static_cast<std::size_t>(k);
-    const Float8 upper = term(uk + 1);
+    const Float8 upper = BALLOON_PHASE_TERM(uk + 1);
     Float8 z = simd::Splat8(om[uk + 1] - om[uk]) * (upper + lower);
     if (k >= j0 - 1 && k <= j0 + 7) {
       for (int l = 0; l < 8; ++l) {
@@ -115,6 +116,7 @@ BALLOON_INLINE void PhaseSums(const Grid& grid, const std::array<float, kGrid>& 
     sum += z * half;
     lower = upper;
   }
+#undef BALLOON_PHASE_TERM
   simd::Store8(sums, sum);
 }
 
