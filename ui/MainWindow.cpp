@@ -3,12 +3,14 @@
 #include <QCloseEvent>
 #include <QListWidget>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 
 #include "app/MainWindowLayout.h"
 #include "model/DrawingResources.h"
+#include "platform/BalloonExports.h"
 #include "ui/MainWindowPrinting.h"
 #include "ui/MlsDialog.h"
 
@@ -25,8 +27,13 @@ MainWindow::MainWindow(Station& station, QWidget* parent)
   move(1, 1);
   image_.fill(QColor(kBackground.r, kBackground.g, kBackground.b));
   logic_ = std::make_unique<MainWindowLogic>(station_, controls_, canvas_);
+  title_ = kMainWindowTitle;
   logic_->onTitle = [this](const std::string& title) {
-    setWindowTitle(QString::fromStdString(title));
+    title_ = QString::fromStdString(title);
+    setWindowTitle(title_);
+  };
+  logic_->onProgress = [this](int measured, int total, std::int64_t) {
+    ShowProgress(measured, total);
   };
   logic_->onOpenMeasurementDialog = [this] { MlsDialog::OpenOrRaise(station_, this); };
   logic_->onRedrawMeasurementPlot = [this] {
@@ -34,6 +41,39 @@ MainWindow::MainWindow(Station& station, QWidget* parent)
   };
   BuildControls();
   printing_ = new MainWindowPrinting(*this, station_.outside.messages);
+  AddBalloonExportActions(*this, station_);  // beside "Print..." in the context menu
+
+  // Below the sequence status box (215..392, 65..88) and above "RUN Test" (y 100): it
+  // covers no control.
+  progressBar_ = new QProgressBar(this);
+  progressBar_->setObjectName("sequenceProgress");
+  progressBar_->setGeometry(215, 90, 178, 7);
+  progressBar_->setTextVisible(false);
+  progressBar_->setStyleSheet(
+      "QProgressBar { border: 1px solid rgb(0, 0, 255); background: rgb(158, 194, 216); }"
+      "QProgressBar::chunk { background: rgb(0, 0, 255); }");
+  progressBar_->hide();
+}
+
+void MainWindow::ShowProgress(int measured, int total) {
+  if (total <= 0 || measured >= total) {
+    progressBar_->hide();
+    setWindowTitle(title_);
+    return;
+  }
+  if (measured == 0 || !runClock_.isValid()) runClock_.start();
+  progressBar_->setRange(0, total);
+  progressBar_->setValue(measured);
+  progressBar_->show();
+  // The estimate follows the wall clock, so it also holds when the simulated station runs
+  // faster than real time.
+  QString left = "estimating time left";
+  if (measured > 0) {
+    const qint64 ms = runClock_.elapsed() * (total - measured) / measured;
+    const qint64 seconds = (ms + 500) / 1000;
+    left = QString("about %1:%2 left").arg(seconds / 60).arg(seconds % 60, 2, 10, QChar('0'));
+  }
+  setWindowTitle(QString("%1 - %2 / %3 points, %4").arg(title_).arg(measured).arg(total).arg(left));
 }
 
 MainWindow::~MainWindow() = default;
@@ -42,6 +82,7 @@ void MainWindow::Start() {
   logic_->Start();
   logic_->Paint();
   logic_->ReadPreferences();
+  logic_->OfferAutosave();
 }
 
 const QImage& MainWindow::ClientImage() {

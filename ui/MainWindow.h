@@ -3,7 +3,9 @@
 // named by its number. It forwards every event to MainWindowLogic and shows the persistent
 // image of its client area, which the logic paints into at any moment.
 
+#include <QElapsedTimer>
 #include <QImage>
+#include <QString>
 #include <QWidget>
 #include <memory>
 
@@ -13,6 +15,7 @@
 #include "platform/QtControls.h"
 
 class QAbstractSlider;
+class QProgressBar;
 
 namespace balloon {
 
@@ -43,6 +46,9 @@ class MainWindow : public QWidget {
  private:
   void BuildControls();
   void ConnectScrollBar(int id, QAbstractSlider* bar);
+  /// The sequence's progress in the title and the thin bar below its status box; hidden
+  /// again when the sequence stops (total 0) or has finished.
+  void ShowProgress(int measured, int total);
 
   Station& station_;
   QImage image_;
@@ -50,6 +56,9 @@ class MainWindow : public QWidget {
   QtControls controls_;
   std::unique_ptr<MainWindowLogic> logic_;
   MainWindowPrinting* printing_ = nullptr;  // a child of the window
+  QProgressBar* progressBar_ = nullptr;     // a child of the window
+  QString title_;                           // the title without the progress
+  QElapsedTimer runClock_;                  // wall time since the sequence started
 };
 
 }  // namespace balloon
