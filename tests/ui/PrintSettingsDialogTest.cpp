@@ -87,8 +87,11 @@ TEST_F(MainWindowPrintingTest, CtrlPAndTheContextMenuSendCommand103) {
   QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
   EXPECT_EQ(prints, 1);
   EXPECT_EQ(window.contextMenuPolicy(), Qt::ActionsContextMenu);
-  ASSERT_EQ(window.actions().size(), 1);
-  window.actions()[0]->trigger();
+  QAction* print = nullptr;
+  for (QAction* action : window.actions())
+    if (action->text() == "Print...") print = action;
+  ASSERT_NE(print, nullptr);
+  print->trigger();
   EXPECT_EQ(prints, 2);
 }
 
