@@ -6,6 +6,7 @@
 #include "cli/ExportCommand.h"
 #include "cli/PlotCommand.h"
 #include "cli/RenderCommand.h"
+#include "cli/SimulateCommand.h"
 
 namespace balloon::cli {
 
@@ -36,6 +37,7 @@ std::span<const Subcommand> Subcommands() {
       {"export", "write FRD files per angle, a CSV table and a SOFA file of a balloon", RunExportCommand},
       {"plot", "draw polar maps, polar plots and the directivity index of a balloon", RunPlotCommand},
       {"render", "draw the balloon area and legend of a balloon file into a PNG", RunRenderCommand},
+      {"simulate", "measure a whole balloon on the simulated station, headless", RunSimulateCommand},
   };
   return table;
 }

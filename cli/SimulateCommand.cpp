@@ -1,0 +1,192 @@
+#include "cli/SimulateCommand.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "cli/SimulatedBalloonRun.h"
+#include "files/BalloonFile.h"
+
+namespace balloon::cli {
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: balloon-cli simulate --out FILE.bal [--step 10|5] [--order 13..18] [options]\n"
+    "\n"
+    "Measures a whole balloon on the simulated station - two virtual turntables, a\n"
+    "virtual sound card and a modelled two-way loudspeaker - through the station's own\n"
+    "automated sequence and measurement dialog, and writes the balloon file. Time is\n"
+    "virtual: by default the run goes as fast as the processor allows, every event in\n"
+    "its real order.\n"
+    "\n"
+    "Options:\n"
+    "  --out FILE.bal    the balloon file to write (required)\n"
+    "  --step D          grid step in degrees: 10 (667 points, default) or 5 (2,629)\n"
+    "  --order N         MLS order: 13 (8191 samples) to 18 (262143); default 16\n"
+    "  --noise DB        microphone noise in dB below full scale, -200..0 (default -100)\n"
+    "  --time-scale X    virtual seconds per real second, above 0 (default: unpaced)\n"
+    "  --help            this text\n"
+    "\n"
+    "Progress goes to stderr when it is a terminal; a line with the time taken goes to\n"
+    "stdout at the end.\n";
+
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "balloon-cli simulate: %s\nRun 'balloon-cli simulate --help' for the options.\n",
+               problem.c_str());
+  return kExitUsage;
+}
+
+int Failed(const std::string& problem) {
+  std::fprintf(stderr, "balloon-cli simulate: %s\n", problem.c_str());
+  return kExitBadInput;
+}
+
+std::optional<int> WholeNumber(const std::string& text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<double> Number(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::string Clock(double seconds) {
+  const long whole = std::lround(std::max(0.0, std::min(seconds, 359'999.0)));
+  char text[32];
+  if (whole >= 3600)
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
+  else
+    std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+  return text;
+}
+
+// One line redrawn in place: the bar, the points and the time left by the wall clock.
+class ProgressLine {
+ public:
+  explicit ProgressLine(bool shown) : shown_(shown) {}
+  void Show(int measured, int total, double elapsedSeconds) {
+    if (!shown_ || total <= 0) return;
+    constexpr int kWidth = 30;
+    const int filled = measured * kWidth / total;
+    std::string bar(filled, '#');
+    bar.append(kWidth - filled, '-');
+    std::string left = "estimating";
+    if (measured > 0)
+      left = "about " + Clock(elapsedSeconds * (total - measured) / measured) + " left";
+    std::fprintf(stderr, "\r[%s] %d / %d points, %s   ", bar.c_str(), measured, total,
+                 left.c_str());
+    std::fflush(stderr);
+    dirty_ = true;
+  }
+  /// Ends the line so that what follows starts on its own line.
+  void Break() {
+    if (dirty_) std::fputc('\n', stderr);
+    dirty_ = false;
+  }
+
+ private:
+  bool shown_;
+  bool dirty_ = false;
+};
+
+}  // namespace
+
+int RunSimulateCommand(const Args& args) {
+  SimulatedBalloonOptions options;
+  std::string out;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kHelp, stdout);
+      return kExitOk;
+    }
+    if (i + 1 >= args.size()) return Usage("'" + arg + "' is not an option of simulate, or lacks its value");
+    const std::string& value = args[++i];
+    if (arg == "--out") {
+      out = value;
+    } else if (arg == "--step") {
+      const std::optional<int> step = WholeNumber(value);
+      if (!step || (*step != 10 && *step != 5)) return Usage("--step takes 10 or 5, not '" + value + "'");
+      options.stepDegrees = *step;
+    } else if (arg == "--order") {
+      const std::optional<int> order = WholeNumber(value);
+      if (!order || *order < 13 || *order > 18)
+        return Usage("--order takes a whole number from 13 to 18, not '" + value + "'");
+      options.order = *order;
+    } else if (arg == "--noise") {
+      const std::optional<double> db = Number(value);
+      if (!db || *db < -200 || *db > 0) return Usage("--noise takes dB from -200 to 0, not '" + value + "'");
+      options.noiseDbfs = *db;
+    } else if (arg == "--time-scale") {
+      const std::optional<double> scale = Number(value);
+      if (!scale || !(*scale > 0) || *scale > 1e6)
+        return Usage("--time-scale takes a number above 0 (at most 1e6), not '" + value + "'");
+      options.timeScale = *scale;
+    } else {
+      return Usage("unknown option '" + arg + "'");
+    }
+  }
+  if (out.empty()) return Usage("--out FILE.bal is required");
+  // Found out now rather than after the whole measurement.
+  const std::filesystem::path folder = std::filesystem::path(out).parent_path();
+  std::error_code error;
+  if (!folder.empty() && !std::filesystem::is_directory(folder, error))
+    return Failed("no folder " + folder.string() + " to write " + out + " into");
+
+  ProgressLine line(::isatty(STDERR_FILENO) == 1);
+  const auto started = std::chrono::steady_clock::now();
+  const auto elapsed = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  };
+  std::unique_ptr<SimulatedBalloonRun> run;
+  try {
+    run = std::make_unique<SimulatedBalloonRun>(options);
+  } catch (const std::bad_alloc&) {
+    return Failed("not enough memory for the measurement stores");
+  } catch (const std::filesystem::filesystem_error& e) {
+    return Failed(e.what());
+  }
+  std::vector<std::string> problems;
+  run->MessageLog().onShown = [&](const std::string& caption, const std::string& text) {
+    if (text == "Process Completed") return;
+    line.Break();
+    std::fprintf(stderr, "balloon-cli simulate: %s: %s\n", caption.c_str(), text.c_str());
+    problems.push_back(text);
+  };
+  const bool finished =
+      run->Run([&](int measured, int total) { line.Show(measured, total, elapsed()); });
+  line.Break();
+  const double seconds = elapsed();
+  if (!finished) return Failed("the measurement did not finish; no file written");
+  if (!problems.empty()) return Failed("the measurement was not clean; no file written");
+
+  Station& station = run->StationOf();
+  const WriteResult written = WriteBalloonFile(out, station.stores.matrix,
+                                               BalloonSettingsOf(station.mls, station.display));
+  if (!written.ok) return Failed("cannot write " + out + ": " + written.error);
+  const int points = run->MeasuredPoints();
+  const double stationSeconds = run->StationSeconds();
+  std::printf(
+      "%d points (%d-degree grid, order %d) in %.1f s: %.1f ms per point, of which the "
+      "station's processing %.1f ms and the simulated world %.1f ms; %s\n",
+      points, options.stepDegrees, options.order, seconds, 1000.0 * seconds / points,
+      1000.0 * stationSeconds / points, 1000.0 * (seconds - stationSeconds) / points, out.c_str());
+  return kExitOk;
+}
+
+}  // namespace balloon::cli

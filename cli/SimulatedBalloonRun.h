@@ -1,0 +1,110 @@
+#pragma once
+// A whole automated balloon measurement on the simulated station, without a window: the
+// same main-window logic, measurement dialog logic, sequence and stores the program uses,
+// with controls kept by number and canvases that draw nothing. Both turntables are
+// connected through the virtual motors ("Connect TT1", "Connect TT2"), the dialog is
+// opened with "Saved IR" off, the grid step is chosen with its radio button, and "RUN
+// Test" starts the sequence. Time is the simulation loop's virtual clock.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/HeadlessControls.h"
+#include "app/MainWindowLogic.h"
+#include "app/NullCanvas.h"
+#include "app/Station.h"
+#include "mls/MlsDialogLogic.h"
+#include "sim/SimulatedStation.h"
+
+namespace balloon::cli {
+
+struct SimulatedBalloonOptions {
+  int stepDegrees = 10;        // 10 or 5
+  int order = 16;              // MLS order 13..18 ("8191" .. "262143")
+  double noiseDbfs = -100.0;   // microphone noise RMS, dB below full scale
+  double timeScale = 0.0;      // virtual seconds per wall second; 0: as fast as possible
+};
+
+/// Every message box the run would have shown, answered with OK (or Yes).
+class RecordedMessages : public OperatorMessages {
+ public:
+  MessageAnswer Show(std::string_view text, std::string_view caption, MessageIcon icon,
+                     MessageButtons buttons) override;
+  void Beep(BeepKind) override {}
+  /// Called with each message as it is shown.
+  std::function<void(const std::string& caption, const std::string& text)> onShown;
+  std::vector<std::string> texts;
+};
+
+class SimulatedBalloonRun {
+ public:
+  /// Builds the simulated station and the headless program around it. The program's
+  /// start-up folder is a fresh temporary folder, so the operator's preferences and
+  /// autosave are neither read nor touched; it is removed with the run. Throws
+  /// std::bad_alloc when the stores do not fit, std::filesystem::filesystem_error when
+  /// no temporary folder can be made.
+  explicit SimulatedBalloonRun(const SimulatedBalloonOptions& options);
+  ~SimulatedBalloonRun();
+  SimulatedBalloonRun(const SimulatedBalloonRun&) = delete;
+  SimulatedBalloonRun& operator=(const SimulatedBalloonRun&) = delete;
+
+  /// Connects, opens the dialog, presses "RUN Test" and runs the loop until the sequence
+  /// has finished or stands waiting with nothing left to happen. `progress` gets the
+  /// sequence's progress (points measured, points in all). True when it finished.
+  bool Run(const std::function<void(int measured, int total)>& progress = {});
+
+  Station& StationOf() { return *station_; }
+  SimulatedStation& Simulated() { return simulated_; }
+  const std::vector<std::string>& Messages() const { return messages_.texts; }
+  RecordedMessages& MessageLog() { return messages_; }
+  /// Points measured by the last Run.
+  int MeasuredPoints() const { return measured_; }
+  /// Wall seconds the station itself spent in the last Run: its timers (the sequence, the
+  /// moves, starting each measurement) and the dialog's processing of each recording. The
+  /// rest of a run's time goes to the simulated world, above all rendering the recordings.
+  double StationSeconds() const { return stationSeconds_; }
+
+ private:
+  struct NoFiles : FileChooser {
+    std::optional<std::string> ChooseOpen(const FileChoice&) override { return std::nullopt; }
+    std::optional<std::string> ChooseSave(const FileChoice&) override { return std::nullopt; }
+  };
+
+  // Time the station's own work by standing between it and the loop or the sound card.
+  struct TimedTimers : TimerTarget {
+    TimerTarget* inner = nullptr;
+    double* seconds = nullptr;
+    void OnTimer(int timerId) override;
+  };
+  struct TimedListener : SoundCardListener {
+    SoundCardListener* inner = nullptr;
+    double* seconds = nullptr;
+    void OnPlaybackDone() override;
+    void OnRecordingDone(std::size_t bytesRecorded) override;
+  };
+
+  void OpenDialog();
+  void RunPaced();
+
+  SimulatedBalloonOptions options_;
+  SimulatedStation simulated_;
+  RecordedMessages messages_;
+  NoFiles files_;
+  std::filesystem::path folder_;
+  std::unique_ptr<Station> station_;
+  HeadlessControls windowControls_, dialogControls_;
+  NullCanvas canvas_;
+  std::unique_ptr<MainWindowLogic> window_;
+  std::unique_ptr<MlsDialogLogic> dialog_;
+  int measured_ = 0;
+  double stationSeconds_ = 0;
+  TimedTimers timedTimers_;
+  TimedListener timedListener_;
+};
+
+}  // namespace balloon::cli

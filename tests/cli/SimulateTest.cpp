@@ -1,0 +1,159 @@
+// balloon-cli simulate end to end: a whole 10-degree balloon measured on the simulated
+// station through the real sequence, dialog and stores, read back from its file and held
+// against the loudspeaker model's closed form at the angles the motors were told.
+
+#include "cli/SimulateCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/BalloonFile.h"
+#include "model/FrequencyAxis.h"
+#include "sim/LoudspeakerModel.h"
+#include "support/StationFixture.h"
+
+namespace balloon {
+namespace {
+
+// The band and tolerance docs/simulation.md states for a simulated balloon.
+constexpr double kLowHz = 200.0, kHighHz = 16'000.0;
+constexpr double kToleranceDb = 0.5;
+constexpr int kOrder = 18;  // the simulated recording costs the same at every order
+
+// The closed form as the station reads a spectrum: the level at frequency point j is the
+// mean of the complex spectrum over the FFT bins from point j - 1 to point j (at most six),
+// in dB, then the mean over five points ("1/24 oct"). Without the averaging a deep notch
+// would be compared at a slightly different frequency than the one measured.
+std::vector<double> ModelAsMeasured(const LoudspeakerModel& model, const FrequencyAxis& axis,
+                                    double horizontal, double vertical) {
+  const double binHz = 48'000.0 / (1 << kOrder);
+  std::vector<double> mean(kUsedValuesPerPoint), smoothed(kUsedValuesPerPoint);
+  for (int j = 1; j < kUsedValuesPerPoint; ++j) {
+    const long lo = long(axis[j - 1] / binHz);
+    const long hi = std::min(long(axis[j] / binHz), lo + 5);
+    std::complex<long double> sum = 0;
+    for (long bin = lo; bin <= hi; ++bin) {
+      const std::complex<double> h = model.Response(bin * binHz, horizontal, vertical);
+      sum += std::complex<long double>(h.real(), h.imag());
+    }
+    mean[j] = double(20 * std::log10(std::abs(sum) / (hi - lo + 1)));
+  }
+  for (int j = 3; j < kUsedValuesPerPoint - 2; ++j)
+    smoothed[j] = (mean[j - 2] + mean[j - 1] + mean[j] + mean[j + 1] + mean[j + 2]) / 5;
+  return smoothed;
+}
+
+class SimulatedBalloon : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new test::TempDir;
+    const std::string path = dir_->File("simulated.bal");
+    exitCode_ = cli::RunSimulateCommand(
+        {"--step", "10", "--order", std::to_string(kOrder), "--out", path});
+    matrix_ = new BalloonMatrix;
+    read_ = ReadBalloonFile(path, *matrix_);
+  }
+  static void TearDownTestSuite() {
+    delete matrix_;
+    delete dir_;
+  }
+  void SetUp() override {
+    ASSERT_EQ(exitCode_, 0);
+    ASSERT_EQ(read_.status, BalloonReadStatus::kRead);
+  }
+
+  static inline test::TempDir* dir_ = nullptr;
+  static inline int exitCode_ = -1;
+  static inline BalloonMatrix* matrix_ = nullptr;
+  static inline BalloonReadResult read_;
+};
+
+TEST_F(SimulatedBalloon, EveryMeasuredPointFollowsTheLoudspeakerModel) {
+  EXPECT_EQ(read_.settings.angleStep, kStep10);
+  EXPECT_EQ(read_.settings.smoothingIndex, 3);  // "1/24 oct", as the reference assumes
+  FrequencyAxis axis;
+  ASSERT_TRUE(axis.Compute(read_.settings.fromIndex, read_.settings.toIndex));
+
+  // Level differences from the model at rows V = 90 .. -80 and H = 0 .. 360, at the
+  // angles the sequence told the motors (the simulated box turns by what they received).
+  const LoudspeakerModel model;
+  struct Difference {
+    int v, h, k;
+    double db;
+  };
+  std::vector<Difference> differences;
+  for (int v = 0; v < 18; ++v) {
+    for (int h = 0; h <= 36; ++h) {
+      const std::vector<double> expected = ModelAsMeasured(model, axis, 10.0 * h, 90.0 - 10.0 * v);
+      for (int k = 3; k < kUsedValuesPerPoint - 2; ++k) {
+        if (axis[k] < kLowHz || axis[k] > kHighHz) continue;
+        const std::complex<double> measured(matrix_->Value(v, h, k));
+        differences.push_back({v, h, k, 20 * std::log10(std::abs(measured)) - expected[k]});
+      }
+    }
+  }
+  // The station's levels carry one constant (the Ref level, 90 dB): take it as the median.
+  std::vector<double> dbs;
+  for (const Difference& d : differences) dbs.push_back(d.db);
+  std::nth_element(dbs.begin(), dbs.begin() + dbs.size() / 2, dbs.end());
+  const double offset = dbs[dbs.size() / 2];
+
+  const Difference* worst = &differences[0];
+  for (const Difference& d : differences)
+    if (std::abs(d.db - offset) > std::abs(worst->db - offset)) worst = &d;
+  EXPECT_LE(std::abs(worst->db - offset), kToleranceDb)
+      << "row " << worst->v << ", column " << worst->h << ", " << axis[worst->k] << " Hz";
+  std::printf("level offset %.3f dB; worst deviation %.3f dB at row %d, column %d, %.1f Hz\n",
+              offset, worst->db - offset, worst->v, worst->h, double(axis[worst->k]));
+}
+
+TEST_F(SimulatedBalloon, LastRowMirrorsTheFirstAndUnusedValuesStayZero) {
+  for (int h = 0; h <= 36; ++h)
+    for (int k = 0; k < kUsedValuesPerPoint; ++k)
+      ASSERT_EQ(matrix_->Value(18, h, k), matrix_->Value(0, 36 - h, k)) << h << ", " << k;
+  for (int v = 0; v < kGridRows; ++v) {
+    for (int h = 0; h < kGridColumns; ++h) {
+      const bool used = v <= 18 && h <= 36;
+      for (int k = used ? kUsedValuesPerPoint : 0; k < kValuesPerPoint; ++k)
+        ASSERT_EQ(matrix_->Value(v, h, k), 0.0f) << v << ", " << h << ", " << k;
+      if (used) {
+        ASSERT_NE(matrix_->Value(v, h, 400), 0.0f) << v << ", " << h;
+      }
+    }
+  }
+}
+
+TEST(SimulateCommand, RefusesBadArgumentsWithoutMeasuring) {
+  test::TempDir dir;
+  const std::string out = dir.File("x.bal");
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {{"--step", "10", "--order", "16"}, 2},  // no --out
+      {{"--out", out, "--step", "15"}, 2},
+      {{"--out", out, "--order", "12"}, 2},
+      {{"--out", out, "--order", "16x"}, 2},
+      {{"--out", out, "--noise", "5"}, 2},
+      {{"--out", out, "--time-scale", "0"}, 2},
+      {{"--out", out, "--time-scale", "nan"}, 2},
+      {{"--out", out, "--colour"}, 2},
+      {{"--out", dir.File("missing/x.bal")}, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cli::RunSimulateCommand(c.args), c.exitCode) << c.args.back();
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+}
+
+}  // namespace
+}  // namespace balloon
