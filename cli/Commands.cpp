@@ -4,6 +4,7 @@
 
 #include "cli/AnalyzeCommand.h"
 #include "cli/ExportCommand.h"
+#include "cli/InfoCommand.h"
 #include "cli/PlotCommand.h"
 #include "cli/RenderCommand.h"
 #include "cli/SimulateCommand.h"
@@ -35,6 +36,7 @@ std::span<const Subcommand> Subcommands() {
   static const std::vector<Subcommand> table = {
       {"analyze", "turn a stored MLS recording (*.res) into its SPL and phase curve", RunAnalyzeCommand},
       {"export", "write FRD files per angle, a CSV table and a SOFA file of a balloon", RunExportCommand},
+      {"info", "show a balloon file's settings, grid, frequency range and levels", RunInfoCommand},
       {"plot", "draw polar maps, polar plots and the directivity index of a balloon", RunPlotCommand},
       {"render", "draw the balloon area and legend of a balloon file into a PNG", RunRenderCommand},
       {"simulate", "measure a whole balloon on the simulated station, headless", RunSimulateCommand},
