@@ -27,6 +27,20 @@ struct LoudspeakerParameters {
   double speedOfSoundMps = 343.0;
 };
 
+/// The microphone's direction in the box's frame, from the turntables' angles.
+struct SpeakerDirection {
+  double up = 0.0;          // sin v: the height above the axis, for the drivers' path lead
+  double along = 1.0;       // cos of the angle off the axis
+  double sinOffAxis = 0.0;  // sin of the angle off the axis
+};
+
+/// The two drivers' branches of the response that do not depend on the direction: the
+/// closed box's high-pass times the crossover's low-pass (woofer) or high-pass (tweeter).
+struct DriverBranches {
+  std::complex<double> woofer;
+  std::complex<double> tweeter;
+};
+
 class LoudspeakerModel {
  public:
   explicit LoudspeakerModel(LoudspeakerParameters parameters = {}) : p_(parameters) {}
@@ -35,6 +49,17 @@ class LoudspeakerModel {
   /// microphone, relative to the response on axis in the pass band, phase referred to the
   /// box's reference point. Any thread; allocates nothing.
   std::complex<double> Response(double hz, double horizontalDegrees, double verticalDegrees) const;
+
+  // The pieces of Response, for the simulated sound card, which evaluates the response
+  // at every bin of a long transform and keeps what does not change between recordings.
+  static SpeakerDirection Direction(double horizontalDegrees, double verticalDegrees);
+  DriverBranches Branches(double hz) const;
+  /// How far the box shades its rear at `hz`: 0 at low frequencies, towards 1 above the step.
+  double RearShading(double hz) const;
+  /// The baffle factor for a shading and a direction.
+  double Baffle(double shading, const SpeakerDirection& d) const;
+  /// k = 2·pi·f / c.
+  double WaveNumber(double hz) const;
 
   const LoudspeakerParameters& Parameters() const { return p_; }
 

@@ -12,6 +12,7 @@
 
 #include <complex>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -29,9 +30,27 @@ struct AcousticSettings {
   std::uint64_t seed = 1;            // the noise of recording i comes from (seed, i)
 };
 
+/// 2·J1(x)/x from a table with its slope, interpolated by cubic Hermite between entries
+/// 1/32 apart: within 1e-9 of the closed form, and a few times faster than the Bessel
+/// function itself.
+class PistonTable {
+ public:
+  /// Extends the table to reach at least `xMax`.
+  void Cover(double xMax);
+  /// 0 <= x <= the covered range.
+  double operator()(double x) const;
+
+ private:
+  static constexpr double kPerUnit = 32.0;
+  std::vector<double> value_, slope_;
+};
+
 class SimulatedAcoustics {
  public:
   SimulatedAcoustics(LoudspeakerModel model, AcousticSettings settings);
+  ~SimulatedAcoustics();
+  SimulatedAcoustics(const SimulatedAcoustics&) = delete;
+  SimulatedAcoustics& operator=(const SimulatedAcoustics&) = delete;
 
   /// The converters' band limit: 1 up to the band edge (or 0.9 of half the rate, whichever
   /// is lower), then a raised cosine down to 0 at half the rate.
@@ -54,9 +73,16 @@ class SimulatedAcoustics {
   AcousticSettings& Settings() { return settings_; }
 
  private:
+  struct Transforms;   // the two long transforms and their buffers
+  struct FixedPaths;   // the paths' factors that do not depend on the angles, per bin
+
+  void PrepareFixedPaths(std::size_t n, int sampleRate);
+
   LoudspeakerModel model_;
   AcousticSettings settings_;
-  std::vector<std::complex<double>> work_;  // kept between recordings
+  PistonTable pistons_;
+  std::unique_ptr<Transforms> transforms_;
+  std::unique_ptr<FixedPaths> fixed_;
 };
 
 }  // namespace balloon

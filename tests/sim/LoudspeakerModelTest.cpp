@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "sim/LoudspeakerModel.h"
+#include "sim/SimulatedAcoustics.h"
 
 namespace balloon {
 namespace {
@@ -26,6 +27,20 @@ TEST(LoudspeakerModelTest, PistonDirectivityMatchesTheBesselSeries) {
     SCOPED_TRACE(x);
     EXPECT_NEAR(PistonDirectivity(x), static_cast<double>(PistonSeries(x)), 1e-12);
   }
+}
+
+// The simulated sound card reads the pattern from a table; between the entries, and far
+// out where the woofer's argument reaches at 96 kHz, it must stay on the closed form.
+TEST(LoudspeakerModelTest, PistonTableFollowsTheClosedForm) {
+  PistonTable table;
+  table.Cover(1.0);
+  table.Cover(160.0);  // extended in a second step, as a wider angle needs it
+  double worst = 0;
+  for (double x = 0; x <= 160.0; x += 0.0123) {
+    worst = std::max(worst, std::fabs(table(x) - PistonDirectivity(x)));
+  }
+  EXPECT_LT(worst, 1e-9);
+  EXPECT_DOUBLE_EQ(table(0.0), 1.0);
 }
 
 // On axis the drivers' patterns are 1 and the crossover sums to an all-pass, so only the

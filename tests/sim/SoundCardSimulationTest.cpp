@@ -129,6 +129,29 @@ TEST_F(SoundCardSimulationTest, RecordingHoldsEachPathsResponseToTheDrive) {
   }
 }
 
+// The card keeps the played sound's spectrum and the fixed paths between recordings; a
+// different sound, place or setting must still give what a fresh card renders.
+TEST_F(SoundCardSimulationTest, KeptSpectraNeverOutliveWhatWasPlayedOrTheSettings) {
+  std::vector<std::int32_t> first(2 * 268'000), second(2 * 268'000);
+  first[2 * 100] = first[2 * 100 + 1] = 1 << 28;
+  second[2 * 900 + 1] = 1 << 29;
+  auto render = [](SimulatedAcoustics& a, const std::vector<std::int32_t>& play, std::int64_t at) {
+    std::vector<std::uint8_t> record(kRecordBytes);
+    a.Render(play, at, 48'000, 40.0, -20.0, record, 0);
+    return record;
+  };
+  render(acoustics, first, 0);
+  EXPECT_EQ(render(acoustics, second, 0), render(*std::make_unique<SimulatedAcoustics>(
+                                                     LoudspeakerModel{}, settings), second, 0));
+  EXPECT_EQ(render(acoustics, second, 500), render(*std::make_unique<SimulatedAcoustics>(
+                                                       LoudspeakerModel{}, settings), second, 500));
+  acoustics.Settings().microphoneGain = 0.25;
+  acoustics.Settings().electricalDelaySamples = 7;
+  EXPECT_EQ(render(acoustics, second, 500),
+            render(*std::make_unique<SimulatedAcoustics>(LoudspeakerModel{}, acoustics.Settings()),
+                   second, 500));
+}
+
 TEST_F(SoundCardSimulationTest, SamplesAre24BitsInTheUpperBitsAndClipAtFullScale) {
   std::vector<std::int32_t> play(2 * 268'000);
   for (std::size_t f = 1000; f < 1100; ++f) play[2 * f] = play[2 * f + 1] = INT32_MAX;
