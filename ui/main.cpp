@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -12,8 +13,12 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
+#include "app/MainWindowLayout.h"
 #include "app/Station.h"
 #include "platform/PortAudioSoundCard.h"
 #include "platform/PosixSerialPort.h"
@@ -26,13 +31,18 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: balloon-station [--simulate [--time-scale X] | --hardware [--audio-debug]]\n"
+    "                       [--open FILE] [--mode raw|coarse|fine] [--screenshot PNG]\n"
     "\n"
     "  --simulate       virtual turntables and sound card with a modelled loudspeaker (default)\n"
     "  --time-scale X   simulated seconds per real second (default 50; 1 is real time)\n"
     "  --hardware       the real serial ports and sound card\n"
     "  --audio-debug    let the audio back ends print their start-up messages\n"
-    "  --help       this text\n"
-    "  --version    the program's version\n";
+    "  --open FILE      show a balloon file at start, as \"Load Data\" would\n"
+    "  --mode M         start in Raw, Coarse or Fine mode (raw, coarse, fine)\n"
+    "  --screenshot PNG save a picture of the window once started, and quit; messages go\n"
+    "                   to stderr unanswered (works offscreen: QT_QPA_PLATFORM=offscreen)\n"
+    "  --help           this text\n"
+    "  --version        the program's version\n";
 
 bool HaveDisplay() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -42,12 +52,52 @@ bool HaveDisplay() {
   return false;
 }
 
+// Answers the first request for a file to open with the one named on the command line,
+// then asks the operator as usual.
+class StartFileChooser : public balloon::FileChooser {
+ public:
+  StartFileChooser(balloon::FileChooser& chooser, std::string first)
+      : chooser_(chooser), first_(std::move(first)) {}
+  std::optional<std::string> ChooseOpen(const balloon::FileChoice& choice) override {
+    if (!first_.empty()) return std::exchange(first_, std::string());
+    return chooser_.ChooseOpen(choice);
+  }
+  std::optional<std::string> ChooseSave(const balloon::FileChoice& choice) override {
+    return chooser_.ChooseSave(choice);
+  }
+
+ private:
+  balloon::FileChooser& chooser_;
+  std::string first_;
+};
+
+// For a picture taken with nobody at the screen: every message is printed, and questions
+// get the answer that changes nothing (No, Cancel).
+class PrintedMessages : public balloon::OperatorMessages {
+ public:
+  balloon::MessageAnswer Show(std::string_view text, std::string_view caption,
+                              balloon::MessageIcon, balloon::MessageButtons buttons) override {
+    std::fprintf(stderr, "balloon-station: %.*s: %.*s\n", int(caption.size()), caption.data(),
+                 int(text.size()), text.data());
+    switch (buttons) {
+      case balloon::MessageButtons::kOk: return balloon::MessageAnswer::kOk;
+      case balloon::MessageButtons::kOkCancel: return balloon::MessageAnswer::kCancel;
+      case balloon::MessageButtons::kYesNo: return balloon::MessageAnswer::kNo;
+    }
+    return balloon::MessageAnswer::kCancel;
+  }
+  void Beep(balloon::BeepKind) override {}
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool simulate = true;
   bool audioDebug = false;
   double timeScale = 50.0;
+  std::string openPath;
+  std::string screenshotPath;
+  int modeCommand = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -64,6 +114,19 @@ int main(int argc, char** argv) {
       simulate = false;
     } else if (arg == "--audio-debug") {
       audioDebug = true;
+    } else if ((arg == "--open" || arg == "--screenshot") && i + 1 < argc && *argv[i + 1]) {
+      (arg == "--open" ? openPath : screenshotPath) = argv[++i];
+    } else if (arg == "--mode" && i + 1 < argc) {
+      const std::string mode = argv[++i];
+      modeCommand = mode == "raw"      ? balloon::cmd::kRawMode
+                    : mode == "coarse" ? balloon::cmd::kCoarseMode
+                    : mode == "fine"   ? balloon::cmd::kFineMode
+                                       : 0;
+      if (modeCommand == 0) {
+        std::fprintf(stderr, "balloon-station: --mode takes raw, coarse or fine, not '%s'\n",
+                     mode.c_str());
+        return 2;
+      }
     } else if (arg == "--time-scale" && i + 1 < argc) {
       char* end = nullptr;
       timeScale = std::strtod(argv[++i], &end);
@@ -90,8 +153,12 @@ int main(int argc, char** argv) {
   // Typed numbers and files always use a decimal point, whatever the desktop language.
 
   std::setlocale(LC_NUMERIC, "C");
-  balloon::QtMessages messages;
-  balloon::QtFileChooser files;
+  balloon::QtMessages boxes;
+  PrintedMessages printed;
+  balloon::OperatorMessages& messages =
+      screenshotPath.empty() ? static_cast<balloon::OperatorMessages&>(boxes) : printed;
+  balloon::QtFileChooser dialogs;
+  StartFileChooser files(dialogs, openPath);
   balloon::QtTimers realTimers;
   balloon::SteadyClock realClock;
   balloon::PosixSerialPortOpener realPorts;
@@ -131,8 +198,8 @@ int main(int argc, char** argv) {
   }
 
   balloon::MainWindow window(*station);
-  messages.SetOwner(&window);
-  files.SetOwner(&window);
+  boxes.SetOwner(&window);
+  dialogs.SetOwner(&window);
   realTimers.SetTarget(&window.Logic());
 
   // The GUI paces the virtual clock against the wall clock. A message box opened by a
@@ -163,6 +230,17 @@ int main(int argc, char** argv) {
     // The simulated station measures live: a run must not ask for a stored recording.
     station->mls.savedIrOn = false;
     pump.start(0);
+  }
+  if (!openPath.empty()) window.Logic().OnCommand(balloon::cmd::kLoadData);
+  if (modeCommand != 0) window.Logic().OnCommand(modeCommand);
+  if (!screenshotPath.empty()) {
+    const QPixmap picture = window.grab();
+    if (!picture.save(QString::fromStdString(screenshotPath), "PNG")) {
+      std::fprintf(stderr, "balloon-station: cannot write the picture '%s'\n",
+                   screenshotPath.c_str());
+      return 1;
+    }
+    return 0;
   }
   return app.exec();
 }

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# balloon-station started as the README and scripts/screenshot.sh start it: its options,
+# a balloon file opened at start (a file it refuses is told on stderr, with nobody at the
+# screen to answer), a mode chosen and the window's picture written offscreen.
+set -u
+station=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+failed=0
+check() {  # description, then the condition's result
+  if [ "$2" -ne 0 ]; then
+    echo "FAILED: $1"
+    failed=1
+  fi
+}
+
+"$station" --help >help.txt
+check "--help exits 0" $?
+grep -q -- "--screenshot PNG" help.txt
+check "--help lists --screenshot" $?
+
+"$station" --mode sideways 2>err.txt
+check "an unknown mode is a usage error (exit 2)" $(($? != 2))
+grep -q "raw, coarse or fine" err.txt
+check "an unknown mode names the choices" $?
+
+head -c 5000 /dev/urandom >noise.bal
+QT_QPA_PLATFORM=offscreen "$station" --open noise.bal --mode fine --screenshot window.png 2>err.txt
+check "the picture is taken despite a refused file (exit 0)" $?
+grep -q "This Balloon File is NOT Recognized" err.txt
+check "the refused file is told on stderr" $?
+[ "$(head -c 8 window.png | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ]
+check "the picture is a PNG" $?
+
+QT_QPA_PLATFORM=offscreen "$station" --screenshot "$work/no/such/folder/x.png" 2>err.txt
+check "a picture that cannot be written exits 1" $(($? != 1))
+grep -q "cannot write the picture" err.txt
+check "and says so" $?
+exit $failed
