@@ -6,6 +6,7 @@
 #include "cli/ExportCommand.h"
 #include "cli/InfoCommand.h"
 #include "cli/PlotCommand.h"
+#include "cli/RecordCommand.h"
 #include "cli/RenderCommand.h"
 #include "cli/SimulateCommand.h"
 
@@ -38,6 +39,7 @@ std::span<const Subcommand> Subcommands() {
       {"export", "write FRD files per angle, a CSV table and a SOFA file of a balloon", RunExportCommand},
       {"info", "show a balloon file's settings, grid, frequency range and levels", RunInfoCommand},
       {"plot", "draw polar maps, polar plots and the directivity index of a balloon", RunPlotCommand},
+      {"record", "make one simulated MLS recording (*.res) at chosen angles", RunRecordCommand},
       {"render", "draw the balloon area and legend of a balloon file into a PNG", RunRenderCommand},
       {"simulate", "measure a whole balloon on the simulated station, headless", RunSimulateCommand},
   };

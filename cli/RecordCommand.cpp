@@ -1,0 +1,158 @@
+#include "cli/RecordCommand.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/AtomicFile.h"
+#include "base/SoundCard.h"
+#include "dsp/MlsGenerator.h"
+#include "mls/ImpulseImport.h"
+#include "mls/MlsDialogControls.h"
+#include "sim/SimulatedAcoustics.h"
+
+namespace balloon::cli {
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: balloon-cli record --out FILE.res [--h DEG] [--v DEG] [options]\n"
+    "\n"
+    "Makes one MLS recording on the simulated station - the measurement dialog's test\n"
+    "signal with its built-in settings, played through the virtual sound card into the\n"
+    "modelled loudspeaker at the given turntable angles - and stores it as a recording\n"
+    "file (*.res): both inputs, Ref and In, 24 bits, with the sampling rate and the MLS\n"
+    "length. \"Saved IR\" in the measurement dialog and 'balloon-cli analyze' read it.\n"
+    "\n"
+    "Options:\n"
+    "  --out FILE.res    the recording to write (required; the name ends in .res)\n"
+    "  --h DEG           horizontal angle (TT1), 0..360 (default 0, on axis)\n"
+    "  --v DEG           vertical angle (TT2), -90..90 (default 0)\n"
+    "  --order N         MLS order: 13 (8191 samples) to 18 (262143); default 18\n"
+    "  --rate HZ         sampling rate: 48000 (default) or 96000\n"
+    "  --noise DB        microphone noise in dB below full scale, -200..0 (default -100)\n"
+    "  --help            this text\n";
+
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "balloon-cli record: %s\nRun 'balloon-cli record --help' for the options.\n",
+               problem.c_str());
+  return kExitUsage;
+}
+
+std::optional<double> Number(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::optional<int> WholeNumber(const std::string& text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+bool EndsInRes(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return name.size() > 4 && IsImpulseFileName(name) &&
+         name.compare(name.size() - 4, 4, ".res") == 0;
+}
+
+int IndexOf(std::span<const std::string_view> texts, const std::string& text) {
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    if (texts[i] == text) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace
+
+int RunRecordCommand(const Args& args) {
+  std::string out;
+  double horizontal = 0.0, vertical = 0.0, noiseDb = -100.0;
+  int order = 18;
+  std::string rate = "48000";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kHelp, stdout);
+      return kExitOk;
+    }
+    if (i + 1 >= args.size()) return Usage("'" + arg + "' is not an option of record, or lacks its value");
+    const std::string& value = args[++i];
+    if (arg == "--out") {
+      out = value;
+    } else if (arg == "--h") {
+      const auto h = Number(value);
+      if (!h || *h < 0 || *h > 360) return Usage("--h takes degrees from 0 to 360, not '" + value + "'");
+      horizontal = *h;
+    } else if (arg == "--v") {
+      const auto v = Number(value);
+      if (!v || *v < -90 || *v > 90) return Usage("--v takes degrees from -90 to 90, not '" + value + "'");
+      vertical = *v;
+    } else if (arg == "--order") {
+      const auto n = WholeNumber(value);
+      if (!n || *n < 13 || *n > 18) return Usage("--order takes 13 to 18, not '" + value + "'");
+      order = *n;
+    } else if (arg == "--rate") {
+      if (value != "48000" && value != "96000") return Usage("--rate takes 48000 or 96000, not '" + value + "'");
+      rate = value;
+    } else if (arg == "--noise") {
+      const auto db = Number(value);
+      if (!db || *db < -200 || *db > 0) return Usage("--noise takes dB from -200 to 0, not '" + value + "'");
+      noiseDb = *db;
+    } else {
+      return Usage("unknown option '" + arg + "'");
+    }
+  }
+  if (out.empty()) return Usage("--out FILE.res is required");
+  if (!EndsInRes(out)) return Usage("the recording's name must end in .res, not '" + out + "'");
+
+  MlsSettings settings;
+  settings.rateIndex = IndexOf(kRateTexts, rate);
+  settings.mlsLengthIndex = order - 13;
+  std::unique_ptr<MeasurementStores> stores;
+  try {
+    stores = std::make_unique<MeasurementStores>();
+  } catch (const std::bad_alloc&) {
+    std::fputs("balloon-cli record: not enough memory for the measurement stores\n", stderr);
+    return kExitBadInput;
+  }
+  GenerateMls(*stores, settings, order);
+
+  // Recording and playback start together, as the dialog starts them.
+  AcousticSettings acoustics;
+  acoustics.noiseRms = std::pow(10.0, noiseDb / 20.0);
+  SimulatedAcoustics world(LoudspeakerModel{}, acoustics);
+  std::vector<std::uint8_t> file(kImpulseFileBytes, 0);
+  std::vector<std::uint8_t> record(kRecordBytes);
+  world.Render(std::span(stores->playBuffer.data(), kPlayBytes / 4), 0, SampleRateOfIndex(settings.rateIndex),
+               horizontal, vertical, record, 0);
+  std::copy_n(record.begin(), kImpulseSampleBlockBytes, file.begin());
+  // The list indexes as short decimal texts, four bytes each.
+  const std::string rateText = std::to_string(settings.rateIndex);
+  const std::string lengthText = std::to_string(settings.mlsLengthIndex);
+  std::copy(rateText.begin(), rateText.end(), file.begin() + kImpulseSampleBlockBytes);
+  std::copy(lengthText.begin(), lengthText.end(), file.begin() + kImpulseSampleBlockBytes + 4);
+
+  const WriteResult written = WriteFileAtomically(out, file);
+  if (!written.ok) {
+    std::fprintf(stderr, "balloon-cli record: cannot write '%s': %s\n", out.c_str(),
+                 written.error.c_str());
+    return kExitBadInput;
+  }
+  std::printf("%s: order %d at %s Hz, H %g, V %g degrees\n", out.c_str(), order, rate.c_str(),
+              horizontal, vertical);
+  return kExitOk;
+}
+
+}  // namespace balloon::cli
