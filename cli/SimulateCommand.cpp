@@ -183,9 +183,11 @@ int RunSimulateCommand(const Args& args) {
   const double stationSeconds = run->StationSeconds();
   std::printf(
       "%d points (%d-degree grid, order %d) in %.1f s: %.1f ms per point, of which the "
-      "station's processing %.1f ms and the simulated world %.1f ms; %s\n",
+      "station's processing %.1f ms and the simulated world %.1f ms; %s on the station's "
+      "clock (a real station's time); %s\n",
       points, options.stepDegrees, options.order, seconds, 1000.0 * seconds / points,
-      1000.0 * stationSeconds / points, 1000.0 * (seconds - stationSeconds) / points, out.c_str());
+      1000.0 * stationSeconds / points, 1000.0 * (seconds - stationSeconds) / points,
+      Clock(run->Simulated().Loop().NowUs() / 1e6).c_str(), out.c_str());
   return kExitOk;
 }
 

@@ -16,12 +16,19 @@ cmake --build build -j "$(nproc)" --target balloon-station balloon-cli
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec build/ui/balloon-station "$@"
 fi
+for arg in "$@"; do
+  if [ "$arg" = "--hardware" ]; then
+    echo "The real station is driven from the window, and there is no display here." >&2
+    echo "Start it from a desktop session, or: xvfb-run -a build/ui/balloon-station --hardware" >&2
+    exit 1
+  fi
+done
 
 cli=build/cli/balloon-cli
 results="results/$(date +%Y%m%d-%H%M%S)"
 mkdir -p "$results"
 echo "No display: measuring a simulated 10-degree balloon headless into $results/"
-"$cli" simulate --step 10 --order 15 --out "$results/balloon.bal"
+"$cli" simulate --step 10 --order 16 --out "$results/balloon.bal"
 
 # The surface at a few frequencies (points 200, 400, 600 of the 10 Hz .. 50 kHz axis),
 # in Fine mode, and once in Raw mode.
