@@ -78,11 +78,11 @@ void MainWindow::ShowProgress(int measured, int total) {
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::Start() {
+void MainWindow::Start(bool offerAutosave) {
   logic_->Start();
   logic_->Paint();
   logic_->ReadPreferences();
-  logic_->OfferAutosave();
+  if (offerAutosave) logic_->OfferAutosave();
 }
 
 const QImage& MainWindow::ClientImage() {

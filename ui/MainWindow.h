@@ -36,8 +36,9 @@ class MainWindow : public QWidget {
   /// The client area as drawn so far.
   const QImage& ClientImage();
 
-  /// Start-up after construction: control state, preferences, first paint.
-  void Start();
+  /// Start-up after construction: control state, preferences, first paint, and the offer
+  /// of an autosave left by an earlier run (skipped when nobody is there to answer it).
+  void Start(bool offerAutosave = true);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

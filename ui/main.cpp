@@ -225,7 +225,8 @@ int main(int argc, char** argv) {
   }
 
   window.show();
-  window.Start();
+  // Taking a picture, nobody can answer the autosave's offer, and "No" would discard it.
+  window.Start(screenshotPath.empty());
   if (simulated) {
     // The simulated station measures live: a run must not ask for a stored recording.
     station->mls.savedIrOn = false;

@@ -26,8 +26,11 @@ grep -q "raw, coarse or fine" err.txt
 check "an unknown mode names the choices" $?
 
 head -c 5000 /dev/urandom >noise.bal
+echo "kept points" >Balloon_Autosave.bal
 QT_QPA_PLATFORM=offscreen "$station" --open noise.bal --mode fine --screenshot window.png 2>err.txt
 check "the picture is taken despite a refused file (exit 0)" $?
+[ -f Balloon_Autosave.bal ]
+check "an earlier run's autosave is neither offered nor discarded" $?
 grep -q "This Balloon File is NOT Recognized" err.txt
 check "the refused file is told on stderr" $?
 [ "$(head -c 8 window.png | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ]
