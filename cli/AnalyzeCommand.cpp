@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Arguments.h"
 #include "dsp/AnalysisWindows.h"
 #include "dsp/ImpulseRecovery.h"
 #include "filters/TargetFile.h"
@@ -57,15 +58,9 @@ constexpr const char* kHelp =
     "  --calibration FILE  divide out the curve of a calibration target file\n"
     "  --help              this text\n";
 
-int Usage(const std::string& problem) {
-  std::fprintf(stderr, "balloon-cli analyze: %s\n\n%s", problem.c_str(), kHelp);
-  return kExitUsage;
-}
+int Usage(const std::string& problem) { return ReportUsage("analyze", problem, kHelp); }
 
-int BadInput(const std::string& message) {
-  std::fprintf(stderr, "balloon-cli analyze: %s\n", message.c_str());
-  return kExitBadInput;
-}
+int BadInput(const std::string& message) { return ReportBadInput("analyze", message); }
 
 // The dialog's message boxes, as lines on stderr.
 class StderrMessages : public OperatorMessages {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cli/Arguments.h"
 #include "files/BalloonFile.h"
 
 namespace balloon::cli {
@@ -65,12 +66,9 @@ std::optional<double> ParseNumber(std::string_view text) {
     scale = 1000;
     text.remove_suffix(1);
   }
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  value *= scale;
-  if (!std::isfinite(value)) return std::nullopt;
-  return value;
+  const std::optional<double> value = ParseDecimal(text);
+  if (!value || !std::isfinite(*value * scale)) return std::nullopt;
+  return *value * scale;
 }
 
 std::vector<std::string> SplitList(std::string_view text) {

@@ -6,6 +6,7 @@
 #include "analysis/CsvExport.h"
 #include "analysis/FrdExport.h"
 #include "analysis/SofaExport.h"
+#include "cli/Arguments.h"
 #include "cli/BalloonInput.h"
 
 namespace balloon::cli {
@@ -37,15 +38,9 @@ constexpr const char* kHelp =
     "  --license TEXT        SOFA: License\n"
     "  --help                this text\n";
 
-int Usage(const std::string& problem) {
-  std::fprintf(stderr, "balloon-cli export: %s\n\n%s", problem.c_str(), kHelp);
-  return kExitUsage;
-}
+int Usage(const std::string& problem) { return ReportUsage("export", problem, kHelp); }
 
-int BadInput(const std::string& message) {
-  std::fprintf(stderr, "balloon-cli export: %s\n", message.c_str());
-  return kExitBadInput;
-}
+int BadInput(const std::string& message) { return ReportBadInput("export", message); }
 
 struct ExportOptions {
   std::string input, folder, name;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "cli/Arguments.h"
 #include "cli/BalloonInput.h"
 #include "platform/DirectivityPictures.h"
 
@@ -35,15 +36,9 @@ constexpr const char* kHelp =
     "  --name NAME      name in the titles (default: FILE's name without .bal)\n"
     "  --help           this text\n";
 
-int Usage(const std::string& problem) {
-  std::fprintf(stderr, "balloon-cli plot: %s\n\n%s", problem.c_str(), kHelp);
-  return kExitUsage;
-}
+int Usage(const std::string& problem) { return ReportUsage("plot", problem, kHelp); }
 
-int BadInput(const std::string& message) {
-  std::fprintf(stderr, "balloon-cli plot: %s\n", message.c_str());
-  return kExitBadInput;
-}
+int BadInput(const std::string& message) { return ReportBadInput("plot", message); }
 
 struct PlotCommandOptions {
   std::string input, folder, name;

@@ -1,10 +1,8 @@
 #include "cli/RecordCommand.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
@@ -13,6 +11,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/SoundCard.h"
+#include "cli/Arguments.h"
 #include "dsp/MlsGenerator.h"
 #include "mls/ImpulseImport.h"
 #include "mls/MlsDialogControls.h"
@@ -40,26 +39,9 @@ constexpr const char* kHelp =
     "  --noise DB        microphone noise in dB below full scale, -200..0 (default -100)\n"
     "  --help            this text\n";
 
-int Usage(const std::string& problem) {
-  std::fprintf(stderr, "balloon-cli record: %s\nRun 'balloon-cli record --help' for the options.\n",
-               problem.c_str());
-  return kExitUsage;
-}
+int Usage(const std::string& problem) { return ReportUsage("record", problem); }
 
-std::optional<double> Number(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
 
-std::optional<int> WholeNumber(const std::string& text) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 bool EndsInRes(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -92,22 +74,22 @@ int RunRecordCommand(const Args& args) {
     if (arg == "--out") {
       out = value;
     } else if (arg == "--h") {
-      const auto h = Number(value);
+      const auto h = ParseDecimal(value);
       if (!h || *h < 0 || *h > 360) return Usage("--h takes degrees from 0 to 360, not '" + value + "'");
       horizontal = *h;
     } else if (arg == "--v") {
-      const auto v = Number(value);
+      const auto v = ParseDecimal(value);
       if (!v || *v < -90 || *v > 90) return Usage("--v takes degrees from -90 to 90, not '" + value + "'");
       vertical = *v;
     } else if (arg == "--order") {
-      const auto n = WholeNumber(value);
+      const auto n = ParseWholeNumber(value);
       if (!n || *n < 13 || *n > 18) return Usage("--order takes 13 to 18, not '" + value + "'");
       order = *n;
     } else if (arg == "--rate") {
       if (value != "48000" && value != "96000") return Usage("--rate takes 48000 or 96000, not '" + value + "'");
       rate = value;
     } else if (arg == "--noise") {
-      const auto db = Number(value);
+      const auto db = ParseDecimal(value);
       if (!db || *db < -200 || *db > 0) return Usage("--noise takes dB from -200 to 0, not '" + value + "'");
       noiseDb = *db;
     } else {
@@ -124,8 +106,7 @@ int RunRecordCommand(const Args& args) {
   try {
     stores = std::make_unique<MeasurementStores>();
   } catch (const std::bad_alloc&) {
-    std::fputs("balloon-cli record: not enough memory for the measurement stores\n", stderr);
-    return kExitBadInput;
+    return ReportBadInput("record", "not enough memory for the measurement stores");
   }
   GenerateMls(*stores, settings, order);
 
@@ -145,11 +126,7 @@ int RunRecordCommand(const Args& args) {
   std::copy(lengthText.begin(), lengthText.end(), file.begin() + kImpulseSampleBlockBytes + 4);
 
   const WriteResult written = WriteFileAtomically(out, file);
-  if (!written.ok) {
-    std::fprintf(stderr, "balloon-cli record: cannot write '%s': %s\n", out.c_str(),
-                 written.error.c_str());
-    return kExitBadInput;
-  }
+  if (!written.ok) return ReportBadInput("record", "cannot write '" + out + "': " + written.error);
   std::printf("%s: order %d at %s Hz, H %g, V %g degrees\n", out.c_str(), order, rate.c_str(),
               horizontal, vertical);
   return kExitOk;

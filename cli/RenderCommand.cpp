@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "base/AtomicFile.h"
+#include "cli/Arguments.h"
 #include "display/BalloonViews.h"
 #include "display/ColourScale.h"
 #include "display/ColumnView.h"
@@ -47,24 +48,10 @@ constexpr const char* kHelp =
     "  --column J        draw the column view of column J (0..72) instead\n"
     "  --help            this text\n";
 
-int Usage(const char* problem) {
-  std::fprintf(stderr, "balloon-cli render: %s\n\n%s", problem, kHelp);
-  return kUsage;
-}
+int Usage(const char* problem) { return ReportUsage("render", problem, kHelp); }
 
-int BadInput(const std::string& message) {
-  std::fprintf(stderr, "balloon-cli render: %s\n", message.c_str());
-  return kBadInput;
-}
+int BadInput(const std::string& message) { return ReportBadInput("render", message); }
 
-// The whole text must be a whole number inside low..high.
-std::optional<int> WholeNumber(std::string_view text, int low, int high) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
-    return std::nullopt;
-  return value;
-}
 
 std::optional<int> Choice(std::string_view text, std::initializer_list<std::string_view> names) {
   int i = 0;
@@ -111,19 +98,19 @@ std::optional<int> Parse(const std::vector<std::string>& args, RenderOptions& o)
       if (!h) return bad("full, left or right");
       o.display.balloonHalf = *h;
     } else if (a == "--bin") {
-      const auto n = WholeNumber(value, 0, 749);
+      const auto n = ParseWholeNumber(value, 0, 749);
       if (!n) return bad("a whole number 0..749");
       o.display.bin = *n;
     } else if (a == "--slice") {
-      const auto n = WholeNumber(value, 0, 36);
+      const auto n = ParseWholeNumber(value, 0, 36);
       if (!n) return bad("a whole number 0..36");
       o.display.slice = *n;
     } else if (a == "--colour-map") {
-      const auto n = WholeNumber(value, 0, 100);
+      const auto n = ParseWholeNumber(value, 0, 100);
       if (!n) return bad("a whole number 0..100");
       o.display.colourMap = *n;
     } else if (a == "--column") {
-      const auto n = WholeNumber(value, 0, 72);
+      const auto n = ParseWholeNumber(value, 0, 72);
       if (!n) return bad("a whole number 0..72");
       o.column = *n;
     } else if (a == "--view") {
@@ -131,9 +118,9 @@ std::optional<int> Parse(const std::vector<std::string>& args, RenderOptions& o)
       const std::size_t c2 = c1 == std::string::npos ? c1 : value.find(',', c1 + 1);
       if (c2 == std::string::npos) return bad("H,V,S");
       const std::string_view v(value);
-      const auto h = WholeNumber(v.substr(0, c1), 0, 720);
-      const auto ve = WholeNumber(v.substr(c1 + 1, c2 - c1 - 1), 0, 720);
-      const auto s = WholeNumber(v.substr(c2 + 1), 0, 180);
+      const auto h = ParseWholeNumber(v.substr(0, c1), 0, 720);
+      const auto ve = ParseWholeNumber(v.substr(c1 + 1, c2 - c1 - 1), 0, 720);
+      const auto s = ParseWholeNumber(v.substr(c2 + 1), 0, 180);
       if (!h || !ve || !s) return bad("H,V,S with H and V in 0..720 and S in 0..180");
       o.display.viewAngles = {*h, *ve, *s};
     } else {

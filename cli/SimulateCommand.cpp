@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/Arguments.h"
 #include "cli/SimulatedBalloonRun.h"
 #include "files/BalloonFile.h"
 
@@ -39,31 +40,11 @@ constexpr const char* kHelp =
     "Progress goes to stderr when it is a terminal; a line with the time taken goes to\n"
     "stdout at the end.\n";
 
-int Usage(const std::string& problem) {
-  std::fprintf(stderr, "balloon-cli simulate: %s\nRun 'balloon-cli simulate --help' for the options.\n",
-               problem.c_str());
-  return kExitUsage;
-}
+int Usage(const std::string& problem) { return ReportUsage("simulate", problem); }
 
-int Failed(const std::string& problem) {
-  std::fprintf(stderr, "balloon-cli simulate: %s\n", problem.c_str());
-  return kExitBadInput;
-}
+int Failed(const std::string& problem) { return ReportBadInput("simulate", problem); }
 
-std::optional<int> WholeNumber(const std::string& text) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
-std::optional<double> Number(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
 
 std::string Clock(double seconds) {
   const long whole = std::lround(std::max(0.0, std::min(seconds, 359'999.0)));
@@ -120,20 +101,20 @@ int RunSimulateCommand(const Args& args) {
     if (arg == "--out") {
       out = value;
     } else if (arg == "--step") {
-      const std::optional<int> step = WholeNumber(value);
+      const std::optional<int> step = ParseWholeNumber(value);
       if (!step || (*step != 10 && *step != 5)) return Usage("--step takes 10 or 5, not '" + value + "'");
       options.stepDegrees = *step;
     } else if (arg == "--order") {
-      const std::optional<int> order = WholeNumber(value);
+      const std::optional<int> order = ParseWholeNumber(value);
       if (!order || *order < 13 || *order > 18)
         return Usage("--order takes a whole number from 13 to 18, not '" + value + "'");
       options.order = *order;
     } else if (arg == "--noise") {
-      const std::optional<double> db = Number(value);
+      const std::optional<double> db = ParseDecimal(value);
       if (!db || *db < -200 || *db > 0) return Usage("--noise takes dB from -200 to 0, not '" + value + "'");
       options.noiseDbfs = *db;
     } else if (arg == "--time-scale") {
-      const std::optional<double> scale = Number(value);
+      const std::optional<double> scale = ParseDecimal(value);
       if (!scale || !(*scale > 0) || *scale > 1e6)
         return Usage("--time-scale takes a number above 0 (at most 1e6), not '" + value + "'");
       options.timeScale = *scale;
