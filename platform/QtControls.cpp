@@ -104,4 +104,30 @@ int QtControls::GetScrollPosition(int id) const {
   return s ? s->value() : 0;
 }
 
+void ForwardScrollBar(QAbstractSlider* bar, QObject* context,
+                      std::function<void(ScrollCode code, int thumb)> onScroll) {
+  QObject::connect(bar, &QAbstractSlider::actionTriggered, context, [bar, onScroll](int action) {
+    ScrollCode code;
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepSub: code = ScrollCode::kLineUp; break;
+      case QAbstractSlider::SliderSingleStepAdd: code = ScrollCode::kLineDown; break;
+      case QAbstractSlider::SliderPageStepSub: code = ScrollCode::kPageUp; break;
+      case QAbstractSlider::SliderPageStepAdd: code = ScrollCode::kPageDown; break;
+      case QAbstractSlider::SliderToMinimum: code = ScrollCode::kTop; break;
+      case QAbstractSlider::SliderToMaximum: code = ScrollCode::kBottom; break;
+      case QAbstractSlider::SliderMove: code = ScrollCode::kThumbTrack; break;
+      default: return;
+    }
+    // The action has already proposed a position; put the bar back where it was.
+    const int proposed = bar->sliderPosition();
+    bar->setSliderPosition(bar->value());
+    onScroll(code, proposed);
+    if (code != ScrollCode::kThumbTrack) onScroll(ScrollCode::kEndScroll, 0);
+  });
+  QObject::connect(bar, &QAbstractSlider::sliderReleased, context, [bar, onScroll] {
+    onScroll(ScrollCode::kThumbPosition, bar->sliderPosition());
+    onScroll(ScrollCode::kEndScroll, 0);
+  });
+}
+
 }  // namespace balloon

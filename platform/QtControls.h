@@ -4,8 +4,11 @@
 // re-enters the core: signals are blocked while the widget changes.
 
 #include <QWidget>
+#include <functional>
 
 #include "base/Controls.h"
+
+class QAbstractSlider;
 
 namespace balloon {
 
@@ -30,5 +33,13 @@ class QtControls : public Controls {
  private:
   QWidget& root_;
 };
+
+/// Turns a Qt scroll bar's actions into the station's scroll codes for `onScroll(code,
+/// thumb)`: a step, a page, Home or End as its code, a drag as kThumbTrack, the thumb's
+/// release as kThumbPosition, each but the drag followed by kEndScroll. The bar does not
+/// move by itself: the handler reads the old position, applies the code and sets the new
+/// one, as a scroll bar that only moves when told. `context` ends the connections.
+void ForwardScrollBar(QAbstractSlider* bar, QObject* context,
+                      std::function<void(ScrollCode code, int thumb)> onScroll);
 
 }  // namespace balloon

@@ -122,7 +122,9 @@ void MainWindow::BuildControls() {
             c.kind == ControlKind::kScroll ? Qt::Horizontal : Qt::Vertical, this);
         bar->setRange(c.minimum, c.maximum);
         bar->setPageStep(10);
-        ConnectScrollBar(id, bar);
+        ForwardScrollBar(bar, this, [this, id](ScrollCode code, int thumb) {
+          logic_->OnScroll(id, code, thumb);
+        });
         widget = bar;
         break;
       }
@@ -130,32 +132,6 @@ void MainWindow::BuildControls() {
     widget->setObjectName(QString::number(id));
     widget->setGeometry(c.x, c.y, c.width, c.height);
   }
-}
-
-void MainWindow::ConnectScrollBar(int id, QAbstractSlider* bar) {
-  connect(bar, &QAbstractSlider::actionTriggered, this, [this, id, bar](int action) {
-    ScrollCode code;
-    switch (action) {
-      case QAbstractSlider::SliderSingleStepSub: code = ScrollCode::kLineUp; break;
-      case QAbstractSlider::SliderSingleStepAdd: code = ScrollCode::kLineDown; break;
-      case QAbstractSlider::SliderPageStepSub: code = ScrollCode::kPageUp; break;
-      case QAbstractSlider::SliderPageStepAdd: code = ScrollCode::kPageDown; break;
-      case QAbstractSlider::SliderToMinimum: code = ScrollCode::kTop; break;
-      case QAbstractSlider::SliderToMaximum: code = ScrollCode::kBottom; break;
-      case QAbstractSlider::SliderMove: code = ScrollCode::kThumbTrack; break;
-      default: return;
-    }
-    // The bar has not moved yet: the logic reads the old position, applies the code and
-    // sets the new one, as a scroll bar that only moves when told.
-    const int proposed = bar->sliderPosition();
-    bar->setSliderPosition(bar->value());
-    logic_->OnScroll(id, code, proposed);
-    if (code != ScrollCode::kThumbTrack) logic_->OnScroll(id, ScrollCode::kEndScroll, 0);
-  });
-  connect(bar, &QAbstractSlider::sliderReleased, this, [this, id, bar] {
-    logic_->OnScroll(id, ScrollCode::kThumbPosition, bar->sliderPosition());
-    logic_->OnScroll(id, ScrollCode::kEndScroll, 0);
-  });
 }
 
 void MainWindow::paintEvent(QPaintEvent*) {

@@ -14,7 +14,6 @@
 #include "platform/QtCanvas.h"
 #include "platform/QtControls.h"
 
-class QAbstractSlider;
 class QProgressBar;
 
 namespace balloon {
@@ -46,7 +45,6 @@ class MainWindow : public QWidget {
 
  private:
   void BuildControls();
-  void ConnectScrollBar(int id, QAbstractSlider* bar);
   /// The sequence's progress in the title and the thin bar below its status box; hidden
   /// again when the sequence stops (total 0) or has finished.
   void ShowProgress(int measured, int total);

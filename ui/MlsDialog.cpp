@@ -191,7 +191,7 @@ void MlsDialog::Command(int id, CommandNotice notice) {
 }
 
 void MlsDialog::Scroll(int id, ScrollCode code, int thumb) {
-  if (logic_) Scroll(id, code, thumb);
+  if (logic_) logic_->OnScroll(id, code, thumb);
 }
 
 MlsDialogParts MlsDialog::PartsOf(SoundCard& card) {
@@ -270,7 +270,7 @@ void MlsDialog::BuildControls() {
       case Kind::kScroll: {
         auto* bar = new QScrollBar(Qt::Horizontal, this);
         bar->setPageStep(10);
-        ConnectScrollBar(id, bar);
+        ForwardScrollBar(bar, this, [this, id](ScrollCode code, int thumb) { Scroll(id, code, thumb); });
         widget = bar;
         break;
       }
@@ -278,31 +278,6 @@ void MlsDialog::BuildControls() {
     if (id != 0) widget->setObjectName(QString::number(id));
     widget->setGeometry(item.x, item.y, item.width, item.height);
   }
-}
-
-void MlsDialog::ConnectScrollBar(int id, QAbstractSlider* bar) {
-  connect(bar, &QAbstractSlider::actionTriggered, this, [this, id, bar](int action) {
-    ScrollCode code;
-    switch (action) {
-      case QAbstractSlider::SliderSingleStepSub: code = ScrollCode::kLineUp; break;
-      case QAbstractSlider::SliderSingleStepAdd: code = ScrollCode::kLineDown; break;
-      case QAbstractSlider::SliderPageStepSub: code = ScrollCode::kPageUp; break;
-      case QAbstractSlider::SliderPageStepAdd: code = ScrollCode::kPageDown; break;
-      case QAbstractSlider::SliderToMinimum: code = ScrollCode::kTop; break;
-      case QAbstractSlider::SliderToMaximum: code = ScrollCode::kBottom; break;
-      case QAbstractSlider::SliderMove: code = ScrollCode::kThumbTrack; break;
-      default: return;
-    }
-    // The bar moves only when the logic sets it: it reads the old position, applies the
-    // code and sets the new one.
-    const int proposed = bar->sliderPosition();
-    bar->setSliderPosition(bar->value());
-    Scroll(id, code, proposed);
-  });
-  connect(bar, &QAbstractSlider::sliderReleased, this, [this, id, bar] {
-    Scroll(id, ScrollCode::kThumbPosition, bar->sliderPosition());
-    Scroll(id, ScrollCode::kEndScroll, 0);
-  });
 }
 
 }  // namespace balloon

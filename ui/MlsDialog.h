@@ -12,7 +12,6 @@
 #include "mls/MlsDialogLogic.h"
 #include "platform/QtControls.h"
 
-class QAbstractSlider;
 
 namespace balloon {
 
@@ -49,7 +48,6 @@ class MlsDialog : public QWidget {
   void Scroll(int id, ScrollCode code, int thumb);
   void Shutdown();
   void BuildControls();
-  void ConnectScrollBar(int id, QAbstractSlider* bar);
   MlsDialogParts PartsOf(SoundCard& card);
 
   Station& station_;

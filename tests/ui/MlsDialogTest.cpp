@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <cmath>
 
@@ -122,6 +123,25 @@ TEST_F(MlsDialogWidgetTest, FrequencyListsChangeTheAxisOnDoubleClickOnly) {
   // Nothing was measured yet, so there is nothing to show again on the new axis.
   ASSERT_EQ(messages.Texts().size(), 1u);
   EXPECT_EQ(messages.Texts()[0], "Please Generate Impulse Response First");
+}
+
+// The scroll bars move only as the dialog sets them, and their read-outs follow.
+TEST_F(MlsDialogWidgetTest, ScrollBarsStepThroughTheDialog) {
+  MlsDialog dialog(station);
+  dialog.Start();
+  auto* volume = Control<QScrollBar>(dialog, kVolumeBar);
+  const int before = station.mls.volume;
+  volume->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  EXPECT_EQ(station.mls.volume, before - 1);
+  EXPECT_EQ(volume->value(), before - 1);
+  volume->triggerAction(QAbstractSlider::SliderToMinimum);
+  EXPECT_EQ(volume->value(), 0);
+  EXPECT_EQ(Control<QLabel>(dialog, kVolumeLabel)->text().toStdString(), "Output = -140.0dB (0%)");
+
+  auto* start = Control<QScrollBar>(dialog, kFftWindowBar);
+  start->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_EQ(station.mls.fftWindowStart, 10);
+  EXPECT_EQ(Control<QLabel>(dialog, kFftWindowLabel)->text().toStdString(), "FFT Window = 10 ");
 }
 
 TEST_F(MlsDialogWidgetTest, WholeRunWithTheSimulatedSoundCard) {
