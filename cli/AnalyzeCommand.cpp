@@ -215,6 +215,7 @@ int RunAnalyzeCommand(const Args& args) {
       WriteTargetFile(o.output, axis.Values(),
                       std::span<const LevelPhase>(stores->responseCurve.data(), kFrequencyPoints));
   if (!written.ok) return BadInput("cannot write " + o.output + ": " + written.error);
+  std::printf("wrote %s\n", o.output.c_str());
   return kExitOk;
 }
 
