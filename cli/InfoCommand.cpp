@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "cli/Arguments.h"
 #include "files/BalloonFile.h"
 #include "mls/MlsDialogControls.h"
 #include "model/FrequencyAxis.h"
@@ -34,21 +35,18 @@ int RunInfoCommand(const Args& args) {
     std::fputs(kUsage, stdout);
     return kExitOk;
   }
-  if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
-    std::fputs(kUsage, stderr);
-    return kExitUsage;
-  }
+  if (args.empty()) return ReportUsage("info", "no balloon file given", kUsage);
+  if (args.size() > 1) return ReportUsage("info", "one balloon file at a time", kUsage);
+  if (args[0].empty() || args[0][0] == '-')
+    return ReportUsage("info", "unknown option '" + args[0] + "'", kUsage);
   const std::string& path = args[0];
   auto matrix = std::make_unique<BalloonMatrix>();
   const BalloonReadResult read = ReadBalloonFile(path, *matrix);
   if (read.status == BalloonReadStatus::kCannotOpen) {
-    std::fprintf(stderr, "balloon-cli info: %s: cannot be opened\n", path.c_str());
-    return kExitBadInput;
+    return ReportBadInput("info", path + ": cannot be opened");
   }
   if (read.status == BalloonReadStatus::kNotRecognized) {
-    std::fprintf(stderr, "balloon-cli info: %s: This Balloon File is NOT Recognized\n",
-                 path.c_str());
-    return kExitBadInput;
+    return ReportBadInput("info", path + ": This Balloon File is NOT Recognized");
   }
   const BalloonFileSettings& s = read.settings;
   FrequencyAxis axis;
