@@ -2,6 +2,7 @@
 
 #include "display/ColourScale.h"
 #include "display/ViewGeometry.h"
+#include "model/DrawingResources.h"
 
 namespace balloon {
 
@@ -96,6 +97,23 @@ void DrawColumn(const ViewContext& view, int column) {
       FinePatch(paint, a, b, c, d);
     }
   }
+}
+
+std::optional<ViewProjection> ProjectBalloonShape(const ViewContext& view, int bin, int matrixTextX) {
+  Canvas& canvas = view.canvas;
+  const DisplaySettings& d = view.display;
+  ClearBalloonArea(canvas);
+  if (!CheckHorizontalView(canvas, d.viewAngles)) return std::nullopt;
+
+  const GridSize g = GridSizeFor(d.angleStep);
+  const int rows = g.n + 1, columns = 2 * g.n + 1;
+  PointGrid& shape = view.views.shapeGrid;
+  ComputeLevelRadii(shape, view.matrix, bin, rows, columns);
+  ComputeShape(shape, g.step, rows, columns);
+  WriteViewText(canvas, matrixTextX, 680, kViewText, "Matrix  [%d] [%d]         ", g.n, 2 * g.n);
+  const ViewProjection projection(ViewAnglesOf(d.viewAngles));
+  ProjectShapeToScreen(view.views.screenGrid, shape, projection, rows, columns);
+  return projection;
 }
 
 }  // namespace balloon

@@ -42,20 +42,12 @@ void MarkRepairPoint(const ViewContext& view, const ViewProjection& projection, 
 bool DrawColumnView(const ViewContext& view, int bin, int column) {
   Canvas& canvas = view.canvas;
   const DisplaySettings& d = view.display;
-  ClearBalloonArea(canvas);
-  if (!CheckHorizontalView(canvas, d.viewAngles)) return false;
-
+  const std::optional<ViewProjection> projection = ProjectBalloonShape(view, bin, 450);
+  if (!projection) return false;
   const GridSize g = GridSizeFor(d.angleStep);
-  const int rows = g.n + 1, columns = 2 * g.n + 1;
-  PointGrid& shape = view.views.shapeGrid;
-  ComputeLevelRadii(shape, view.matrix, bin, rows, columns);
-  ComputeShape(shape, g.step, rows, columns);
-  WriteViewText(canvas, 450, 680, kViewText, "Matrix  [%d] [%d]         ", g.n, 2 * g.n);
-  const ViewProjection projection(ViewAnglesOf(d.viewAngles));
-  ProjectShapeToScreen(view.views.screenGrid, shape, projection, rows, columns);
 
   if (column >= 0 && column <= 2 * g.n) DrawColumn(view, column);
-  DrawAxisCross(canvas, projection, kDarkBluePen2);
+  DrawAxisCross(canvas, *projection, kDarkBluePen2);
   DrawViewLabels(canvas, d.viewAngles);
   // The threshold is 36 with either step: a 10-degree grid's columns 19..36 still read
   // "Right".

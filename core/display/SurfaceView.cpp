@@ -103,25 +103,17 @@ ColumnOrder SurfaceColumnOrder(int h, int balloonHalf, int slice, int n) {
 bool DrawSurfaceView(const ViewContext& view, int bin) {
   Canvas& canvas = view.canvas;
   const DisplaySettings& d = view.display;
-  ClearBalloonArea(canvas);
-  if (!CheckHorizontalView(canvas, d.viewAngles)) return false;
-
-  const GridSize g = GridSizeFor(d.angleStep);
-  const int rows = g.n + 1, columns = 2 * g.n + 1;
-  PointGrid& shape = view.views.shapeGrid;
-  ComputeLevelRadii(shape, view.matrix, bin, rows, columns);
-  ComputeShape(shape, g.step, rows, columns);
   // The counter of the point being computed ends on the last one; the cells may cover it.
-  WriteViewText(canvas, 600, 680, kViewText, "Matrix  [%d] [%d]         ", g.n, 2 * g.n);
-  const ViewProjection projection(ViewAnglesOf(d.viewAngles));
-  ProjectShapeToScreen(view.views.screenGrid, shape, projection, rows, columns);
+  const std::optional<ViewProjection> projection = ProjectBalloonShape(view, bin, 600);
+  if (!projection) return false;
+  const GridSize g = GridSizeFor(d.angleStep);
 
   const ColumnOrder order =
       SurfaceColumnOrder(ShownHorizontalView(d.viewAngles), d.balloonHalf, d.slice, g.n);
   for (int i = 0; i < order.count; ++i) DrawColumn(view, order.columns[static_cast<std::size_t>(i)]);
 
-  DrawCabinet(canvas, projection);
-  DrawAxisCross(canvas, projection, kDarkBluePen2);
+  DrawCabinet(canvas, *projection);
+  DrawAxisCross(canvas, *projection, kDarkBluePen2);
   DrawViewLabels(canvas, d.viewAngles);
   return true;
 }
