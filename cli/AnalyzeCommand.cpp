@@ -1,8 +1,6 @@
 #include "cli/AnalyzeCommand.h"
 
 #include <QString>
-#include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -104,28 +102,17 @@ std::optional<int> WindowType(const std::string& text) {
 
 std::optional<int> Parse(const Args& args, AnalyzeOptions& o) {
   MlsSettings& s = o.settings;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kHelp, stdout);
-      return kExitOk;
-    }
-    if (a.rfind("--", 0) != 0) {
-      if (!o.input.empty()) return Usage("more than one recording: '" + a + "'");
-      o.input = a;
-      continue;
-    }
+  CommandLine line(args, "analyze", kHelp, "recording",
+                   {"--front-on", "--invert-ref", "--invert-in", "--matched-filter"},
+                   {"--out", "--calibration", "--window", "--start", "--smoothing", "--from",
+                    "--to", "--width", "--front", "--add", "--f3db", "--q", "--slope"});
+  while (line.Next()) {
+    const std::string& a = line.Option();
+    const std::string& value = line.Value();
     if (a == "--front-on") { s.frontWindowOn = true; continue; }
     if (a == "--invert-ref") { s.refSign = -1; continue; }
     if (a == "--invert-in") { s.inSign = -1; continue; }
     if (a == "--matched-filter") { s.matchedFilterOn = true; continue; }
-    static const std::array<std::string_view, 13> kValueOptions = {
-        "--out",  "--calibration", "--window", "--start", "--smoothing", "--from", "--to",
-        "--width", "--front",      "--add",    "--f3db",  "--q",         "--slope"};
-    if (std::find(kValueOptions.begin(), kValueOptions.end(), a) == kValueOptions.end())
-      return Usage("unknown option " + a);
-    if (i + 1 >= args.size()) return Usage("option " + a + " needs a value");
-    const std::string& value = args[++i];
     const auto index = [&](int count, int& setting) -> std::optional<int> {
       const auto parsed = Index(value, count);
       if (!parsed)
@@ -170,6 +157,8 @@ std::optional<int> Parse(const Args& args, AnalyzeOptions& o) {
     }
     if (stop) return stop;
   }
+  if (line.Ended()) return line.Ended();
+  o.input = line.File();
   if (o.input.empty()) return Usage("no recording given");
   if (o.output.empty()) return Usage("no output file given (--out CURVE.txt)");
   return std::nullopt;

@@ -1,10 +1,11 @@
 #include "cli/Arguments.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
-#include "cli/Commands.h"
 
 namespace balloon::cli {
 
@@ -41,6 +42,50 @@ int ReportBadInput(std::string_view command, std::string_view message) {
   std::fprintf(stderr, "balloon-cli %.*s: %.*s\n", int(command.size()), command.data(),
                int(message.size()), message.data());
   return kExitBadInput;
+}
+
+CommandLine::CommandLine(const Args& args, std::string_view command, const char* help,
+                         std::string fileKind, std::initializer_list<std::string_view> flags,
+                         std::initializer_list<std::string_view> valueOptions)
+    : args_(args),
+      command_(command),
+      help_(help),
+      fileKind_(std::move(fileKind)),
+      flags_(flags),
+      valueOptions_(valueOptions) {}
+
+bool CommandLine::Next() {
+  while (!ended_ && next_ < args_.size()) {
+    const std::string& a = args_[next_++];
+    if (a == "--help" || a == "-h") {
+      std::fputs(help_, stdout);
+      ended_ = kExitOk;
+      return false;
+    }
+    if (a.rfind("--", 0) != 0) {
+      if (!file_.empty()) {
+        ended_ = ReportUsage(command_, "more than one " + fileKind_ + ": '" + a + "'", help_);
+        return false;
+      }
+      file_ = a;
+      continue;
+    }
+    option_ = a;
+    value_.clear();
+    if (std::find(flags_.begin(), flags_.end(), a) != flags_.end()) return true;
+    if (!valueOptions_.empty() &&
+        std::find(valueOptions_.begin(), valueOptions_.end(), a) == valueOptions_.end()) {
+      ended_ = ReportUsage(command_, "unknown option " + a, help_);
+      return false;
+    }
+    if (next_ >= args_.size()) {
+      ended_ = ReportUsage(command_, "option " + a + " needs a value", help_);
+      return false;
+    }
+    value_ = args_[next_++];
+    return true;
+  }
+  return false;
 }
 
 }  // namespace balloon::cli

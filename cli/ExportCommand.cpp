@@ -49,19 +49,10 @@ struct ExportOptions {
 };
 
 std::optional<int> Parse(const Args& args, ExportOptions& o) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kHelp, stdout);
-      return kExitOk;
-    }
-    if (a.rfind("--", 0) != 0) {
-      if (!o.input.empty()) return Usage("more than one balloon file: '" + a + "'");
-      o.input = a;
-      continue;
-    }
-    if (i + 1 >= args.size()) return Usage("option " + a + " needs a value");
-    const std::string& value = args[++i];
+  CommandLine line(args, "export", kHelp, "balloon file");
+  while (line.Next()) {
+    const std::string& a = line.Option();
+    const std::string& value = line.Value();
     if (a == "--out") {
       o.folder = value;
     } else if (a == "--name") {
@@ -94,6 +85,8 @@ std::optional<int> Parse(const Args& args, ExportOptions& o) {
       return Usage("unknown option " + a);
     }
   }
+  if (line.Ended()) return line.Ended();
+  o.input = line.File();
   if (o.input.empty()) return Usage("no balloon file given");
   if (o.name.empty()) o.name = BalloonStem(o.input);
   if (o.folder.empty()) o.folder = BesideBalloon(o.input, "-export");

@@ -48,19 +48,10 @@ struct PlotCommandOptions {
 };
 
 std::optional<int> Parse(const Args& args, PlotCommandOptions& o) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kHelp, stdout);
-      return kExitOk;
-    }
-    if (a.rfind("--", 0) != 0) {
-      if (!o.input.empty()) return Usage("more than one balloon file: '" + a + "'");
-      o.input = a;
-      continue;
-    }
-    if (i + 1 >= args.size()) return Usage("option " + a + " needs a value");
-    const std::string& value = args[++i];
+  CommandLine line(args, "plot", kHelp, "balloon file");
+  while (line.Next()) {
+    const std::string& a = line.Option();
+    const std::string& value = line.Value();
     const auto bad = [&](const std::string& expected) {
       return BadInput("bad value '" + value + "' for " + a + ": expected " + expected);
     };
@@ -106,6 +97,8 @@ std::optional<int> Parse(const Args& args, PlotCommandOptions& o) {
       return Usage("unknown option " + a);
     }
   }
+  if (line.Ended()) return line.Ended();
+  o.input = line.File();
   if (o.input.empty()) return Usage("no balloon file given");
   if (!(o.plot.fMin < o.plot.fMax)) return BadInput("--fmin must be below --fmax");
   if (o.name.empty()) o.name = BalloonStem(o.input);
