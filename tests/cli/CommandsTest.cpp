@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "cli/Arguments.h"
 
 namespace balloon {
 namespace {
@@ -38,6 +41,40 @@ TEST(CommandsTest, ToolHelpListsEveryCommandAndUsageErrorsExitTwo) {
   EXPECT_EQ(cli::RunCli({"measure"}), cli::kExitUsage);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("unknown command 'measure'"),
             std::string::npos);
+}
+
+TEST(CommandsTest, CommandLineReaderTakesOneFileFlagsAndValues) {
+  const cli::Args args = {"--fast", "box.bal", "--out", "-", "--fast"};
+  cli::CommandLine line(args, "try", "help\n", "balloon file", {"--fast"}, {"--out"});
+  std::vector<std::string> seen;
+  while (line.Next()) seen.push_back(line.Option() + "=" + line.Value());
+  EXPECT_EQ(seen, (std::vector<std::string>{"--fast=", "--out=-", "--fast="}));
+  EXPECT_EQ(line.File(), "box.bal");
+  EXPECT_FALSE(line.Ended());
+
+  struct Case {
+    cli::Args args;
+    int exitCode;
+    const char* message;  // on stderr
+  };
+  const std::vector<Case> cases = {
+      {{"a.bal", "--help", "--bogus"}, cli::kExitOk, ""},
+      {{"a.bal", "b.bal"}, cli::kExitUsage, "balloon-cli try: more than one balloon file: 'b.bal'"},
+      {{"a.bal", "--out"}, cli::kExitUsage, "balloon-cli try: option --out needs a value"},
+      {{"--bogus", "1"}, cli::kExitUsage, "balloon-cli try: unknown option --bogus"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    cli::CommandLine walk(c.args, "try", "help\n", "balloon file", {"--fast"}, {"--out"});
+    while (walk.Next()) {
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(walk.Ended(), c.exitCode);
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
 }
 
 }  // namespace
