@@ -53,6 +53,21 @@ void BM_SimulatedRecording(benchmark::State& state) {
 }
 BENCHMARK(BM_SimulatedRecording)->Unit(benchmark::kMillisecond);
 
+// The same with a sound changed before every recording: the forward transform runs again.
+void BM_SimulatedRecordingNewSound(benchmark::State& state) {
+  SimulatedAcoustics acoustics{LoudspeakerModel{}, AcousticSettings{}};
+  std::vector<std::int32_t> play(2 * 268'000);
+  for (std::size_t i = 0; i < play.size(); ++i) play[i] = (i * 2654435761u) & 0x0FFFFF00;
+  std::vector<std::uint8_t> record(kRecordBytes);
+  std::uint64_t number = 0;
+  for (auto _ : state) {
+    play[0] = static_cast<std::int32_t>(number << 8);
+    acoustics.Render(play, 0, 48'000, 30.0, 10.0, record, number++);
+    benchmark::DoNotOptimize(record.data());
+  }
+}
+BENCHMARK(BM_SimulatedRecordingNewSound)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace balloon
 
