@@ -2,10 +2,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPixmap>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <clocale>
@@ -26,6 +24,7 @@
 #include "platform/QtTimers.h"
 #include "sim/SimulatedStation.h"
 #include "ui/MainWindow.h"
+#include "ui/SimulationPump.h"
 
 namespace {
 
@@ -202,26 +201,11 @@ int main(int argc, char** argv) {
   dialogs.SetOwner(&window);
   realTimers.SetTarget(&window.Logic());
 
-  // The GUI paces the virtual clock against the wall clock. A message box opened by a
-  // simulated event runs its own event loop; the guard keeps the loop from re-entering.
-  QTimer pump;
-  QElapsedTimer wall;
-  bool pumping = false;
+  // The GUI paces the virtual clock against the wall clock.
+  std::unique_ptr<balloon::SimulationPump> pump;
   if (simulated) {
     simulated->Loop().SetTimerTarget(&window.Logic());
-    pump.setSingleShot(true);
-    wall.start();
-    QObject::connect(&pump, &QTimer::timeout, [&] {
-      if (pumping) {
-        pump.start(10);
-        return;
-      }
-      pumping = true;
-      const int waitMs = simulated->Loop().Pace(wall.nsecsElapsed() / 1000);
-      pumping = false;
-      // Look again soon: a click may have started an earlier timer meanwhile.
-      pump.start(std::min(waitMs, 10));
-    });
+    pump = std::make_unique<balloon::SimulationPump>(simulated->Loop());
   }
 
   window.show();
@@ -230,7 +214,7 @@ int main(int argc, char** argv) {
   if (simulated) {
     // The simulated station measures live: a run must not ask for a stored recording.
     station->mls.savedIrOn = false;
-    pump.start(0);
+    pump->Start();
   }
   if (!openPath.empty()) window.Logic().OnCommand(balloon::cmd::kLoadData);
   if (modeCommand != 0) window.Logic().OnCommand(modeCommand);

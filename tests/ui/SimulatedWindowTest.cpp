@@ -1,16 +1,19 @@
-// A newcomer's first balloon, through the real window and dialog on the simulated station:
-// "Connect TT1", "Connect TT2", "Measurements", "RUN Test", then the balloon in Fine mode.
+// A newcomer's first balloon, through the real window and dialog on the simulated station
+// driven by the Qt event loop as in the program (unpaced): "Connect TT1", "Connect TT2",
+// "Measurements", "10deg Step", "RUN Test", then the balloon in Fine mode.
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <algorithm>
-#include <limits>
+#include <functional>
 
 #include "app/MainWindowLayout.h"
 #include "mls/MlsDialogControls.h"
@@ -18,6 +21,7 @@
 #include "support/StationFixture.h"
 #include "ui/MainWindow.h"
 #include "ui/MlsDialog.h"
+#include "ui/SimulationPump.h"
 
 namespace balloon {
 namespace {
@@ -33,8 +37,17 @@ TEST(SimulatedWindowTest, RunTestMeasuresAWholeBalloonShownInFineMode) {
   station.soundCard = &simulated.Card();
   MainWindow window(station);
   loop.SetTimerTarget(&window.Logic());
+  loop.SetTimeScale(0);  // as fast as the processor allows
+  SimulationPump pump(loop);
   window.show();
   window.Start();
+  pump.Start();
+  // Runs the Qt event loop until `done`, for at most five minutes.
+  const auto runUntil = [](const std::function<bool()>& done) {
+    QElapsedTimer wall;
+    wall.start();
+    while (!done() && wall.elapsed() < 300'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  };
   const auto click = [&](QWidget& parent, int id) {
     auto* button = parent.findChild<QAbstractButton*>(QString::number(id));
     ASSERT_NE(button, nullptr) << id;
@@ -61,13 +74,11 @@ TEST(SimulatedWindowTest, RunTestMeasuresAWholeBalloonShownInFineMode) {
   click(window, cmd::kRunTest);
   auto* progress = window.findChild<QProgressBar*>("sequenceProgress");
   ASSERT_NE(progress, nullptr);
-  loop.RunUntil([&] { return station.sequence.running == 0 || progress->value() >= 100; },
-                std::numeric_limits<std::int64_t>::max());
+  runUntil([&] { return station.sequence.running == 0 || progress->value() >= 100; });
   EXPECT_TRUE(progress->isVisible());
   EXPECT_NE(window.windowTitle().toStdString().find(" / 667 points"), std::string::npos)
       << window.windowTitle().toStdString();
-  loop.RunUntil([&] { return station.sequence.running == 0; },
-                std::numeric_limits<std::int64_t>::max());
+  runUntil([&] { return station.sequence.running == 0; });
 
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Process Completed"});
   EXPECT_FALSE(progress->isVisible());
