@@ -43,11 +43,11 @@ int Usage(const std::string& problem) { return ReportUsage("record", problem); }
 
 
 
+// A name the dialog's "Saved IR" takes ("take.res", "TAKE.RES"), with a name before it.
 bool EndsInRes(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  return name.size() > 4 && IsImpulseFileName(name) &&
-         name.compare(name.size() - 4, 4, ".res") == 0;
+  return name.size() > 4 && name[name.size() - 4] == '.' && IsImpulseFileName(name);
 }
 
 int IndexOf(std::span<const std::string_view> texts, const std::string& text) {

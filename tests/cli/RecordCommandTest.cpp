@@ -44,6 +44,7 @@ TEST(RecordCommandTest, RecordingCarriesTheModelsResponseAtTheAnglesAskedFor) {
   const std::string axis = dir.File("axis.res"), off = dir.File("off.res");
   ASSERT_EQ(cli::RunRecordCommand({"--out", axis}), 0);
   ASSERT_EQ(cli::RunRecordCommand({"--out", off, "--h", "60", "--v", "30"}), 0);
+  ASSERT_EQ(cli::RunRecordCommand({"--out", dir.File("LOUD.RES"), "--order", "13"}), 0);
   EXPECT_EQ(std::filesystem::file_size(axis), kImpulseFileBytes);
 
   const auto onAxis = Analyzed(dir, axis), offAxis = Analyzed(dir, off);
@@ -67,6 +68,7 @@ TEST(RecordCommandTest, RefusesBadArgumentsWithoutWriting) {
   const std::vector<Case> cases = {
       {{}, 2},                                           // no --out
       {{"--out", dir.File("x.bal")}, 2},                 // not a recording's name
+      {{"--out", dir.File("takeres")}, 2},
       {{"--out", out, "--h", "400"}, 2},
       {{"--out", out, "--v", "-91"}, 2},
       {{"--out", out, "--order", "12"}, 2},
