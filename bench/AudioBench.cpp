@@ -40,33 +40,23 @@ void BM_LoudspeakerResponse(benchmark::State& state) {
 }
 BENCHMARK(BM_LoudspeakerResponse);
 
+// One recording rendered by the simulated sound card. Argument 0: the same sound again, as
+// the sequence plays it at every stop; 1: a new sound each time, so the forward transform
+// runs too (the first recording of a run).
 void BM_SimulatedRecording(benchmark::State& state) {
+  const bool newSound = state.range(0) != 0;
   SimulatedAcoustics acoustics{LoudspeakerModel{}, AcousticSettings{}};
   std::vector<std::int32_t> play(2 * 268'000);
   for (std::size_t i = 0; i < play.size(); ++i) play[i] = (i * 2654435761u) & 0x0FFFFF00;
   std::vector<std::uint8_t> record(kRecordBytes);
   std::uint64_t number = 0;
   for (auto _ : state) {
+    if (newSound) play[0] = static_cast<std::int32_t>(number << 8);
     acoustics.Render(play, 0, 48'000, 30.0, 10.0, record, number++);
     benchmark::DoNotOptimize(record.data());
   }
 }
-BENCHMARK(BM_SimulatedRecording)->Unit(benchmark::kMillisecond);
-
-// The same with a sound changed before every recording: the forward transform runs again.
-void BM_SimulatedRecordingNewSound(benchmark::State& state) {
-  SimulatedAcoustics acoustics{LoudspeakerModel{}, AcousticSettings{}};
-  std::vector<std::int32_t> play(2 * 268'000);
-  for (std::size_t i = 0; i < play.size(); ++i) play[i] = (i * 2654435761u) & 0x0FFFFF00;
-  std::vector<std::uint8_t> record(kRecordBytes);
-  std::uint64_t number = 0;
-  for (auto _ : state) {
-    play[0] = static_cast<std::int32_t>(number << 8);
-    acoustics.Render(play, 0, 48'000, 30.0, 10.0, record, number++);
-    benchmark::DoNotOptimize(record.data());
-  }
-}
-BENCHMARK(BM_SimulatedRecordingNewSound)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimulatedRecording)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace balloon
