@@ -39,7 +39,7 @@ constexpr const char* kHelp =
     "  --noise DB        microphone noise in dB below full scale, -200..0 (default -100)\n"
     "  --help            this text\n";
 
-int Usage(const std::string& problem) { return ReportUsage("record", problem); }
+int Usage(const std::string& problem) { return ReportUsage("record", problem, kHelp); }
 
 
 
@@ -63,14 +63,11 @@ int RunRecordCommand(const Args& args) {
   double horizontal = 0.0, vertical = 0.0, noiseDb = -100.0;
   int order = 18;
   std::string rate = "48000";
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kHelp, stdout);
-      return kExitOk;
-    }
-    if (i + 1 >= args.size()) return Usage("'" + arg + "' is not an option of record, or lacks its value");
-    const std::string& value = args[++i];
+  CommandLine line(args, "record", kHelp, "argument", {},
+                   {"--out", "--h", "--v", "--order", "--rate", "--noise"});
+  while (line.Next()) {
+    const std::string& arg = line.Option();
+    const std::string& value = line.Value();
     if (arg == "--out") {
       out = value;
     } else if (arg == "--h") {
@@ -92,10 +89,10 @@ int RunRecordCommand(const Args& args) {
       const auto db = ParseDecimal(value);
       if (!db || *db < -200 || *db > 0) return Usage("--noise takes dB from -200 to 0, not '" + value + "'");
       noiseDb = *db;
-    } else {
-      return Usage("unknown option '" + arg + "'");
     }
   }
+  if (line.Ended()) return *line.Ended();
+  if (!line.File().empty()) return Usage("unexpected argument '" + line.File() + "'");
   if (out.empty()) return Usage("--out FILE.res is required");
   if (!EndsInRes(out)) return Usage("the recording's name must end in .res, not '" + out + "'");
 

@@ -40,7 +40,7 @@ constexpr const char* kHelp =
     "Progress goes to stderr when it is a terminal; a line with the time taken goes to\n"
     "stdout at the end.\n";
 
-int Usage(const std::string& problem) { return ReportUsage("simulate", problem); }
+int Usage(const std::string& problem) { return ReportUsage("simulate", problem, kHelp); }
 
 int Failed(const std::string& problem) { return ReportBadInput("simulate", problem); }
 
@@ -90,14 +90,11 @@ class ProgressLine {
 int RunSimulateCommand(const Args& args) {
   SimulatedBalloonOptions options;
   std::string out;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kHelp, stdout);
-      return kExitOk;
-    }
-    if (i + 1 >= args.size()) return Usage("'" + arg + "' is not an option of simulate, or lacks its value");
-    const std::string& value = args[++i];
+  CommandLine command(args, "simulate", kHelp, "argument", {},
+                   {"--out", "--step", "--order", "--noise", "--time-scale"});
+  while (command.Next()) {
+    const std::string& arg = command.Option();
+    const std::string& value = command.Value();
     if (arg == "--out") {
       out = value;
     } else if (arg == "--step") {
@@ -118,10 +115,10 @@ int RunSimulateCommand(const Args& args) {
       if (!scale || !(*scale > 0) || *scale > 1e6)
         return Usage("--time-scale takes a number above 0 (at most 1e6), not '" + value + "'");
       options.timeScale = *scale;
-    } else {
-      return Usage("unknown option '" + arg + "'");
     }
   }
+  if (command.Ended()) return *command.Ended();
+  if (!command.File().empty()) return Usage("unexpected argument '" + command.File() + "'");
   if (out.empty()) return Usage("--out FILE.bal is required");
   // Found out now rather than after the whole measurement.
   const std::filesystem::path folder = std::filesystem::path(out).parent_path();
