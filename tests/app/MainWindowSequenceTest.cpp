@@ -9,22 +9,17 @@
 #include <memory>
 
 #include "app/MainWindowLayout.h"
-#include "app/MainWindowLogic.h"
+#include "app/WindowStation.h"
 #include "files/BalloonFile.h"
 #include "mls/MlsDialogLogic.h"
 #include "support/ScriptedSoundCard.h"
-#include "support/SerialDoubles.h"
-#include "support/StationFixture.h"
 
 namespace balloon {
 namespace {
 
-class MainWindowSequenceTest : public ::testing::Test {
+class MainWindowSequenceTest : public ::testing::Test, protected test::WindowStation {
  protected:
   MainWindowSequenceTest() {
-    ports.lines["COM5"];
-    ports.lines["COM4"];
-    clock.target = &logic;
     card.inputs = {{"Line In", 2}};
     card.outputs = {{"Speakers", 2}};
   }
@@ -45,16 +40,6 @@ class MainWindowSequenceTest : public ::testing::Test {
     for (int k = 0; k < kValuesPerPoint; ++k)
       station.stores.matrix.SetValue(v, h, k, {float(k) + tag, -tag});
   }
-
-  test::RecordingMessages messages;
-  test::ScriptedFileChooser files;
-  test::ManualClock clock;
-  test::ScriptedPortOpener ports{clock};
-  test::TempDir dir;
-  Station station{Outside{messages, files, clock, clock, ports}, dir.path().string()};
-  test::FakeControls controls;
-  test::RecordingCanvas canvas;
-  MainWindowLogic logic{station, controls, canvas};
 
   test::FakeControls dialogControls;
   test::RecordingCanvas plots;

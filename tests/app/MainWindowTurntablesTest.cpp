@@ -2,31 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/MainWindowLogic.h"
-#include "support/SerialDoubles.h"
-#include "support/StationFixture.h"
+#include "app/WindowStation.h"
 
 namespace balloon {
 namespace {
 
-class MainWindowTurntablesTest : public ::testing::Test {
- protected:
-  MainWindowTurntablesTest() {
-    ports.lines["COM5"];
-    ports.lines["COM4"];
-    clock.target = &logic;
-  }
-
-  test::RecordingMessages messages;
-  test::ScriptedFileChooser files;
-  test::ManualClock clock;
-  test::ScriptedPortOpener ports{clock};
-  test::TempDir dir;
-  Station station{Outside{messages, files, clock, clock, ports}, dir.path().string()};
-  test::FakeControls controls;
-  test::RecordingCanvas canvas;
-  MainWindowLogic logic{station, controls, canvas};
-};
+class MainWindowTurntablesTest : public ::testing::Test, protected test::WindowStation {};
 
 TEST_F(MainWindowTurntablesTest, ConnectJogMoveEndAndShutdownGoThroughTheWindow) {
   logic.OnCommand(1012);  // "Connect TT2"
