@@ -20,18 +20,6 @@
 namespace balloon {
 namespace {
 
-// The card's own error codes; PortAudio's are negative.
-enum : AudioResult {
-  kNoSuchDevice = 1,
-  kAlreadyOpen,
-  kNotOpen,
-  kUnsupportedFormat,
-  kNoBuffer,
-  kStillRunning,
-  kNotSupported,
-  kNotQueued,
-};
-
 #if defined(BALLOON_HAVE_ALSA)
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 #endif
@@ -163,9 +151,9 @@ AudioResult PortAudioSoundCard::GetCaps(AudioDirection direction, int device,
                                         AudioDeviceCaps& caps) {
   if (!ready_) return initError_;
   const auto& list = devices_[IsInput(direction) ? 0 : 1];
-  if (device < 0 || device >= static_cast<int>(list.size())) return kNoSuchDevice;
+  if (device < 0 || device >= static_cast<int>(list.size())) return kAudioNoSuchDevice;
   const PaDeviceInfo* info = Pa_GetDeviceInfo(list[static_cast<std::size_t>(device)]);
-  if (!info) return kNoSuchDevice;
+  if (!info) return kAudioNoSuchDevice;
   const PaHostApiInfo* host = Pa_GetHostApiInfo(info->hostApi);
   // The host is part of the name: ALSA's "default" and JACK's "system" may both be there.
   caps.productName = std::string(info->name) + (host ? " (" + std::string(host->name) + ")" : "");
@@ -185,12 +173,12 @@ AudioResult PortAudioSoundCard::Open(AudioDirection direction, int device,
                                      const AudioFormat& format) {
   if (!ready_) return initError_;
   Direction& d = Of(direction);
-  if (d.stream) return kAlreadyOpen;
+  if (d.stream) return kAudioAlreadyOpen;
   const auto& list = devices_[IsInput(direction) ? 0 : 1];
-  if (device < 0 || device >= static_cast<int>(list.size())) return kNoSuchDevice;
+  if (device < 0 || device >= static_cast<int>(list.size())) return kAudioNoSuchDevice;
   if (format.channels != 2 || format.containerBits != 32 || format.validBits > 32 ||
       format.sampleRate <= 0) {
-    return kUnsupportedFormat;
+    return kAudioUnsupportedFormat;
   }
   const PaDeviceIndex index = list[static_cast<std::size_t>(device)];
   const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
@@ -217,28 +205,28 @@ AudioResult PortAudioSoundCard::Open(AudioDirection direction, int device,
 
 AudioResult PortAudioSoundCard::Prepare(AudioDirection direction, std::span<std::uint8_t> buffer) {
   Direction& d = Of(direction);
-  if (!d.stream) return kNotOpen;
-  if (d.active) return kStillRunning;
-  if (buffer.size() < kAudioFrameBytes) return kNoBuffer;
+  if (!d.stream) return kAudioNotOpen;
+  if (d.active) return kAudioStillRunning;
+  if (buffer.size() < kAudioFrameBytes) return kAudioNoBuffer;
   d.buffer = buffer.first(buffer.size() - buffer.size() % kAudioFrameBytes);
   return kAudioOk;
 }
 
 AudioResult PortAudioSoundCard::AddBuffer(AudioDirection direction) {
-  if (!IsInput(direction)) return kNotSupported;
+  if (!IsInput(direction)) return kAudioNotSupported;
   Direction& d = Of(direction);
-  if (!d.stream) return kNotOpen;
-  if (d.buffer.empty()) return kNoBuffer;
+  if (!d.stream) return kAudioNotOpen;
+  if (d.buffer.empty()) return kAudioNoBuffer;
   d.queued = true;
   return kAudioOk;
 }
 
 AudioResult PortAudioSoundCard::Start(AudioDirection direction) {
   Direction& d = Of(direction);
-  if (!d.stream) return kNotOpen;
-  if (d.buffer.empty()) return kNoBuffer;
-  if (IsInput(direction) && !d.queued) return kNotQueued;
-  if (d.active) return kStillRunning;
+  if (!d.stream) return kAudioNotOpen;
+  if (d.buffer.empty()) return kAudioNoBuffer;
+  if (IsInput(direction) && !d.queued) return kAudioNotQueued;
+  if (d.active) return kAudioStillRunning;
   // Written before the stream starts; the audio thread reads them only while it runs.
   d.transfer.data = d.buffer.data();
   d.transfer.size = d.buffer.size();
@@ -260,23 +248,23 @@ AudioResult PortAudioSoundCard::Halt(Direction& d, bool abort) {
 }
 
 AudioResult PortAudioSoundCard::Stop(AudioDirection direction) {
-  if (!IsInput(direction)) return kNotSupported;
+  if (!IsInput(direction)) return kAudioNotSupported;
   Direction& d = Of(direction);
-  if (!d.stream) return kNotOpen;
+  if (!d.stream) return kAudioNotOpen;
   return Halt(d, false);
 }
 
 AudioResult PortAudioSoundCard::Reset(AudioDirection direction) {
   Direction& d = Of(direction);
-  if (!d.stream) return kNotOpen;
+  if (!d.stream) return kAudioNotOpen;
   d.queued = false;
   return Halt(d, true);
 }
 
 AudioResult PortAudioSoundCard::Unprepare(AudioDirection direction) {
   Direction& d = Of(direction);
-  if (!d.stream) return kNotOpen;
-  if (d.active) return kStillRunning;
+  if (!d.stream) return kAudioNotOpen;
+  if (d.active) return kAudioStillRunning;
   d.buffer = {};
   d.queued = false;
   return kAudioOk;
@@ -284,7 +272,7 @@ AudioResult PortAudioSoundCard::Unprepare(AudioDirection direction) {
 
 AudioResult PortAudioSoundCard::Close(AudioDirection direction) {
   Direction& d = Of(direction);
-  if (!d.stream) return kNotOpen;
+  if (!d.stream) return kAudioNotOpen;
   Halt(d, true);
   const PaError error = Pa_CloseStream(d.stream);
   d.stream = nullptr;
@@ -302,15 +290,15 @@ std::string PortAudioSoundCard::ErrorText(AudioDirection direction, AudioResult 
     return text;
   }
   switch (error) {
-    case kNoSuchDevice: return "There is no " + device + " device with this number.";
-    case kAlreadyOpen: return "The " + device + " device is already open.";
-    case kNotOpen: return "The " + device + " device is not open.";
-    case kUnsupportedFormat:
+    case kAudioNoSuchDevice: return "There is no " + device + " device with this number.";
+    case kAudioAlreadyOpen: return "The " + device + " device is already open.";
+    case kAudioNotOpen: return "The " + device + " device is not open.";
+    case kAudioUnsupportedFormat:
       return "The " + device + " device was asked for a format other than 2 channels of 32 bits.";
-    case kNoBuffer: return "No buffer has been prepared for the " + device + " device.";
-    case kStillRunning: return "The " + device + " device is still running.";
-    case kNotSupported: return "The " + device + " device cannot do this.";
-    case kNotQueued: return "No buffer has been queued on the " + device + " device.";
+    case kAudioNoBuffer: return "No buffer has been prepared for the " + device + " device.";
+    case kAudioStillRunning: return "The " + device + " device is still running.";
+    case kAudioNotSupported: return "The " + device + " device cannot do this.";
+    case kAudioNotQueued: return "No buffer has been queued on the " + device + " device.";
     default: return "Unknown sound card error " + std::to_string(error) + ".";
   }
 }

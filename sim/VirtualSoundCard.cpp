@@ -7,17 +7,6 @@
 namespace balloon {
 namespace {
 
-enum : AudioResult {
-  kNoSuchDevice = 1,
-  kAlreadyOpen,
-  kNotOpen,
-  kUnsupportedFormat,
-  kNoBuffer,
-  kStillRunning,
-  kNotSupported,
-  kNotQueued,
-};
-
 std::int64_t DurationUs(std::size_t bytes, int sampleRate) {
   return static_cast<std::int64_t>(bytes / kAudioFrameBytes) * 1'000'000 / sampleRate;
 }
@@ -38,7 +27,7 @@ VirtualSoundCard::~VirtualSoundCard() {
 }
 
 AudioResult VirtualSoundCard::GetCaps(AudioDirection direction, int device, AudioDeviceCaps& caps) {
-  if (device != 0) return kNoSuchDevice;
+  if (device != 0) return kAudioNoSuchDevice;
   caps.productName =
       direction == AudioDirection::kInput ? kSimulatedInputName : kSimulatedOutputName;
   caps.channels = 2;
@@ -47,12 +36,12 @@ AudioResult VirtualSoundCard::GetCaps(AudioDirection direction, int device, Audi
 
 AudioResult VirtualSoundCard::Open(AudioDirection direction, int device,
                                    const AudioFormat& format) {
-  if (device != 0) return kNoSuchDevice;
+  if (device != 0) return kAudioNoSuchDevice;
   Device& d = Of(direction);
-  if (d.open) return kAlreadyOpen;
+  if (d.open) return kAudioAlreadyOpen;
   if (format.channels != 2 || format.containerBits != 32 || format.validBits != 24 ||
       format.sampleRate < 8'000 || format.sampleRate > 192'000) {
-    return kUnsupportedFormat;
+    return kAudioUnsupportedFormat;
   }
   d = Device{};
   d.open = true;
@@ -62,29 +51,29 @@ AudioResult VirtualSoundCard::Open(AudioDirection direction, int device,
 
 AudioResult VirtualSoundCard::Prepare(AudioDirection direction, std::span<std::uint8_t> buffer) {
   Device& d = Of(direction);
-  if (!d.open) return kNotOpen;
-  if (d.running) return kStillRunning;
-  if (buffer.size() < kAudioFrameBytes) return kNoBuffer;
+  if (!d.open) return kAudioNotOpen;
+  if (d.running) return kAudioStillRunning;
+  if (buffer.size() < kAudioFrameBytes) return kAudioNoBuffer;
   d.buffer = buffer.first(buffer.size() - buffer.size() % kAudioFrameBytes);
   return kAudioOk;
 }
 
 AudioResult VirtualSoundCard::AddBuffer(AudioDirection direction) {
-  if (direction == AudioDirection::kOutput) return kNotSupported;
+  if (direction == AudioDirection::kOutput) return kAudioNotSupported;
   Device& d = Of(direction);
-  if (!d.open) return kNotOpen;
-  if (d.buffer.empty()) return kNoBuffer;
+  if (!d.open) return kAudioNotOpen;
+  if (d.buffer.empty()) return kAudioNoBuffer;
   d.queued = true;
   return kAudioOk;
 }
 
 AudioResult VirtualSoundCard::Start(AudioDirection direction) {
   Device& d = Of(direction);
-  if (!d.open) return kNotOpen;
-  if (d.buffer.empty()) return kNoBuffer;
-  if (d.running) return kStillRunning;
+  if (!d.open) return kAudioNotOpen;
+  if (d.buffer.empty()) return kAudioNoBuffer;
+  if (d.running) return kAudioStillRunning;
   if (direction == AudioDirection::kInput) {
-    if (!d.queued) return kNotQueued;
+    if (!d.queued) return kAudioNotQueued;
     d.completion = loop_.ScheduleAfterUs(DurationUs(d.buffer.size(), d.sampleRate),
                                          [this] { CompleteRecording(); });
   } else {
@@ -110,16 +99,16 @@ void VirtualSoundCard::CancelCompletion(Device& d) {
 }
 
 AudioResult VirtualSoundCard::Stop(AudioDirection direction) {
-  if (direction == AudioDirection::kOutput) return kNotSupported;
+  if (direction == AudioDirection::kOutput) return kAudioNotSupported;
   Device& d = Of(direction);
-  if (!d.open) return kNotOpen;
+  if (!d.open) return kAudioNotOpen;
   CancelCompletion(d);
   return kAudioOk;
 }
 
 AudioResult VirtualSoundCard::Reset(AudioDirection direction) {
   Device& d = Of(direction);
-  if (!d.open) return kNotOpen;
+  if (!d.open) return kAudioNotOpen;
   CancelCompletion(d);
   d.queued = false;
   return kAudioOk;
@@ -127,8 +116,8 @@ AudioResult VirtualSoundCard::Reset(AudioDirection direction) {
 
 AudioResult VirtualSoundCard::Unprepare(AudioDirection direction) {
   Device& d = Of(direction);
-  if (!d.open) return kNotOpen;
-  if (d.running) return kStillRunning;
+  if (!d.open) return kAudioNotOpen;
+  if (d.running) return kAudioStillRunning;
   d.buffer = {};
   d.queued = false;
   return kAudioOk;
@@ -136,7 +125,7 @@ AudioResult VirtualSoundCard::Unprepare(AudioDirection direction) {
 
 AudioResult VirtualSoundCard::Close(AudioDirection direction) {
   Device& d = Of(direction);
-  if (!d.open) return kNotOpen;
+  if (!d.open) return kAudioNotOpen;
   CancelCompletion(d);
   d = Device{};
   return kAudioOk;
@@ -145,16 +134,16 @@ AudioResult VirtualSoundCard::Close(AudioDirection direction) {
 std::string VirtualSoundCard::ErrorText(AudioDirection direction, AudioResult error) const {
   const std::string device = direction == AudioDirection::kInput ? "input" : "output";
   switch (error) {
-    case kNoSuchDevice: return "The simulated sound card has one " + device + " device, number 0.";
-    case kAlreadyOpen: return "The simulated " + device + " device is already open.";
-    case kNotOpen: return "The simulated " + device + " device is not open.";
-    case kUnsupportedFormat:
+    case kAudioNoSuchDevice: return "The simulated sound card has one " + device + " device, number 0.";
+    case kAudioAlreadyOpen: return "The simulated " + device + " device is already open.";
+    case kAudioNotOpen: return "The simulated " + device + " device is not open.";
+    case kAudioUnsupportedFormat:
       return "The simulated " + device +
              " device takes 2 channels of 24 bits in 32-bit containers at 8000 to 192000 Hz.";
-    case kNoBuffer: return "No buffer has been prepared for the simulated " + device + " device.";
-    case kStillRunning: return "The simulated " + device + " device is still running.";
-    case kNotSupported: return "The simulated " + device + " device cannot do this.";
-    case kNotQueued: return "No buffer has been queued on the simulated " + device + " device.";
+    case kAudioNoBuffer: return "No buffer has been prepared for the simulated " + device + " device.";
+    case kAudioStillRunning: return "The simulated " + device + " device is still running.";
+    case kAudioNotSupported: return "The simulated " + device + " device cannot do this.";
+    case kAudioNotQueued: return "No buffer has been queued on the simulated " + device + " device.";
     default: return "Unknown error " + std::to_string(error) + " of the simulated sound card.";
   }
 }

@@ -23,6 +23,19 @@ enum class AudioDirection { kInput, kOutput };
 using AudioResult = int;
 constexpr AudioResult kAudioOk = 0;
 
+/// Refusals a card makes itself, the same for every card (its ErrorText words them for
+/// its own devices); a sound system's own error codes are negative.
+enum : AudioResult {
+  kAudioNoSuchDevice = 1,
+  kAudioAlreadyOpen,
+  kAudioNotOpen,
+  kAudioUnsupportedFormat,
+  kAudioNoBuffer,
+  kAudioStillRunning,
+  kAudioNotSupported,
+  kAudioNotQueued,
+};
+
 // Both directions use the same format: interleaved stereo, each sample a signed 32-bit
 // container whose upper 24 bits carry the value.
 struct AudioFormat {
