@@ -9,6 +9,7 @@
 #include "cli/RecordCommand.h"
 #include "cli/RenderCommand.h"
 #include "cli/SimulateCommand.h"
+#include "cli/SpinCommand.h"
 
 namespace balloon::cli {
 
@@ -42,6 +43,7 @@ std::span<const Subcommand> Subcommands() {
       {"record", "make one simulated MLS recording (*.res) at chosen angles", RunRecordCommand},
       {"render", "draw the balloon area and legend of a balloon file into a PNG", RunRenderCommand},
       {"simulate", "measure a whole balloon on the simulated station, headless", RunSimulateCommand},
+      {"spin", "write the standard directivity figures (spinorama) of a balloon", RunSpinCommand},
   };
   return table;
 }
