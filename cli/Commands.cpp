@@ -4,6 +4,7 @@
 
 #include "cli/AnalyzeCommand.h"
 #include "cli/ExportCommand.h"
+#include "cli/ImportCommand.h"
 #include "cli/InfoCommand.h"
 #include "cli/PlotCommand.h"
 #include "cli/RecordCommand.h"
@@ -38,6 +39,7 @@ std::span<const Subcommand> Subcommands() {
   static const std::vector<Subcommand> table = {
       {"analyze", "turn a stored MLS recording (*.res) into its SPL and phase curve", RunAnalyzeCommand},
       {"export", "write FRD files per angle, a CSV table and a SOFA file of a balloon", RunExportCommand},
+      {"import", "make a balloon file from orbit text files, FRD sets or a SOFA file", RunImportCommand},
       {"info", "show a balloon file's settings, grid, frequency range and levels", RunInfoCommand},
       {"plot", "draw polar maps, polar plots and the directivity index of a balloon", RunPlotCommand},
       {"record", "make one simulated MLS recording (*.res) at chosen angles", RunRecordCommand},

@@ -11,6 +11,7 @@
 #include "app/MainWindowLayout.h"
 #include "model/DrawingResources.h"
 #include "platform/BalloonExports.h"
+#include "platform/SpinoramaAction.h"
 #include "ui/MainWindowPrinting.h"
 #include "ui/MlsDialog.h"
 
@@ -42,6 +43,7 @@ MainWindow::MainWindow(Station& station, QWidget* parent)
   BuildControls();
   printing_ = new MainWindowPrinting(*this, station_.outside.messages);
   AddBalloonExportActions(*this, station_);  // beside "Print..." in the context menu
+  AddSpinoramaAction(*this, station_);
 
   // Below the sequence status box (215..392, 65..88) and above "RUN Test" (y 100): it
   // covers no control.

@@ -1,0 +1,151 @@
+#include "analysis/BalloonImport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <set>
+#include <utility>
+
+#include "analysis/MeasuredBalloon.h"
+#include "model/FrequencyAxis.h"
+
+namespace balloon {
+
+namespace {
+
+// Frequencies written with a few decimals miss the axis point they stand for by a hair:
+// within this ratio a curve's end still counts as reaching the point.
+constexpr double kEndTolerance = 1e-4;
+
+// The source's phases unwrapped (no step of more than half a turn between neighbours).
+std::vector<double> Unwrapped(const std::vector<double>& phase) {
+  const double turn = 2 * std::numbers::pi * kPhaseDegreesPerRadian;
+  std::vector<double> out(phase);
+  double offset = 0;
+  for (std::size_t i = 1; i < out.size(); ++i) {
+    const double step = phase[i] + offset - out[i - 1];
+    offset -= turn * std::round(step / turn);
+    out[i] = phase[i] + offset;
+  }
+  return out;
+}
+
+bool OnGrid(const ImportedCurve& c, int step) {
+  return c.tiltDeg % step == 0 && c.horizontalDeg % step == 0 && c.tiltDeg >= -90 && c.tiltDeg <= 90 &&
+         c.horizontalDeg >= 0 && c.horizontalDeg < 360;
+}
+
+}  // namespace
+
+void OrbitDirection(Plane plane, int angleDeg, int& tiltDeg, int& horizontalDeg) {
+  if (plane == Plane::kHorizontal) {
+    tiltDeg = 0;
+    horizontalDeg = ((angleDeg % 360) + 360) % 360;
+  } else if (angleDeg >= -90 && angleDeg <= 90) {
+    tiltDeg = angleDeg;
+    horizontalDeg = 0;
+  } else {
+    tiltDeg = angleDeg > 0 ? 180 - angleDeg : -180 - angleDeg;
+    horizontalDeg = 180;
+  }
+}
+
+void AxisCovering(double lowHz, double highHz, int& fromIndex, int& toIndex) {
+  fromIndex = 0;
+  for (int i = 0; i < 8; ++i) {
+    const auto limits = FrequencyAxisLimits(i, 7);
+    if (limits && limits->fMin <= lowHz * (1 + kEndTolerance)) fromIndex = i;
+  }
+  toIndex = 7;
+  for (int i = 7; i >= 0; --i) {
+    const auto limits = FrequencyAxisLimits(0, i);
+    if (limits && limits->fMax >= highHz * (1 - kEndTolerance)) toIndex = i;
+  }
+  // A band so narrow that no pair covers it from both sides keeps a usable pair.
+  if (!FrequencyAxisLimits(fromIndex, toIndex)) fromIndex = 0;
+}
+
+ImportSummary FillImportedBalloon(std::span<const ImportedCurve> curves, std::optional<int> angleStep,
+                                  BalloonMatrix& matrix) {
+  ImportSummary summary;
+  std::vector<const ImportedCurve*> usable;
+  double low = INFINITY, high = 0;
+  for (const ImportedCurve& c : curves) {
+    if (c.hz.empty()) {
+      summary.notes.push_back(c.source + ": no frequencies, left out");
+      continue;
+    }
+    usable.push_back(&c);
+    low = std::min(low, c.hz.front());
+    high = std::max(high, c.hz.back());
+  }
+  if (usable.empty()) {
+    summary.error = "nothing to import: no curve has any frequency";
+    return summary;
+  }
+  int step = 10;
+  if (angleStep) {
+    step = *angleStep == kStep10 ? 10 : 5;
+  } else {
+    for (const ImportedCurve* c : usable)
+      if (!OnGrid(*c, 10)) step = 5;
+  }
+  summary.settings.angleStep = step == 10 ? kStep10 : kStep5;
+  AxisCovering(low, high, summary.settings.fromIndex, summary.settings.toIndex);
+  FrequencyAxis axis;
+  axis.Compute(summary.settings.fromIndex, summary.settings.toIndex);
+
+  const int lastRow = 180 / step, seam = 360 / step;
+  std::set<std::pair<int, int>> filled;
+  for (const ImportedCurve* c : usable) {
+    if (!OnGrid(*c, step)) {
+      summary.notes.push_back(c->source + ": tilt " + std::to_string(c->tiltDeg) + ", horizontal " +
+                              std::to_string(c->horizontalDeg) + " is not on the " + std::to_string(step) +
+                              " degree grid, left out");
+      continue;
+    }
+    const std::size_t n = c->hz.size();
+    std::vector<double> logHz(n);
+    for (std::size_t i = 0; i < n; ++i) logHz[i] = std::log(c->hz[i]);
+    const std::vector<double> phase = c->phaseDeg.size() == n ? Unwrapped(c->phaseDeg) : std::vector<double>(n, 0.0);
+    const int v = (90 - c->tiltDeg) / step, h = c->horizontalDeg / step;
+    for (int k = 0; k < FrequencyAxis::kPoints; ++k) {
+      const double f = axis[k];
+      if (f < c->hz.front() * (1 - kEndTolerance) || f > c->hz.back() * (1 + kEndTolerance)) continue;
+      const double x = std::log(f);
+      std::size_t lo = 0, hi = 0;
+      if (n > 1) {
+        hi = std::clamp<std::size_t>(std::size_t(std::upper_bound(logHz.begin(), logHz.end(), x) - logHz.begin()), 1, n - 1);
+        lo = hi - 1;
+      }
+      const double t = hi == lo ? 0.0 : std::clamp((x - logHz[lo]) / (logHz[hi] - logHz[lo]), 0.0, 1.0);
+      // On a source point itself its neighbour does not count (it may have no value).
+      const double level = t < 1e-9 ? c->levelDb[lo] : t > 1 - 1e-9 ? c->levelDb[hi]
+                                    : c->levelDb[lo] + t * (c->levelDb[hi] - c->levelDb[lo]);
+      if (!std::isfinite(level)) continue;
+      const double degrees = t < 1e-9 ? phase[lo] : t > 1 - 1e-9 ? phase[hi] : phase[lo] + t * (phase[hi] - phase[lo]);
+      const std::complex<double> value =
+          std::polar(std::pow(10.0, (level - 90.0) / 20.0), degrees / kPhaseDegreesPerRadian);
+      const std::complex<float> stored(float(value.real()), float(value.imag()));
+      // A pole is every column of its row; column 0 is the seam column again.
+      if (v == 0 || v == lastRow) {
+        for (int column = 0; column <= seam; ++column) matrix.SetValue(v, column, k, stored);
+      } else {
+        matrix.SetValue(v, h, k, stored);
+        if (h == 0) matrix.SetValue(v, seam, k, stored);
+      }
+    }
+    filled.insert({v, v == 0 || v == lastRow ? 0 : h});
+    ++summary.curvesUsed;
+  }
+  summary.pointsFilled = int(filled.size());
+  if (summary.curvesUsed == 0) {
+    summary.error = "nothing to import: no curve lies on the " + std::to_string(step) + " degree grid";
+    return summary;
+  }
+  summary.ok = true;
+  return summary;
+}
+
+}  // namespace balloon
