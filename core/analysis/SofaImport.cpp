@@ -113,6 +113,12 @@ SofaReadResult ParseSofa(std::span<const std::uint8_t> bytes, const std::string&
     if (positionSets != 1 && !(positionIds[2] == d.m))
       return fail("ReceiverPosition must be R x C, R x C x I or R x C x M");
   }
+  // Measurements told apart by something else (a turned source, SourceView per M) would
+  // all land on the same receiver directions.
+  if (d.mLength > 1 && positionSets == 1)
+    return fail("the " + std::to_string(d.mLength) +
+                " measurements share one set of receiver positions; only directions given by "
+                "ReceiverPosition are read");
   const std::string type = VariableText(ncid, receivers, "Type");
   const bool spherical = type.rfind("spherical", 0) == 0;
 

@@ -4,7 +4,9 @@
 // ReceiverPosition (R × C, or R × C × I, or R × C × M; spherical in degrees, or cartesian);
 // azimuth is the turntable's horizontal angle, elevation the tilt. Data.Real and
 // Data.Imag (M × R × N) hold the complex pressure in pascals at the frequencies of N.
-// Directions off the 5° grid are left out and counted. Any bytes are read safely.
+// Directions off the 5° grid are left out and counted; several measurements sharing one
+// set of receiver positions (directions given by turning the source) are refused. Any
+// bytes are read safely.
 
 #include <cstdint>
 #include <span>
