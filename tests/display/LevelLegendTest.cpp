@@ -79,10 +79,11 @@ TEST(BalloonPointer, ReadsTheGridPointDrawnUnderThePointer) {
     for (int h = 0; h <= 72; ++h) f.SetLevel(v, h, -10.0 - v * 0.5 - h * 0.1);
   ASSERT_TRUE(DrawSurfaceView(f.Context(), 100));
   EXPECT_NEAR(f.views->maxRadius, (-10.0 + 80.0) / 2, 1e-4);
-  // Points away from the view's centre, where the columns 0, 36 and 72 all meet.
+  // Front points each over a rear point a few pixels away (the front is drawn later), away
+  // from the centre and the outline, where the cells of many points pile up.
   struct Case {
     int v, h;
-  } cases[] = {{10, 5}, {18, 18}, {30, 18}, {18, 68}};
+  } cases[] = {{10, 5}, {18, 5}, {18, 68}, {25, 10}};
   for (const Case& c : cases) {
     const ScreenRecord& s = f.views->screenGrid[c.v][c.h];
     const auto reading = ReadingAt(*f.views, *f.matrix, f.display, int(s.x), int(s.y));
