@@ -80,15 +80,25 @@ std::string StationWindow::SettingsPath() const {
 }
 
 void StationWindow::FitTo(const QRect& area) {
-  const int menuHeight = menus_->sizeHint().height();
-  const int readoutHeight = readouts_->sizeHint().height();
-  const QSize natural(kMainWindowWidth, menuHeight + kMainWindowHeight + readoutHeight);
+  // The window that shows the whole client area: measured with the scroll bars off, as
+  // the menu bar's and the read-out line's heights are only known once laid out.
+  scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  QSize natural(kMainWindowWidth,
+                menus_->sizeHint().height() + kMainWindowHeight + readouts_->sizeHint().height());
+  resize(natural);
+  layout()->activate();
+  const QSize viewport = scroller_->viewport()->size();
+  natural += QSize(kMainWindowWidth - viewport.width(), kMainWindowHeight - viewport.height());
   setMaximumSize(natural);
   if (!MustScroll(natural.width(), natural.height(), {area.x(), area.y(), area.width(), area.height()})) {
     resize(natural);
     return;
   }
-  // Room for the scroll bars inside what the screen leaves; the client area scrolls.
+  // Too big for the screen: as much as fits, and the client area scrolls.
+  scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   resize(std::min(natural.width(), area.width()), std::min(natural.height(), area.height()));
 }
 

@@ -222,6 +222,8 @@ int main(int argc, char** argv) {
   if (!openPath.empty()) window.Logic().OnCommand(balloon::cmd::kLoadData);
   if (modeCommand != 0) window.Logic().OnCommand(modeCommand);
   if (!screenshotPath.empty()) {
+    // The whole window, whatever the size of the (offscreen) screen.
+    frame.FitTo(QRect(0, 0, 1 << 14, 1 << 14));
     const QPixmap picture = frame.grab();
     if (!picture.save(QString::fromStdString(screenshotPath), "PNG")) {
       std::fprintf(stderr, "balloon-station: cannot write the picture '%s'\n",

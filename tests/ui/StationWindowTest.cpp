@@ -257,6 +257,7 @@ TEST_F(StationWindowTest, OnASmallScreenTheWindowScrolls) {
   QApplication::processEvents();
   EXPECT_EQ(frame.Scroller().verticalScrollBar()->maximum(), 0);
   EXPECT_EQ(frame.Scroller().horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(frame.Scroller().viewport()->size(), QSize(1210, 790));  // the whole client area
 }
 
 }  // namespace
