@@ -54,28 +54,48 @@ std::string Summary(const ExportResult& result, const std::string& what) {
 
 }  // namespace
 
-void ExportBalloon(Station& station, BalloonExportKind kind) {
+const char* ExportActionText(BalloonExportKind kind) { return TextOf(kind).action; }
+
+void ExportBalloon(Station& station, BalloonExportKind kind) { ExportBalloon(station, kind, ""); }
+
+ExportOutcome ExportBalloon(Station& station, BalloonExportKind kind, const std::string& initialPath) {
   OperatorMessages& messages = station.outside.messages;
   const BalloonOpening opened = OpenMeasuredBalloon(station.stores.matrix, station.display.angleStep,
                                                     station.mls.fromIndex, station.mls.toIndex);
   if (!opened.balloon) {
     messages.Show("The balloon cannot be exported: " + opened.error, kCaption, MessageIcon::kWarning);
-    return;
+    return {};
   }
   const KindText text = TextOf(kind);
-  const auto chosen = station.outside.files.ChooseSave({text.chooserTitle, text.filter, text.extension, ""});
-  if (!chosen || chosen->empty()) return;
+  const auto chosen =
+      station.outside.files.ChooseSave({text.chooserTitle, text.filter, text.extension, initialPath});
+  if (!chosen || chosen->empty()) return {};
 
   const std::filesystem::path path(*chosen);
-  const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
+  std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
   const MeasuredBalloon& balloon = *opened.balloon;
   ExportResult result;
   std::string what;
   switch (kind) {
-    case BalloonExportKind::kFrdFiles:
-      result = ExportFrdFiles(balloon, folder, NameWithout(path, "frd"));
+    case BalloonExportKind::kFrdFiles: {
+      // Some 74 files: they get a folder of their own, named after the set.
+      const std::string name = NameWithout(path, "frd");
+      if (const std::string problem = CheckExportName(name); !problem.empty()) {
+        result.error = problem;
+        break;
+      }
+      const std::filesystem::path own = std::filesystem::path(folder) / (name + "-frd");
+      std::error_code error;
+      std::filesystem::create_directories(own, error);
+      if (error) {
+        result.error = "Cannot make the folder " + own.string() + ": " + error.message();
+        break;
+      }
+      folder = own.string();
+      result = ExportFrdFiles(balloon, folder, name);
       what = "FRD files";
       break;
+    }
     case BalloonExportKind::kCsvTable:
       result = ExportCsv(balloon, *chosen);
       what = "CSV table";
@@ -99,9 +119,10 @@ void ExportBalloon(Station& station, BalloonExportKind kind) {
   }
   if (!result.ok) {
     messages.Show(result.error, kCaption, MessageIcon::kWarning);
-    return;
+    return {};
   }
   messages.Show(Summary(result, what), kCaption, MessageIcon::kInformation);
+  return {true, folder};
 }
 
 void AddBalloonExportActions(QWidget& widget, Station& station) {

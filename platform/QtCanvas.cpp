@@ -1,6 +1,9 @@
 #include "platform/QtCanvas.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <algorithm>
 #include <QPen>
 #include <vector>
 
@@ -41,12 +44,21 @@ QFont MakeFont(const char* family, int height, int width, bool bold) {
 
 QFont FontFor(FontRole role) {
   switch (role) {
-    case FontRole::kSmall: return MakeFont("DejaVu Sans", 8, 4, false);
+    case FontRole::kSmall: {
+      // Never below the platform's smallest readable size (the design's 6-pixel font is
+      // unreadable on today's screens).
+      static const int readable = QFontInfo(QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont)).pixelSize();
+      return MakeFont("DejaVu Sans", std::max(9, readable), 0, false);
+    }
     case FontRole::kTitle: return MakeFont("DejaVu Serif", 30, 16, true);
     case FontRole::kLabel: return MakeFont("DejaVu Sans", 12, 5, false);
     case FontRole::kSystem: break;
   }
-  return MakeFont("DejaVu Sans", 13, 0, true);
+  // The stock system font is a narrow bold face: DejaVu's condensed cut keeps the panel's
+  // read-outs within the room the layout gives them.
+  QFont system = MakeFont("DejaVu Sans", 13, 0, true);
+  system.setStretch(QFont::SemiCondensed);
+  return system;
 }
 
 QtCanvas::QtCanvas(QImage& image, std::function<void()> changed)

@@ -1,6 +1,10 @@
 #include "ui/MainWindow.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <optional>
 #include <QListWidget>
 #include <QPainter>
 #include <QProgressBar>
@@ -9,6 +13,7 @@
 #include <QScrollBar>
 
 #include "app/MainWindowLayout.h"
+#include "display/BalloonPointer.h"
 #include "model/DrawingResources.h"
 #include "platform/BalloonExports.h"
 #include "platform/SpinoramaAction.h"
@@ -22,12 +27,15 @@ MainWindow::MainWindow(Station& station, QWidget* parent)
       station_(station),
       image_(kMainWindowWidth, kMainWindowHeight, QImage::Format_RGB32),
       canvas_(image_, [this] { update(); }),
-      controls_(*this) {
+      controls_(*this),
+      logic_(std::make_unique<MainWindowLogic>(station_, controls_, canvas_)),
+      gestures_(*logic_, station_.display) {
   setWindowTitle(kMainWindowTitle);
   setFixedSize(kMainWindowWidth, kMainWindowHeight);
   move(1, 1);
   image_.fill(QColor(kBackground.r, kBackground.g, kBackground.b));
-  logic_ = std::make_unique<MainWindowLogic>(station_, controls_, canvas_);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::ClickFocus);
   title_ = kMainWindowTitle;
   logic_->onTitle = [this](const std::string& title) {
     title_ = QString::fromStdString(title);
@@ -84,6 +92,7 @@ void MainWindow::Start(bool offerAutosave) {
   logic_->Start();
   logic_->Paint();
   logic_->ReadPreferences();
+  if (onStarted) onStarted();
   if (offerAutosave) logic_->OfferAutosave();
 }
 
@@ -140,6 +149,82 @@ void MainWindow::paintEvent(QPaintEvent*) {
   canvas_.Flush();
   QPainter painter(this);
   painter.drawImage(0, 0, image_);
+}
+
+void MainWindow::ShowReadingsAt(int x, int y) {
+  if (!onReadings) return;
+  QString pointer;
+  if (const auto reading = ReadingAt(station_.views, station_.stores.matrix, station_.display, x, y))
+    pointer = QString::fromStdString(PointerText(*reading));
+  onReadings(pointer, QString::fromStdString(
+                          BinText(station_.axis, station_.stores.matrix, station_.display.bin)));
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  if (event->button() == Qt::LeftButton && gestures_.Press(p.x(), p.y())) {
+    setFocus(Qt::MouseFocusReason);
+    setCursor(Qt::ClosedHandCursor);
+    event->accept();
+    return;
+  }
+  QWidget::mousePressEvent(event);
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent* event) {
+  pointer_ = event->position().toPoint();
+  if (gestures_.Dragging()) gestures_.Drag(pointer_.x(), pointer_.y());
+  ShowReadingsAt(pointer_.x(), pointer_.y());
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
+  if (gestures_.Dragging()) {
+    gestures_.Release();
+    unsetCursor();
+  }
+  QWidget::mouseReleaseEvent(event);
+}
+
+void MainWindow::wheelEvent(QWheelEvent* event) {
+  const QPoint p = event->position().toPoint();
+  if (!ViewGestures::InBalloonArea(p.x(), p.y())) {
+    QWidget::wheelEvent(event);
+    return;
+  }
+  // One notch is 120 eighths of a degree; fine-grained wheels add up to whole notches.
+  wheelRemainder_ += event->angleDelta().y();
+  const int steps = wheelRemainder_ / 120;
+  wheelRemainder_ -= steps * 120;
+  if (steps != 0) gestures_.Wheel(steps);
+  ShowReadingsAt(p.x(), p.y());
+  event->accept();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  std::optional<ViewKey> key;
+  switch (event->key()) {
+    case Qt::Key_Left: key = ViewKey::kLeft; break;
+    case Qt::Key_Right: key = ViewKey::kRight; break;
+    case Qt::Key_Up: key = ViewKey::kUp; break;
+    case Qt::Key_Down: key = ViewKey::kDown; break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: key = ViewKey::kPlus; break;
+    case Qt::Key_Minus: key = ViewKey::kMinus; break;
+    case Qt::Key_Home: key = ViewKey::kHome; break;
+    default: break;
+  }
+  if (!key || !gestures_.Key(*key)) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  ShowReadingsAt(pointer_.x(), pointer_.y());
+  event->accept();
+}
+
+void MainWindow::leaveEvent(QEvent* event) {
+  pointer_ = {-1, -1};
+  ShowReadingsAt(-1, -1);
+  QWidget::leaveEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

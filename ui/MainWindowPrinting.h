@@ -4,6 +4,9 @@
 // setup dialog and the printed page, and keeps the print settings for the whole run.
 
 #include <QObject>
+#include <QString>
+#include <optional>
+#include <string>
 
 #include "base/OperatorMessages.h"
 #include "platform/QtPrinting.h"
@@ -25,6 +28,14 @@ class MainWindowPrinting : public QObject {
   PrintOutcome Print();
   /// Copies the main window to the clipboard.
   void ScreenCopy();
+
+  /// Prints the balloon report (view, legend in dB, file, frequency, view angles, date,
+  /// measurement settings) on one page: into `pdfPath` when given; else, with no printer
+  /// installed, into a PDF file the operator names (starting at `pdfFolder`); else on the
+  /// printer chosen in the print dialog. Returns the PDF written, or an empty text for a
+  /// printer; nothing when cancelled or failed (a failure is told).
+  std::optional<std::string> PrintReport(const QString& pdfPath = {},
+                                         const std::string& pdfFolder = {});
 
   PrintSettings& Settings() { return settings_; }
   QtPrinting& Host() { return host_; }

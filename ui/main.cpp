@@ -24,6 +24,7 @@
 #include "platform/QtTimers.h"
 #include "sim/SimulatedStation.h"
 #include "ui/MainWindow.h"
+#include "ui/StationWindow.h"
 #include "ui/SimulationPump.h"
 
 namespace {
@@ -196,7 +197,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  balloon::MainWindow window(*station);
+  // The menu bar, the read-outs and the scroll area around the main window's client area.
+  balloon::StationWindow frame(*station);
+  balloon::MainWindow& window = frame.Main();
   boxes.SetOwner(&window);
   dialogs.SetOwner(&window);
   realTimers.SetTarget(&window.Logic());
@@ -208,9 +211,9 @@ int main(int argc, char** argv) {
     pump = std::make_unique<balloon::SimulationPump>(simulated->Loop());
   }
 
-  window.show();
+  frame.show();
   // Taking a picture, nobody can answer the autosave's offer, and "No" would discard it.
-  window.Start(screenshotPath.empty());
+  frame.Start(screenshotPath.empty());
   if (simulated) {
     // The simulated station measures live: a run must not ask for a stored recording.
     station->mls.savedIrOn = false;
@@ -219,7 +222,9 @@ int main(int argc, char** argv) {
   if (!openPath.empty()) window.Logic().OnCommand(balloon::cmd::kLoadData);
   if (modeCommand != 0) window.Logic().OnCommand(modeCommand);
   if (!screenshotPath.empty()) {
-    const QPixmap picture = window.grab();
+    // The whole window, whatever the size of the (offscreen) screen.
+    frame.FitTo(QRect(0, 0, 1 << 14, 1 << 14));
+    const QPixmap picture = frame.grab();
     if (!picture.save(QString::fromStdString(screenshotPath), "PNG")) {
       std::fprintf(stderr, "balloon-station: cannot write the picture '%s'\n",
                    screenshotPath.c_str());

@@ -8,6 +8,7 @@
 #include "app/MainWindowLayout.h"
 #include "display/ColourScale.h"
 #include "display/ColumnView.h"
+#include "display/LevelLegend.h"
 #include "display/PointCurves.h"
 #include "display/PointView.h"
 #include "display/SurfaceView.h"
@@ -156,6 +157,7 @@ void MainWindowLogic::Paint() {
   DrawControlPanel();
   RedrawViewsByMode();
   DrawColourLegend(canvas_);
+  DrawLegendLevels(canvas_, station_.display, station_.views);
 }
 
 void MainWindowLogic::DrawControlPanel() {
@@ -210,6 +212,7 @@ void MainWindowLogic::RedrawViewsByMode() {
     DrawPoints(true, false);
     DrawPoints(false, false);
   }
+  DrawLegendLevels(canvas_, station_.display, station_.views);
 }
 
 void MainWindowLogic::OnCommand(int id) {

@@ -64,6 +64,9 @@ class MainWindowLogic : public TimerTarget {
   /// file that were never saved, asks whether to load them; No discards the file.
   void OfferAutosave();
 
+  /// "Save Data" and "Load Data" with the balloon file's path.
+  BalloonFileCommands& BalloonFiles() { return balloonFiles_; }
+
   /// Called for command 103 (print the main window).
   std::function<void()> onPrint;
   /// Called when balloon curves were copied into the curve slots: the measurement dialog,

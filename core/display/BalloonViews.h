@@ -33,6 +33,7 @@ struct BalloonViews {
   ScreenGrid screenGrid{};       // the shape projected for the column renderer
   PointGrid markerGrid{};        // one marker per position the sequence has measured
   PointGrid repairMarkerGrid{};  // the repair view's source or target point
+  float maxRadius = 0;           // the largest level radius of the last shaped balloon
 
   /// Sets every shape record to zero (a new measurement sequence starts). UI thread.
   void ClearShapeGrid();

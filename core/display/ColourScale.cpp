@@ -37,6 +37,34 @@ unsigned ColourIndexBetween(double r1, double r2, int colourMap) {
   return ClampIndex(((colourMap * 0.02) * (r1 + r2)) * 0.5);
 }
 
+ColourMapping ColourMappingOf(const DisplaySettings& display, float maxRadius) {
+  const int range = display.colourRangeDb;
+  if (range <= 0) return {display.colourMap * 0.02, 0.0};
+  // A radius step is 2 dB (r = (L + 80) / 2): the range spans range / 2 radius units,
+  // split evenly into the 38 entries, and the maximum itself lands on entry 37.
+  const double span = range * 0.5;
+  const double gain = kColourScaleEntries / span;
+  const double bottom = double(maxRadius) - span;
+  return {gain, gain * bottom};
+}
+
+unsigned ColourIndex(double radius, const ColourMapping& mapping) {
+  if (mapping.offset == 0.0) return ClampIndex(mapping.gain * radius);
+  return ClampIndex(mapping.gain * radius - mapping.offset);
+}
+
+unsigned ColourIndexBetween(double r1, double r2, const ColourMapping& mapping) {
+  if (mapping.offset == 0.0) return ClampIndex((mapping.gain * (r1 + r2)) * 0.5);
+  return ClampIndex((mapping.gain * (r1 + r2)) * 0.5 - mapping.offset);
+}
+
+double EntryLevelDb(int index, const ColourMapping& mapping) {
+  if (!(mapping.gain > 0.0)) return std::nan("");
+  // Entry i begins at the radius r = (i + offset) / gain; the level is S = 2r + 10 dB SPL.
+  const double radius = (index + mapping.offset) / mapping.gain;
+  return 2.0 * radius + 10.0;
+}
+
 void DrawLevelCell(Canvas& canvas, unsigned index, int x, int y, int displayMode) {
   int half;
   if (displayMode == kRawMode || displayMode == kCoarseMode) {

@@ -1,5 +1,7 @@
 #include "display/ColumnRenderer.h"
 
+#include <algorithm>
+
 #include "display/ColourScale.h"
 #include "display/ViewGeometry.h"
 #include "model/DrawingResources.h"
@@ -20,22 +22,22 @@ PatchPoint At(const ScreenRecord& s) { return {s.x, s.y, s.radius}; }
 
 class CellPainter {
  public:
-  CellPainter(Canvas& canvas, int mode, int colourMap)
-      : canvas_(canvas), mode_(mode), colourMap_(colourMap) {}
+  CellPainter(Canvas& canvas, int mode, ColourMapping mapping)
+      : canvas_(canvas), mode_(mode), mapping_(mapping) {}
 
   void Cell(float x, float y, unsigned index) {
     DrawLevelCell(canvas_, index, ToPixel(x), ToPixel(y), mode_);
   }
-  void Cell(const PatchPoint& p) { Cell(p.x, p.y, ColourIndex(p.r, colourMap_)); }
+  void Cell(const PatchPoint& p) { Cell(p.x, p.y, ColourIndex(p.r, mapping_)); }
   // A cell halfway between two points, coloured by their mean radius.
   void Between(const PatchPoint& p, const PatchPoint& q) {
-    Cell((p.x + q.x) * 0.5f, (p.y + q.y) * 0.5f, ColourIndexBetween(p.r, q.r, colourMap_));
+    Cell((p.x + q.x) * 0.5f, (p.y + q.y) * 0.5f, ColourIndexBetween(p.r, q.r, mapping_));
   }
 
  private:
   Canvas& canvas_;
   int mode_;
-  int colourMap_;
+  ColourMapping mapping_;
 };
 
 // One midpoint of the Fine patch: P[r][c] = mid(P[r1][c1], P[r2][c2]), drawn or not.
@@ -78,7 +80,7 @@ void DrawColumn(const ViewContext& view, int column) {
   if (j < 0 || j > 2 * g.n) return;
 
   const ScreenGrid& grid = view.views.screenGrid;
-  CellPainter paint(view.canvas, mode, view.display.colourMap);
+  CellPainter paint(view.canvas, mode, ColourMappingOf(view.display, view.views.maxRadius));
   // Interpolation runs toward the rear column n.
   const int m = j < g.n ? j + 1 : j - 1;
   const bool interpolate = mode != kRawMode && j != g.n;
@@ -109,6 +111,10 @@ std::optional<ViewProjection> ProjectBalloonShape(const ViewContext& view, int b
   const int rows = g.n + 1, columns = 2 * g.n + 1;
   PointGrid& shape = view.views.shapeGrid;
   ComputeLevelRadii(shape, view.matrix, bin, rows, columns);
+  float maxRadius = 0;
+  for (int v = 0; v < rows; ++v)
+    for (int h = 0; h < columns; ++h) maxRadius = std::max(maxRadius, shape[v][h].radius);
+  view.views.maxRadius = maxRadius;
   ComputeShape(shape, g.step, rows, columns);
   WriteViewText(canvas, matrixTextX, 680, kViewText, "Matrix  [%d] [%d]         ", g.n, 2 * g.n);
   const ViewProjection projection(ViewAnglesOf(d.viewAngles));

@@ -48,15 +48,25 @@ void BalloonFileCommands::ShowTitle() {
 
 void BalloonFileCommands::SaveData() {
   if (const std::optional<std::string> chosen = t_.files.ChooseSave(Choice("Save Data"))) {
-    path_ = WithExtension(*chosen);
-    const WriteResult written =
-        WriteBalloonFile(path_, t_.stores.matrix, BalloonSettingsOf(t_.mls, t_.display));
-    // The path heads the message as it always has; the reason says what went wrong.
-    if (!written.ok) Warn(path_ + "\n\n" + written.error);
-    if (written.ok && hooks_.saved) hooks_.saved(path_);
+    Write(*chosen);
   }
   ShowTitle();
   if (hooks_.redrawViews) hooks_.redrawViews();
+}
+
+void BalloonFileCommands::SaveDataTo(const std::string& path) {
+  Write(path);
+  ShowTitle();
+  if (hooks_.redrawViews) hooks_.redrawViews();
+}
+
+void BalloonFileCommands::Write(const std::string& path) {
+  path_ = WithExtension(path);
+  const WriteResult written =
+      WriteBalloonFile(path_, t_.stores.matrix, BalloonSettingsOf(t_.mls, t_.display));
+  // The path heads the message as it always has; the reason says what went wrong.
+  if (!written.ok) Warn(path_ + "\n\n" + written.error);
+  if (written.ok && hooks_.saved) hooks_.saved(path_);
 }
 
 void BalloonFileCommands::LoadData() {

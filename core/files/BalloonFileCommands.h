@@ -45,6 +45,9 @@ class BalloonFileCommands {
   /// "Save Data": asks for a file and writes the balloon atomically; a failure is told.
   /// The title is set and the views redrawn whether or not a file was chosen. UI thread.
   void SaveData();
+  /// Writes the balloon to `path` without asking (the window's "Save" once a file is
+  /// known); a failure is told. UI thread.
+  void SaveDataTo(const std::string& path);
   /// "Load Data": asks for a file and reads it into the matrix and settings; refusals are
   /// told and leave the balloon as it was. Then the step radios, title, the selected
   /// point's curves and the views follow, whether or not a file was read. UI thread.
@@ -52,10 +55,13 @@ class BalloonFileCommands {
 
   /// The path last chosen, offered again by the next chooser.
   const std::string& Path() const { return path_; }
+  /// Where the next chooser starts (a folder remembered from an earlier run).
+  void SetPath(std::string path) { path_ = std::move(path); }
 
  private:
   FileChoice Choice(const char* title) const;
   void ShowTitle();
+  void Write(const std::string& path);
   void Warn(const std::string& text);
 
   BalloonFileTargets t_;

@@ -1,5 +1,6 @@
 #include "mls/DialogPlots.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -62,6 +63,22 @@ void PlotCurve(Canvas& canvas, std::span<const float> values, double offset, dou
   canvas.Polyline(points, pen);
 }
 
+// A phase curve, one pixel per degree around `offset`: where the phase wraps (a jump of
+// more than 180 degrees between neighbours) the line is broken, not drawn across the plot.
+void PlotPhaseCurve(Canvas& canvas, std::span<const float> values, double offset, int lo, int hi,
+                    const Pen& pen) {
+  std::array<Point, kCurvePoints> points;
+  std::size_t count = 0;
+  for (int x = 0; x < kCurvePoints; ++x) {
+    if (count > 0 && std::fabs(double(values[x]) - double(values[x - 1])) > 180.0) {
+      canvas.Polyline(std::span<const Point>(points.data(), count), pen);
+      count = 0;
+    }
+    points[count++] = {x, LimitToPixel(offset - values[x], lo, hi)};
+  }
+  if (count > 0) canvas.Polyline(std::span<const Point>(points.data(), count), pen);
+}
+
 AxisLimits LimitsOf(const MlsSettings& settings) {
   return FrequencyAxisLimits(settings.fromIndex, settings.toIndex).value_or(AxisLimits{});
 }
@@ -78,6 +95,21 @@ double NextGridFrequency(double f) {
 void Blank(PlotArea area, int left = 0) {
   area.canvas.FillRect(left, 0, area.width, area.height, kDialogFace);
 }
+
+// The phase scale of its own, inside the plot's right edge: one pixel per degree around
+// y = 175, labelled every 45 degrees.
+void DrawPhaseScale(Canvas& canvas, int width) {
+  constexpr TextStyle kPhaseText{FontRole::kSmall, {128, 0, 128}, true, kWhite};
+  for (int degrees = 135; degrees >= -135; degrees -= 45) {
+    char text[16];
+    std::snprintf(text, sizeof text, degrees == 0 ? "0 deg" : "%+d", degrees);
+    canvas.Line(width - 4, 175 - degrees, width, 175 - degrees, kBlackPen1);
+    canvas.Text(width - 34, 175 - degrees - 6, text, kPhaseText);
+  }
+}
+
+constexpr double kPartTopDb = 110.0;
+constexpr int kAngleLineY = 17;
 
 }  // namespace
 
@@ -164,6 +196,22 @@ void DrawTimeScale(PlotArea area, const MlsSettings& settings) {
   area.canvas.Text(755, 2, "ms", kLabelText);
 }
 
+double SplAxisTopDb(const MeasurementStores& stores, const MlsSettings& settings) {
+  if (!settings.splAxisFollows) return kPartTopDb;
+  double loudest = -1e30;
+  const auto consider = [&](int index) {
+    const auto slot = stores.CurveSlot(index);
+    if (!Shown(slot, kSlotShown)) return;
+    for (int x = 0; x < kCurvePoints; ++x)
+      if (std::isfinite(slot[x])) loudest = std::max(loudest, double(slot[x]) + 90.0);
+  };
+  for (int i = 0; i < 10; ++i) consider(i);
+  consider(kCalibrationLevelSlot);
+  if (loudest < -1e29) return kPartTopDb;
+  const double top = std::ceil(loudest / 5.0) * 5.0 + 5.0;
+  return std::clamp(top, 0.0, 250.0);
+}
+
 void DrawSplPlot(PlotArea area, bool background, const MeasurementStores& stores,
                  const MlsSettings& settings, const MeasurementSequenceState& sequence,
                  GridPoint selected) {
@@ -184,11 +232,13 @@ void DrawSplPlot(PlotArea area, bool background, const MeasurementStores& stores
     canvas.Text(300, 2, "SPL vs. Frequency", kLabelText);
   }
 
+  // Level slots hold SPL - 90: y = 5 × (top - 90) - 5 × value, 100 for the top of 110 dB.
+  const double levelOffset = 5.0 * (SplAxisTopDb(stores, settings) - 90.0);
   for (int i = 0; i < 10; ++i) {
     const auto slot = stores.CurveSlot(i);
     if (!Shown(slot, kSlotShown)) continue;
     const Pen pen = SlotPen(slot, kSlotRed);
-    PlotCurve(canvas, slot, 100, 5, 0, 350, pen);
+    PlotCurve(canvas, slot, levelOffset, 5, 0, 350, pen);
     canvas.Line(30, 15 * i + 10, 50, 15 * i + 10, pen);
   }
   for (int i = 0; i < 10; ++i)
@@ -199,7 +249,7 @@ void DrawSplPlot(PlotArea area, bool background, const MeasurementStores& stores
       const auto slot = stores.CurveSlot(i);
       if (!Shown(slot, kSlotShown)) continue;
       const Pen pen = SlotPen(slot, kSlotRed);
-      PlotCurve(canvas, slot, 175, 1, 0, 350, pen);
+      PlotPhaseCurve(canvas, slot, 175, 0, 350, pen);
       canvas.Line(80, 15 * i - 140, 100, 15 * i - 140, pen);
     }
     for (int i = 10; i < 20; ++i)
@@ -208,23 +258,28 @@ void DrawSplPlot(PlotArea area, bool background, const MeasurementStores& stores
 
   const auto calibrationLevel = stores.CurveSlot(kCalibrationLevelSlot);
   if (Shown(calibrationLevel, kSlotShown))
-    PlotCurve(canvas, calibrationLevel, 100, 5, 0, 350, SlotPen(calibrationLevel, kSlotRed));
+    PlotCurve(canvas, calibrationLevel, levelOffset, 5, 0, 350, SlotPen(calibrationLevel, kSlotRed));
   const auto calibrationPhase = stores.CurveSlot(kCalibrationPhaseSlot);
   if (Shown(calibrationPhase, kSlotShown))
-    PlotCurve(canvas, calibrationPhase, 175, 1, 0, 350, SlotPen(calibrationPhase, kSlotRed));
+    PlotPhaseCurve(canvas, calibrationPhase, 175, 0, 350, SlotPen(calibrationPhase, kSlotRed));
+  if (settings.showPhase || Shown(calibrationPhase, kSlotShown)) DrawPhaseScale(canvas, area.width);
 
+  // On the line below the title's: the dialog writes the stored point's angles and grid
+  // place on the title's line after a measurement (from x = 500), which these would run
+  // into. The second covers only the first one's trailing blanks.
   char text[96];
   std::snprintf(text, sizeof text, "V-Angle %d, H-Angle %d       ", sequence.vertical,
                 sequence.horizontal);
-  canvas.Text(430, 2, text, kSmallOpaque);
+  canvas.Text(430, kAngleLineY, text, kSmallOpaque);
   std::snprintf(text, sizeof text, "Vertical %d, Horizontal %d     ", selected.vertical,
                 selected.horizontal);
-  canvas.Text(600, 2, text, kSmallOpaque);
+  canvas.Text(600, kAngleLineY, text, kSmallOpaque);
 }
 
-void DrawDbScale(PlotArea area) {
+void DrawDbScale(PlotArea area, const MlsSettings* settings, const MeasurementStores* stores) {
   Blank(area);
-  for (int i = 0; i <= 14; ++i) Write(area.canvas, 3, 25 * i + 3, kLabelText, "%.0f", 110 - 5 * i, 4);
+  const double top = settings && stores ? SplAxisTopDb(*stores, *settings) : kPartTopDb;
+  for (int i = 0; i <= 14; ++i) Write(area.canvas, 3, 25 * i + 3, kLabelText, "%.0f", top - 5 * i, 4);
   area.canvas.Text(3, 363, "dB", kLabelText);
 }
 

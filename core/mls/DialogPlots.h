@@ -47,8 +47,15 @@ void DrawSplPlot(PlotArea area, bool background, const MeasurementStores& stores
                  const MlsSettings& settings, const MeasurementSequenceState& sequence,
                  GridPoint selected);
 
-/// The SPL plot's dB scale, 110 dB at the top, 5 dB per grid line.
-void DrawDbScale(PlotArea area);
+/// The SPL plot's dB scale, 5 dB per grid line: 110 dB at the top, or, when the axis
+/// follows the curves (`settings`, with the curves in `stores`), the top of SplAxisTopDb.
+void DrawDbScale(PlotArea area, const MlsSettings* settings = nullptr,
+                 const MeasurementStores* stores = nullptr);
+
+/// The level at the SPL plot's top edge: 110 dB, or, when the axis follows the curves,
+/// the loudest shown level curve rounded up to 5 dB plus 5 dB (110 when none is shown).
+/// The plot always spans 70 dB below it.
+double SplAxisTopDb(const MeasurementStores& stores, const MlsSettings& settings);
 
 /// The SPL plot's frequency scale for the From and To settings.
 void DrawFrequencyScale(PlotArea area, const MlsSettings& settings);

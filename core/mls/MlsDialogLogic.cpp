@@ -459,6 +459,7 @@ void MlsDialogLogic::AxisChange(int id) {
 void MlsDialogLogic::RedrawSplPlot(bool background) {
   DrawSplPlot(parts_.plots.splPlot, background, stores_, settings_, sequence_,
               parts_.display.selectedPoint);
+  if (settings_.splAxisFollows) DrawDbScale(parts_.plots.dbScale, &settings_, &stores_);
 }
 
 void MlsDialogLogic::RedrawImpulsePlot() {
@@ -472,7 +473,7 @@ void MlsDialogLogic::Paint() {
   RedrawImpulsePlot();
   DrawTimeScale(parts_.plots.timeScale, settings_);
   RedrawSplPlot();
-  DrawDbScale(parts_.plots.dbScale);
+  DrawDbScale(parts_.plots.dbScale, &settings_, &stores_);
   DrawFrequencyScale(parts_.plots.frequencyScale, settings_);
 }
 

@@ -39,6 +39,10 @@ struct DisplaySettings {
   GridPoint repairSource;
   GridPoint repairTarget;
   ViewAngleSettings viewAngles;
+  // Beyond the panel: 0 colours levels by the Colour Map factor alone; 10..120 spreads the
+  // 38 colours over that many dB below the shown balloon's own maximum.
+  int colourRangeDb = 0;
+  bool legendInDb = true;  // the legend's bars labelled with their levels
 };
 
 struct MeasurementSequenceState {
@@ -84,6 +88,10 @@ struct MlsSettings {
   int nextPhaseSlot = 0;  // 0..9
 
   std::string impulseFileName;  // the stored recording chosen last, offered again
+
+  // Beyond the dialog's controls: the SPL plot's dB axis follows the shown level curves
+  // (false: 110 dB at the top, 40 dB at the bottom).
+  bool splAxisFollows = false;
 };
 
 }  // namespace balloon

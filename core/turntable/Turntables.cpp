@@ -58,7 +58,8 @@ const Panel& PanelOf(TurntableId id) { return kPanels[static_cast<int>(id)]; }
 
 constexpr int kStatusWordX = 20;  // "Rotating" and "Aborted"
 constexpr int kStatusAngleX = 10;
-constexpr int kTt2ReadoutX = 140, kTt2SpeedY = 640, kTt2TimeY = 658;
+// Below "Abort TT2", clear of the Repair group the design's (140, 640) ran into.
+constexpr int kTt2ReadoutX = 10, kTt2SpeedY = 664, kTt2TimeY = 681;
 
 void PortBox(Canvas& canvas, const Panel& p, Rgb fill) {
   DrawStatusBox(canvas, p.portLeft, p.portTop, p.portRight, p.portBottom, fill);

@@ -97,7 +97,7 @@ TEST_F(MainWindowTest, PanelIsPaintedIntoTheClientImage) {
   const QImage& image = window.ClientImage();
   EXPECT_EQ(image.pixelColor(385, 37), QColor(255, 0, 0));    // TT1 box: disconnected
   EXPECT_EQ(image.pixelColor(1145, 700), QColor(0, 0, 128));  // legend's lowest bar
-  EXPECT_EQ(image.pixelColor(300, 600), QColor(158, 194, 216));  // the panel's background
+  EXPECT_EQ(image.pixelColor(300, 545), QColor(158, 194, 216));  // the panel's background
   // The point view of Measurement mode: a white area framed in black, an empty balloon's
   // points all at its centre.
   EXPECT_EQ(image.pixelColor(600, 600), QColor(255, 255, 255));

@@ -1,0 +1,264 @@
+// The station's window as an operator meets it: the menu bar over the untouched client
+// area, the balloon turned with mouse and keys, the read-outs with their units, the exports
+// from the File menu, the settings kept for the next start, the dialogs beside the window
+// and the window scrolling on a small screen.
+
+#include "ui/StationWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+#include <QWindow>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "cli/Commands.h"
+#include "files/BalloonFile.h"
+#include "support/ClosedFormBalloons.h"
+#include "support/StationFixture.h"
+#include "ui/MlsDialog.h"
+
+namespace balloon {
+namespace {
+
+namespace fs = std::filesystem;
+
+class StationWindowTest : public ::testing::Test, protected test::TestStation {
+ protected:
+  StationWindow frame{station};
+  MainWindow& window = frame.Main();
+
+  void SetUp() override {
+    clock.target = &window.Logic();
+    frame.show();
+    frame.Start();
+    messages.shown.clear();  // no preferences file in a fresh folder
+  }
+  template <typename T = QWidget>
+  T* Control(int id) {
+    return window.findChild<T*>(QString::number(id));
+  }
+  QAction* Action(const QString& text) {
+    for (QAction* a : frame.Menus().findChildren<QAction*>())
+      if (a->text() == text) return a;
+    return nullptr;
+  }
+  void Mouse(QEvent::Type type, QPoint at) {
+    QMouseEvent event(type, QPointF(at), window.mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&window, &event);
+  }
+  void Wheel(QPoint at, int delta) {
+    QWheelEvent event(QPointF(at), window.mapToGlobal(QPointF(at)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&window, &event);
+  }
+  void FillBalloon() {
+    test::FillPistonBalloon(station.stores.matrix, 0, station.axis, 0.1, 90.0);
+    window.Logic().OnCommand(1051);  // Raw Mode
+  }
+};
+
+TEST_F(StationWindowTest, MenusSitAboveTheUntouchedClientArea) {
+  EXPECT_EQ(window.size(), QSize(1210, 790));
+  EXPECT_EQ(window.parentWidget(), frame.Scroller().viewport());
+  EXPECT_EQ(frame.windowTitle().toStdString(), "Balloon Test");
+  std::set<std::string> menus;
+  for (QAction* a : frame.Menus().actions()) menus.insert(a->text().toStdString());
+  EXPECT_EQ(menus, (std::set<std::string>{"&File", "&Measure", "&View"}));
+  for (const char* text : {"&Load Data...", "&Save", "Save &As...", "Export FRD Files...",
+                           "Export CSV Table...", "Export SOFA File...",
+                           "Save Directivity Pictures...", "&Print...", "Print &Report...", "&Quit",
+                           "&Measurements...", "&RUN Test", "Raw Mode", "&Legend in dB"})
+    EXPECT_NE(Action(text), nullptr) << text;
+  // A menu entry runs the window's own command.
+  Action("Coarse Mode")->trigger();
+  EXPECT_EQ(station.display.displayMode, 2);
+  EXPECT_TRUE(Control<QRadioButton>(1052)->isChecked());
+}
+
+TEST_F(StationWindowTest, DragWheelAndKeysTurnTheBalloonThroughTheScrollBars) {
+  FillBalloon();
+  Mouse(QEvent::MouseButtonPress, {760, 360});
+  Mouse(QEvent::MouseMove, {800, 340});  // 40 px right, 20 px up: 20 and -10 degrees
+  Mouse(QEvent::MouseButtonRelease, {800, 340});
+  EXPECT_EQ(station.display.viewAngles.horizontal, 379);
+  EXPECT_EQ(station.display.viewAngles.vertical, 351);
+  EXPECT_EQ(Control<QScrollBar>(1141)->value(), 379);
+  EXPECT_EQ(Control<QScrollBar>(1140)->value(), 351);
+  // A drag starting off the balloon turns nothing.
+  Mouse(QEvent::MouseButtonPress, {100, 360});
+  Mouse(QEvent::MouseMove, {300, 360});
+  Mouse(QEvent::MouseButtonRelease, {300, 360});
+  EXPECT_EQ(station.display.viewAngles.horizontal, 379);
+
+  Wheel({760, 360}, 240);  // two notches: two bins up, as the Bin bar's right arrow
+  EXPECT_EQ(station.display.bin, 462);
+  EXPECT_EQ(Control<QScrollBar>(1048)->value(), 462);
+  Wheel({760, 360}, -60);  // half a notch waits for the other half
+  EXPECT_EQ(station.display.bin, 462);
+  Wheel({760, 360}, -60);
+  EXPECT_EQ(station.display.bin, 461);
+
+  window.setFocus();
+  QTest::keyClick(&window, Qt::Key_Left);
+  QTest::keyClick(&window, Qt::Key_Down);
+  QTest::keyClick(&window, Qt::Key_Plus);
+  EXPECT_EQ(station.display.viewAngles.horizontal, 378);
+  EXPECT_EQ(station.display.viewAngles.vertical, 352);
+  EXPECT_EQ(station.display.bin, 462);
+  QTest::keyClick(&window, Qt::Key_Home);
+  EXPECT_EQ(Control<QScrollBar>(1141)->value(), 359);
+  EXPECT_EQ(Control<QScrollBar>(1140)->value(), 361);
+  EXPECT_EQ(Control<QScrollBar>(1142)->value(), 90);
+}
+
+TEST_F(StationWindowTest, ReadoutsNameTheirUnitsAndTheLevelUnderThePointer) {
+  FillBalloon();
+  EXPECT_TRUE(frame.Readouts().text().startsWith("Bin 460: ")) << frame.Readouts().text().toStdString();
+  EXPECT_TRUE(frame.Readouts().text().contains(" Hz, ")) << frame.Readouts().text().toStdString();
+  // The grid point at H 25, V 0: its angles and its level in the matrix.
+  const ScreenRecord& side = station.views.screenGrid[18][5];
+  Mouse(QEvent::MouseMove, {int(side.x), int(side.y)});
+  const auto value = station.stores.matrix.Value(18, 5, 460);
+  const QString expected = QString("H 25 deg, V 0 deg: %1 dB SPL")
+                               .arg(ShownLevel(value.real(), value.imag()) + 90.0, 0, 'f', 1);
+  EXPECT_TRUE(frame.Readouts().text().contains(expected))
+      << frame.Readouts().text().toStdString() << " / " << expected.toStdString();
+  // The colour range from the View menu: the legend's levels follow it.
+  Action("0 to -40 dB below the maximum")->trigger();
+  EXPECT_EQ(station.display.colourRangeDb, 40);
+  EXPECT_NEAR(station.views.maxRadius, 40.0, 0.01);  // 90 dB SPL
+}
+
+TEST_F(StationWindowTest, MenuExportsWriteWhatTheCommandLineWrites) {
+  test::FillPistonBalloon(station.stores.matrix, 0, station.axis, 0.1, 90.0);
+  const std::string balloonPath = dir.File("piston.bal");
+  ASSERT_TRUE(WriteBalloonFile(balloonPath, station.stores.matrix,
+                               BalloonSettingsOf(station.mls, station.display)).ok);
+  files.answers.push_back(balloonPath);
+  Action("&Load Data...")->trigger();
+  ASSERT_TRUE(messages.shown.empty()) << messages.Texts().front();
+
+  const fs::path cliFolder = dir.path() / "cli";
+  ASSERT_EQ(cli::RunCli({"export", balloonPath, "--out", cliFolder.string(), "--format", "frd,csv"}), 0);
+
+  const fs::path menuFolder = dir.path() / "menu";
+  fs::create_directories(menuFolder);
+  files.answers.push_back((menuFolder / "piston").string());
+  Action("Export FRD Files...")->trigger();
+  // The chooser starts in the balloon's folder with the balloon's name.
+  EXPECT_EQ(files.asked.back().initialPath, dir.path().string() + "/piston");
+  files.answers.push_back((menuFolder / "piston.csv").string());
+  Action("Export CSV Table...")->trigger();
+  // The next export starts where the last one went (an FRD set beside its own folder).
+  EXPECT_EQ(files.asked.back().initialPath, menuFolder.string() + "/piston");
+
+  const auto read = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  int frd = 0;
+  for (const auto& entry : fs::directory_iterator(cliFolder)) {
+    if (entry.path().extension() != ".frd") continue;
+    ++frd;
+    const fs::path mine = menuFolder / "piston-frd" / entry.path().filename();
+    ASSERT_TRUE(fs::exists(mine)) << mine;
+    EXPECT_EQ(read(mine), read(entry.path())) << mine;
+  }
+  EXPECT_EQ(frd, 146);  // both planes, -180..180 in 5-degree steps
+  EXPECT_EQ(read(menuFolder / "piston.csv"), read(cliFolder / "piston.csv"));
+}
+
+TEST_F(StationWindowTest, SettingsSurviveARestart) {
+  Control<QRadioButton>(1031)->click();  // 10deg Step
+  Control<QScrollBar>(1048)->triggerAction(QAbstractSlider::SliderPageStepAdd);  // Bin 470
+  Control<QScrollBar>(1049)->triggerAction(QAbstractSlider::SliderSingleStepAdd);  // 61
+  window.setFocus();
+  QTest::keyClick(&window, Qt::Key_Right);
+  QTest::keyClick(&window, Qt::Key_Up);
+  Action("0 to -30 dB below the maximum")->trigger();
+  Action("&Legend in dB")->trigger();  // off
+  frame.Settings().exportFolder = "/somewhere/else";
+  messages.answers = {MessageAnswer::kYes};
+  ASSERT_TRUE(frame.close());
+  const std::string preferences = station.PreferencesPath();
+  ASSERT_EQ(fs::file_size(preferences), 6116u);  // the preferences record stays as it is
+  ASSERT_TRUE(fs::exists(frame.SettingsPath()));
+
+  Station second(MakeOutside(), dir.path().string());
+  StationWindow again(second);
+  again.show();
+  again.Start();
+  const DisplaySettings& d = second.display;
+  EXPECT_EQ(d.angleStep, 1);
+  EXPECT_EQ(d.bin, 470);
+  EXPECT_EQ(d.colourMap, 61);
+  EXPECT_EQ(d.viewAngles.horizontal, 360);
+  EXPECT_EQ(d.viewAngles.vertical, 360);
+  EXPECT_EQ(d.colourRangeDb, 30);
+  EXPECT_FALSE(d.legendInDb);
+  auto bar = [&](int id) { return again.Main().findChild<QScrollBar*>(QString::number(id)); };
+  EXPECT_EQ(bar(1048)->value(), 470);
+  EXPECT_EQ(bar(1049)->value(), 61);
+  EXPECT_EQ(bar(1141)->value(), 360);
+  EXPECT_TRUE(again.Main().findChild<QRadioButton*>("1031")->isChecked());
+  EXPECT_EQ(again.Settings().exportFolder, "/somewhere/else");
+  messages.answers = {MessageAnswer::kYes};
+  again.close();
+}
+
+TEST_F(StationWindowTest, TheDialogOpensBesideTheWindowAndCanGoBehindIt) {
+  frame.Placer().screenArea = [] { return QRect(0, 0, 2800, 1400); };
+  frame.move(0, 0);
+  window.Logic().OnCommand(1038);  // Measurements
+  MlsDialog* dialog = window.findChild<MlsDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->frameGeometry().topLeft(), QPoint(frame.frameGeometry().right() + 1 + 8, 0));
+  ASSERT_NE(dialog->windowHandle(), nullptr);
+  EXPECT_EQ(dialog->windowHandle()->transientParent(), nullptr);
+  // Put somewhere else by the operator: remembered for when there is no room beside.
+  dialog->move(300, 200);
+  EXPECT_EQ(frame.Settings().measurementDialog.x, 300);
+  dialog->close();
+  QApplication::processEvents();
+  frame.Placer().screenArea = [] { return QRect(0, 0, 1700, 1000); };
+  window.Logic().OnCommand(1038);
+  dialog = nullptr;
+  for (MlsDialog* d : window.findChildren<MlsDialog*>())
+    if (d->Logic()) dialog = d;
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->frameGeometry().topLeft(), QPoint(300, 200));
+  dialog->close();
+}
+
+TEST_F(StationWindowTest, OnASmallScreenTheWindowScrolls) {
+  frame.FitTo(QRect(0, 0, 1366, 768));
+  QApplication::processEvents();
+  EXPECT_LE(frame.height(), 768);
+  EXPECT_EQ(window.size(), QSize(1210, 790));  // the client area keeps its size
+  EXPECT_GT(frame.Scroller().verticalScrollBar()->maximum(), 0);
+  // 1600 × 1000 at a scale factor of 1.5.
+  frame.FitTo(QRect(0, 0, 1066, 666));
+  QApplication::processEvents();
+  EXPECT_LE(frame.width(), 1066);
+  EXPECT_GT(frame.Scroller().horizontalScrollBar()->maximum(), 0);
+  frame.FitTo(QRect(0, 0, 2000, 1200));
+  QApplication::processEvents();
+  EXPECT_EQ(frame.Scroller().verticalScrollBar()->maximum(), 0);
+  EXPECT_EQ(frame.Scroller().horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(frame.Scroller().viewport()->size(), QSize(1210, 790));  // the whole client area
+}
+
+}  // namespace
+}  // namespace balloon
