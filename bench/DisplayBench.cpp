@@ -1,12 +1,15 @@
 // The surface view is redrawn on every step of the view-angle scroll bars, so a full
 // 5-degree balloon in Fine mode (about 41,500 level cells) must draw well inside a frame.
-// Measured on a null canvas (the geometry and cell logic alone) and through the QPainter
-// canvas onto the window's image.
+// Measured on a null canvas (the geometry and cell logic alone), through the QPainter
+// canvas onto the window's image, and as the window does it: the canvas telling a shown
+// (offscreen) widget to update, and the widget's paint event putting the image on screen.
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
+#include <QPainter>
+#include <QWidget>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -83,13 +86,59 @@ void SurfaceFineQImage(benchmark::State& state) {
 }
 BENCHMARK(SurfaceFineQImage)->Unit(benchmark::kMillisecond);
 
+// A window like the main one: its image, the canvas that paints into it and asks for a
+// repaint, and the paint event that shows it.
+class ImageWindow : public QWidget {
+ public:
+  ImageWindow()
+      : image_(1210, 790, QImage::Format_RGB32), canvas_(image_, [this] {
+          ++updates;
+          update();
+        }) {
+    image_.fill(QColor(kBackground.r, kBackground.g, kBackground.b));
+    resize(image_.size());
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+  Canvas& CanvasOf() { return canvas_; }
+  long updates = 0, paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    ++paints;
+    canvas_.Flush();
+    QPainter painter(this);
+    painter.drawImage(0, 0, image_);
+  }
+
+ private:
+  QImage image_;
+  QtCanvas canvas_;
+};
+
+void SurfaceFineWindow(benchmark::State& state) {
+  Scene s;
+  ImageWindow window;
+  window.show();
+  QApplication::processEvents();
+  int step = 0;
+  for (auto _ : state) {
+    s.display.viewAngles.horizontal = 180 + (step++ * 7) % 361;
+    DrawSurfaceView({window.CanvasOf(), *s.views, *s.matrix, s.display}, s.display.bin);
+    QApplication::processEvents();  // the repaint the redraw asked for
+  }
+  state.counters["updates_per_redraw"] = static_cast<double>(window.updates) / state.iterations();
+  state.counters["paints_per_redraw"] = static_cast<double>(window.paints) / state.iterations();
+}
+BENCHMARK(SurfaceFineWindow)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace balloon
 
 int main(int argc, char** argv) {
-  // Text needs the font database of a GUI application; no display is used.
+  // Text needs the font database of a GUI application, the window a widget application;
+  // no display is used.
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -1,13 +1,20 @@
 // Signal processing hot paths, with single-precision FFTW beside them as the anchor:
 // the complex FFT against FFTW's forward transform of the same size, the Hadamard
 // correlation against an FFTW real-to-complex circular correlation of the same length.
-// FFTW plans with FFTW_MEASURE once per size, outside the timed loops, on one thread.
+// FFTW plans once per size and variant, outside the timed loops, on one thread.
 //
-// Goals: ComplexFft within 2x of FFTW at 2^18; CorrelateWithMls faster than the FFTW
-// correlation at every order; RecoverImpulseResponses at order 18 under 20 ms.
+// Goals: ComplexFft at most 0.9 x the time of FFTW's best variant (in place or out of
+// place, FFTW_MEASURE or FFTW_PATIENT) at every size 2^10 .. 2^18; CorrelateWithMls at
+// order 18 at most 0.45 ms and faster than the FFTW correlation at every order;
+// RecoverImpulseResponses at order 18 under 20 ms.
+//
+// The machine is shared: compare figures of one run, with the anchors interleaved, e.g.
+//   DspBench --benchmark_min_time=0.2 --benchmark_repetitions=5
+//            --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -78,15 +85,15 @@ void BM_ComplexFft(benchmark::State& state) {
   std::vector<float> x = input;
   ComplexFft(static_cast<int>(2 * points), -1, x, stores.fftIndexWork.span(), stores.fftTrigTable.span());
   state.counters["rms_error"] = RelativeRmsError(input, x.data());
+  // Timed on zeros, which stay zeros transform after transform: neither transform's
+  // speed depends on the values, and no copy or timer pause enters the figure.
+  std::fill(x.begin(), x.end(), 0.0f);
   for (auto _ : state) {
-    state.PauseTiming();
-    std::memcpy(x.data(), input.data(), input.size() * sizeof(float));
-    state.ResumeTiming();
     ComplexFft(static_cast<int>(2 * points), -1, x, stores.fftIndexWork.span(), stores.fftTrigTable.span());
     benchmark::DoNotOptimize(x.data());
   }
 }
-BENCHMARK(BM_ComplexFft)->DenseRange(13, 18)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComplexFft)->DenseRange(10, 18)->Unit(benchmark::kMicrosecond);
 
 void BuildTables(int order) {
   MlsSettings settings;
@@ -105,6 +112,23 @@ void BM_CorrelateWithMls(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CorrelateWithMls)->DenseRange(13, 18)->Unit(benchmark::kMicrosecond);
+
+// The transform alone at order 18, for the share of the permutation.
+void BM_WalshHadamardTransform(benchmark::State& state) {
+  std::vector<float> a = RandomFloats(std::size_t{1} << 18, 3);
+  for (auto _ : state) {
+    WalshHadamardTransform(a, static_cast<int>(a.size()));
+    benchmark::DoNotOptimize(a.data());
+  }
+}
+BENCHMARK(BM_WalshHadamardTransform)->Unit(benchmark::kMicrosecond);
+
+// Building the tables of an order once more, as every run does: the copy of the kept ones.
+void BM_BuildMlsTables(benchmark::State& state) {
+  const int order = static_cast<int>(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(BuildMlsTables(Stores(), order));
+}
+BENCHMARK(BM_BuildMlsTables)->Arg(16)->Arg(18)->Unit(benchmark::kMicrosecond);
 
 void BM_RecoverImpulseResponses(benchmark::State& state) {
   const int order = 18;
@@ -161,25 +185,31 @@ struct FftwBuffer {
   void* data;
 };
 
+// Variant: 0 in place, FFTW_MEASURE; 1 out of place, FFTW_MEASURE; 2 in place,
+// FFTW_PATIENT; 3 out of place, FFTW_PATIENT. The anchor is the best of the four.
 void BM_FftwForward(benchmark::State& state) {
   const std::size_t points = std::size_t{1} << state.range(0);
-  FftwBuffer buffer(points * sizeof(fftwf_complex));
+  const int variant = static_cast<int>(state.range(1));
+  const bool inPlace = variant % 2 == 0;
+  FftwBuffer buffer(points * sizeof(fftwf_complex)), second(points * sizeof(fftwf_complex));
   auto* x = static_cast<fftwf_complex*>(buffer.data);
-  fftwf_plan plan = fftwf_plan_dft_1d(static_cast<int>(points), x, x, FFTW_FORWARD, FFTW_MEASURE);
+  auto* y = inPlace ? x : static_cast<fftwf_complex*>(second.data);
+  fftwf_plan plan = fftwf_plan_dft_1d(static_cast<int>(points), x, y, FFTW_FORWARD,
+                                      variant < 2 ? FFTW_MEASURE : FFTW_PATIENT);
   const auto input = RandomFloats(2 * points, 1);
   std::memcpy(x, input.data(), input.size() * sizeof(float));
   fftwf_execute(plan);
-  state.counters["rms_error"] = RelativeRmsError(input, reinterpret_cast<float*>(x));
+  state.counters["rms_error"] = RelativeRmsError(input, reinterpret_cast<float*>(y));
+  std::memset(x, 0, points * sizeof(fftwf_complex));
   for (auto _ : state) {
-    state.PauseTiming();
-    std::memcpy(x, input.data(), input.size() * sizeof(float));
-    state.ResumeTiming();
     fftwf_execute(plan);
-    benchmark::DoNotOptimize(x);
+    benchmark::DoNotOptimize(y);
   }
   fftwf_destroy_plan(plan);
 }
-BENCHMARK(BM_FftwForward)->DenseRange(13, 18)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FftwForward)
+    ->ArgsProduct({benchmark::CreateDenseRange(10, 18, 1), {0, 1, 2, 3}})
+    ->Unit(benchmark::kMicrosecond);
 
 // Circular cross-correlation of length L with the +-1 sequence: real-to-complex transform,
 // product with the conjugate spectrum of the sequence, complex-to-real back.

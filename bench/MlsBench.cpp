@@ -11,9 +11,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "base/LittleEndian.h"
 #include "dsp/AnalysisWindows.h"
@@ -147,6 +149,31 @@ void SplCurve(benchmark::State& state, bool matchedFilter) {
 void BM_ComputeSplCurve(benchmark::State& state) { SplCurve(state, false); }
 void BM_ComputeSplCurveMatchedFilter(benchmark::State& state) { SplCurve(state, true); }
 
+// One measurement's processing: the recovery of both responses from the recording, then
+// the curve (argument 1: with the matched filter). Goal with the filter: at most 6 ms.
+void BM_Measurement(benchmark::State& state) {
+  Bench b;
+  b.settings.matchedFilterOn = state.range(0) != 0;
+  MeasurementStores& st = *b.stores;
+  GenerateMls(st, b.settings, 18);
+  RecordKnownSystem(st);
+  std::vector<std::uint8_t> copy(st.captureBuffer.data(), st.captureBuffer.data() + kRecordBytes);
+  ConvertRecording(copy, st, b.settings);
+  const std::vector<float> ref(st.refRecord.begin(), st.refRecord.begin() + 268'000);
+  const std::vector<float> in(st.inRecord.begin(), st.inRecord.begin() + 268'000);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::copy(ref.begin(), ref.end(), st.refRecord.begin());
+    std::copy(in.begin(), in.end(), st.inRecord.begin());
+    state.ResumeTiming();
+    b.results.peaks = RecoverImpulseResponses(st, 18, b.settings.frontWindowText);
+    const bool ok = ComputeSplCurve(
+        {st, b.axis, b.settings, b.messages, b.results.refCorrection, b.results.peaks});
+    benchmark::DoNotOptimize(ok);
+  }
+  if (b.messages.shown != 0) state.SkipWithError("the computation was refused");
+}
+
 // From "recording done" to the stored, drawn curve, as during the automated sequence.
 void BM_RunCompletion(benchmark::State& state) {
   auto stores = std::make_unique<MeasurementStores>();
@@ -205,6 +232,7 @@ BENCHMARK(BM_FftwTwoForwardTransforms)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_ComputeSplCurve)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComputeSplCurveMatchedFilter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Measurement)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunCompletion)->Unit(benchmark::kMillisecond);
 
 }  // namespace

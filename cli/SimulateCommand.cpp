@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -146,10 +147,12 @@ int RunSimulateCommand(const Args& args) {
     std::fprintf(stderr, "balloon-cli simulate: %s: %s\n", caption.c_str(), text.c_str());
     problems.push_back(text);
   };
+  const std::clock_t cpuStarted = std::clock();
   const bool finished =
       run->Run([&](int measured, int total) { line.Show(measured, total, elapsed()); });
   line.Break();
   const double seconds = elapsed();
+  const double cpuSeconds = static_cast<double>(std::clock() - cpuStarted) / CLOCKS_PER_SEC;
   if (!finished) return Failed("the measurement did not finish; no file written");
   if (!problems.empty()) return Failed("the measurement was not clean; no file written");
 
@@ -160,11 +163,12 @@ int RunSimulateCommand(const Args& args) {
   const int points = run->MeasuredPoints();
   const double stationSeconds = run->StationSeconds();
   std::printf(
-      "%d points (%d-degree grid, order %d) in %.1f s: %.1f ms per point, of which the "
-      "station's processing %.1f ms and the simulated world %.1f ms; %s on the station's "
-      "clock (a real station's time); %s\n",
-      points, options.stepDegrees, options.order, seconds, 1000.0 * seconds / points,
-      1000.0 * stationSeconds / points, 1000.0 * (seconds - stationSeconds) / points,
+      "%d points (%d-degree grid, order %d) in %.1f s (CPU %.1f s): %.1f ms of CPU per "
+      "point, of which the station's processing %.1f ms and the simulated world %.1f ms; "
+      "%s on the station's clock (a real station's time); %s\n",
+      points, options.stepDegrees, options.order, seconds, cpuSeconds,
+      1000.0 * cpuSeconds / points, 1000.0 * stationSeconds / points,
+      1000.0 * (cpuSeconds - stationSeconds) / points,
       Clock(run->Simulated().Loop().NowUs() / 1e6).c_str(), out.c_str());
   return kExitOk;
 }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <limits>
 #include <thread>
 #include <unistd.h>
@@ -33,26 +34,32 @@ std::filesystem::path MakeFolder() {
   return pattern;
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// The station's share is counted in this thread's CPU time, which other programs on a
+// busy machine do not inflate.
+double CpuNow() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
+
+double SecondsSince(double start) { return CpuNow() - start; }
 
 }  // namespace
 
 void SimulatedBalloonRun::TimedTimers::OnTimer(int timerId) {
-  const auto start = std::chrono::steady_clock::now();
+  const double start = CpuNow();
   inner->OnTimer(timerId);
   *seconds += SecondsSince(start);
 }
 
 void SimulatedBalloonRun::TimedListener::OnPlaybackDone() {
-  const auto start = std::chrono::steady_clock::now();
+  const double start = CpuNow();
   inner->OnPlaybackDone();
   *seconds += SecondsSince(start);
 }
 
 void SimulatedBalloonRun::TimedListener::OnRecordingDone(std::size_t bytesRecorded) {
-  const auto start = std::chrono::steady_clock::now();
+  const double start = CpuNow();
   inner->OnRecordingDone(bytesRecorded);
   *seconds += SecondsSince(start);
 }
@@ -132,7 +139,7 @@ bool SimulatedBalloonRun::Run(const std::function<void(int, int)>& progress) {
   window_->OnCommand(options_.stepDegrees == 5 ? cmd::kStep5 : cmd::kStep10);
   measured_ = 0;
   stationSeconds_ = 0;
-  const auto start = std::chrono::steady_clock::now();
+  const double start = CpuNow();
   window_->OnCommand(cmd::kRunTest);
   stationSeconds_ += SecondsSince(start);
 

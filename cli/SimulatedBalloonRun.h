@@ -64,7 +64,7 @@ class SimulatedBalloonRun {
   RecordedMessages& MessageLog() { return messages_; }
   /// Points measured by the last Run.
   int MeasuredPoints() const { return measured_; }
-  /// Wall seconds the station itself spent in the last Run: its timers (the sequence, the
+  /// CPU seconds the station itself spent in the last Run: its timers (the sequence, the
   /// moves, starting each measurement) and the dialog's processing of each recording. The
   /// rest of a run's time goes to the simulated world, above all rendering the recordings.
   double StationSeconds() const { return stationSeconds_; }

@@ -73,10 +73,13 @@ QPainter& QtCanvas::Painter() {
 
 void QtCanvas::Flush() {
   if (painter_.isActive()) painter_.end();
+  changePending_ = false;
 }
 
 void QtCanvas::Changed() {
-  if (changed_) changed_();
+  if (!changed_ || changePending_) return;
+  changePending_ = true;
+  changed_();
 }
 
 void QtCanvas::FillRect(int left, int top, int right, int bottom, Rgb colour) {

@@ -17,8 +17,9 @@ QFont FontFor(FontRole role);
 
 class QtCanvas : public Canvas {
  public:
-  /// Paints into `image`, which must outlive the canvas. `changed` is called after each
-  /// drawing operation (the widget schedules a repaint; Qt merges them).
+  /// Paints into `image`, which must outlive the canvas. `changed` is called after the
+  /// first drawing operation since the image was last flushed (the widget schedules one
+  /// repaint, whose paint event flushes): once per redraw, however many cells it draws.
   explicit QtCanvas(QImage& image, std::function<void()> changed = {});
   ~QtCanvas() override;
 
@@ -30,7 +31,8 @@ class QtCanvas : public Canvas {
   void SetPixel(int x, int y, Rgb colour) override;
   void Text(int x, int y, std::string_view text, const TextStyle& style) override;
 
-  /// Ends the open painter so the image can be shown or copied.
+  /// Ends the open painter so the image can be shown or copied; the next drawing
+  /// operation calls `changed` again.
   void Flush();
 
  private:
@@ -40,6 +42,7 @@ class QtCanvas : public Canvas {
   QImage& image_;
   QPainter painter_;
   std::function<void()> changed_;
+  bool changePending_ = false;  // `changed` was called and the image not flushed since
 };
 
 }  // namespace balloon

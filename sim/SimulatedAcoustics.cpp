@@ -29,9 +29,27 @@ struct NoiseSource {
     z ^= z >> 31;
     return (static_cast<double>(z >> 11) + 0.5) / 9007199254740992.0;  // (0, 1)
   }
+  // Marsaglia's polar method: a point drawn uniformly in the unit disc gives two
+  // independent normal deviates for one logarithm and no cosine; the second one is kept
+  // for the next call.
   double Gaussian() {
-    return std::sqrt(-2.0 * std::log(Uniform())) * std::cos(2.0 * std::numbers::pi * Uniform());
+    if (spareReady) {
+      spareReady = false;
+      return spare;
+    }
+    double u, v, s;
+    do {
+      u = 2.0 * Uniform() - 1.0;
+      v = 2.0 * Uniform() - 1.0;
+      s = u * u + v * v;
+    } while (s >= 1.0 || s == 0.0);
+    const double factor = std::sqrt(-2.0 * std::log(s) / s);
+    spare = v * factor;
+    spareReady = true;
+    return u * factor;
   }
+  double spare = 0;
+  bool spareReady = false;
 };
 
 std::int32_t Quantise(double value) {
@@ -172,7 +190,7 @@ void SimulatedAcoustics::Render(std::span<const std::int32_t> play, std::int64_t
                                 std::span<std::uint8_t> record, std::uint64_t recordingNumber) {
   const std::int64_t recordFrames = static_cast<std::int64_t>(record.size() / 8);
   const std::int64_t playFrames = static_cast<std::int64_t>(play.size() / 2);
-  NoiseSource noise{settings_.seed * 0x9E3779B97F4A7C15ull + recordingNumber};
+  NoiseSource noise{settings_.seed * 0x9E3779B97F4A7C15ull + recordingNumber, 0.0, false};
   if (playFrames == 0) {  // nothing played: the inputs hear the microphone's noise only
     for (std::int64_t r = 0; r < recordFrames; ++r) {
       le::WriteI32(record, static_cast<std::size_t>(8 * r), 0);

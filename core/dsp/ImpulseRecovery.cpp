@@ -28,9 +28,8 @@ constexpr size_t kCopyCleared = 536'000;     // InResponseCopy is cleared this f
 // the exactly rounded one.
 void Deconvolve(MeasurementStores& stores, int order, const float* y, float* out) {
   const size_t length = (size_t{1} << order) - 1;
-  CorrelateWithMls(stores, order, std::span<const float>(y, length), std::span<float>(out, length));
-  const float divisor = static_cast<float>(length);
-  for (size_t v = 0; v < length; ++v) out[v] /= divisor;
+  CorrelateWithMls(stores, order, std::span<const float>(y, length), std::span<float>(out, length),
+                   static_cast<float>(length));
 }
 
 int FindPeak(const float* response, size_t length) {
@@ -63,9 +62,7 @@ int DeconvolveChannel(MeasurementStores& stores, int order, StoreArray<float>& r
   Deconvolve(stores, order, record.data(), response);
   const int peak = FindPeak(response, length);
 
-  Clear(stores.hadamardWork, 0, kRecordSamples);
-  Clear(stores.fftWork, 0, kRecordSamples);
-  Clear(record, 0, kRecordSamples);
+  // The second pass writes record[0..L-1]; the rest of it is cleared below.
   for (size_t i = 0; i < static_cast<size_t>(peak); ++i) period[i] = period[i + length];
   Deconvolve(stores, order, period, record.data());
   Clear(record, length, kRecordSamples);
@@ -85,8 +82,10 @@ void Align(MeasurementStores& stores, size_t length, StoreArray<float>& record, 
   std::fill_n(out, kResponseLeadIn, 0.0f);
   for (size_t v = 0; v < length; ++v) out[kResponseLeadIn + v] = 2 * h[v];
   if (!keepCopy) return;
-  Clear(stores.inResponseCopy, 0, kCopyCleared);
+  // Cleared up to 536,000 samples, the response written in between.
+  Clear(stores.inResponseCopy, 0, kResponseLeadIn);
   std::copy_n(out + kResponseLeadIn, length, stores.inResponseCopy.data() + kResponseLeadIn);
+  Clear(stores.inResponseCopy, kResponseLeadIn + length, kCopyCleared);
 }
 
 bool StoresFit(const MeasurementStores& stores, int order) {

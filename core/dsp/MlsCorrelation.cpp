@@ -119,8 +119,10 @@ void WalshHadamardTransform(std::span<float> data, int size) {
   TransformBaseline(data.data(), n);
 }
 
-bool CorrelateWithMls(MeasurementStores& stores, int order, std::span<const float> y,
-                      std::span<float> out) {
+namespace {
+
+bool Correlate(MeasurementStores& stores, int order, std::span<const float> y, std::span<float> out,
+               const float* divisor) {
   if (order < kMinMlsOrder || order > kMaxMlsOrder) return false;
   const size_t length = (size_t{1} << order) - 1, size = length + 1;
   if (y.size() < length || out.size() < length || stores.hadamardWork.size() < size ||
@@ -135,8 +137,25 @@ bool CorrelateWithMls(MeasurementStores& stores, int order, std::span<const floa
   for (size_t w = 0; w < length; ++w) work[static_cast<std::uint32_t>(scatter[w]) & mask] = y[w];
   work[0] = 0;
   WalshHadamardTransform(stores.hadamardWork.span(), static_cast<int>(size));
-  for (size_t k = 0; k < length; ++k) out[k] = work[static_cast<std::uint32_t>(gather[k]) & mask];
+  if (divisor) {
+    const float d = *divisor;
+    for (size_t k = 0; k < length; ++k) out[k] = work[static_cast<std::uint32_t>(gather[k]) & mask] / d;
+  } else {
+    for (size_t k = 0; k < length; ++k) out[k] = work[static_cast<std::uint32_t>(gather[k]) & mask];
+  }
   return true;
+}
+
+}  // namespace
+
+bool CorrelateWithMls(MeasurementStores& stores, int order, std::span<const float> y,
+                      std::span<float> out) {
+  return Correlate(stores, order, y, out, nullptr);
+}
+
+bool CorrelateWithMls(MeasurementStores& stores, int order, std::span<const float> y,
+                      std::span<float> out, float divisor) {
+  return Correlate(stores, order, y, out, &divisor);
 }
 
 }  // namespace balloon

@@ -24,4 +24,9 @@ void WalshHadamardTransform(std::span<float> data, int size);
 bool CorrelateWithMls(MeasurementStores& stores, int order, std::span<const float> y,
                       std::span<float> out);
 
+/// The same with every output divided by `divisor` on the way out: the quotients are
+/// those of dividing the outputs afterwards, without a second pass over them.
+bool CorrelateWithMls(MeasurementStores& stores, int order, std::span<const float> y,
+                      std::span<float> out, float divisor);
+
 }  // namespace balloon

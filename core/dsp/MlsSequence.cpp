@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace balloon {
 
@@ -44,40 +47,46 @@ std::size_t Cleared(std::size_t storeSize) { return std::min(storeSize, kCleared
 
 int MlsOrderOfLengthIndex(int mlsLengthIndex) { return std::clamp(mlsLengthIndex, 0, 5) + 13; }
 
-std::string BuildMlsTables(MeasurementStores& stores, int order) {
+namespace {
+
+std::uint32_t Bit(const std::vector<std::int32_t>& bits, std::size_t c) {
+  return (static_cast<std::uint32_t>(bits[c / 32]) >> (c % 32)) & 1u;
+}
+
+std::unique_ptr<const MlsOrderTables> MakeTables(int order) {
   const auto& row = kTapTable[static_cast<std::size_t>(order - 1)];
   int tapCount = 0;
   while (tapCount < 4 && row[static_cast<std::size_t>(tapCount)] != -1) ++tapCount;
   const std::size_t length = (std::size_t{1} << order) - 1;
+  auto t = std::make_unique<MlsOrderTables>();
 
   // Sequence: r starts at 1; the fed-back bit is both the new register bit and the element.
-  auto& bits = stores.mlsBits;
-  std::fill_n(bits.data(), Cleared(bits.size()), 0);
+  auto& bits = t->bits;
+  bits.assign((length + 31) / 32, 0);
   std::uint32_t r = 1;
   for (std::size_t c = 0; c < length; ++c) {
     std::uint32_t f = 0;
-    for (int t = 0; t < tapCount; ++t) f ^= (r >> row[static_cast<std::size_t>(t)]) & 1u;
+    for (int tap = 0; tap < tapCount; ++tap) f ^= (r >> row[static_cast<std::size_t>(tap)]) & 1u;
     r = 2 * r + f;
     if (f) bits[c / 32] |= static_cast<std::int32_t>(1u << (c % 32));
   }
 
   // Scatter: the `order` elements ending at i, read backwards, element i the top bit.
-  auto& scatter = stores.mlsScatterTable;
-  std::fill_n(scatter.data(), Cleared(scatter.size()), 0);
+  auto& scatter = t->scatter;
+  scatter.assign(length, 0);
   const unsigned top = static_cast<unsigned>(order - 1);
   std::uint32_t window = 0;
   for (int l = 0; l < order; ++l)
-    window |= static_cast<std::uint32_t>(MlsBit(bits, (length - static_cast<std::size_t>(l)) % length))
-              << (top - static_cast<unsigned>(l));
+    window |= Bit(bits, (length - static_cast<std::size_t>(l)) % length) << (top - static_cast<unsigned>(l));
   for (std::size_t i = 0; i < length; ++i) {
-    if (i > 0) window = (window >> 1) | (static_cast<std::uint32_t>(MlsBit(bits, i)) << top);
+    if (i > 0) window = (window >> 1) | (Bit(bits, i) << top);
     scatter[i] = static_cast<std::int32_t>(window);
   }
 
   // Gather: every row whose window holds a single one at a new position l contributes,
   // for every k, bit (order - 1 - l) = element (j - k) mod L.
-  auto& gather = stores.mlsGatherTable;
-  std::fill_n(gather.data(), Cleared(gather.size()), 0);
+  auto& gather = t->gather;
+  gather.assign(length, 0);
   std::uint32_t used = 0;
   const std::uint32_t all = (std::uint32_t{1} << order) - 1;
   for (std::size_t j = 0; j < length && used != all; ++j) {
@@ -87,10 +96,41 @@ std::string BuildMlsTables(MeasurementStores& stores, int order) {
     const int bit = std::countr_zero(w);
     std::size_t source = j;  // (j - k) mod L
     for (std::size_t k = 0; k < length; ++k) {
-      if (MlsBit(bits, source)) gather[k] |= static_cast<std::int32_t>(1u << bit);
+      if (Bit(bits, source)) gather[k] |= static_cast<std::int32_t>(1u << bit);
       source = source == 0 ? length - 1 : source - 1;
     }
   }
+  return t;
+}
+
+// Copies `from` to the start of `store` and clears the rest of its cleared region.
+void Place(const std::vector<std::int32_t>& from, StoreArray<std::int32_t>& store) {
+  const std::size_t cleared = Cleared(store.size());
+  const std::size_t count = std::min(from.size(), cleared);
+  std::copy_n(from.data(), count, store.data());
+  std::fill(store.data() + count, store.data() + cleared, 0);
+}
+
+}  // namespace
+
+const MlsOrderTables& MlsTablesOf(int order) {
+  static std::mutex guard;
+  static std::unique_ptr<const MlsOrderTables> tables[kMaxMlsOrder + 1];
+  const std::lock_guard lock(guard);
+  auto& slot = tables[order];
+  if (!slot) slot = MakeTables(order);
+  return *slot;
+}
+
+std::string BuildMlsTables(MeasurementStores& stores, int order) {
+  const auto& row = kTapTable[static_cast<std::size_t>(order - 1)];
+  int tapCount = 0;
+  while (tapCount < 4 && row[static_cast<std::size_t>(tapCount)] != -1) ++tapCount;
+  const std::size_t length = (std::size_t{1} << order) - 1;
+  const MlsOrderTables& tables = MlsTablesOf(order);
+  Place(tables.bits, stores.mlsBits);
+  Place(tables.scatter, stores.mlsScatterTable);
+  Place(tables.gather, stores.mlsGatherTable);
 
   char caption[96];
   std::snprintf(caption, sizeof caption, "MLS %d,  Taps [ %d,%d,%d,%d ],  Length = %d   ",

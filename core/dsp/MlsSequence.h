@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/Stores.h"
 
@@ -29,9 +30,21 @@ inline int MlsBit(const StoreArray<std::int32_t>& bits, std::size_t c) {
   return static_cast<int>((static_cast<std::uint32_t>(bits[c / 32]) >> (c % 32)) & 1u);
 }
 
+/// The tables of one order, the same for every run of it: the sequence bits ((L + 31) / 32
+/// words), and the scatter and gather tables (L entries each).
+struct MlsOrderTables {
+  std::vector<std::int32_t> bits, scatter, gather;
+};
+
+/// The tables of `order` (2..18, not checked here), worked out the first time the order is
+/// asked for and kept for the life of the program (about 2 MB at order 18). Any thread.
+const MlsOrderTables& MlsTablesOf(int order);
+
 /// Builds MlsBits, MlsScatterTable and MlsGatherTable for `order` (2..18, not checked
 /// here) and returns the caption text "MLS <taps>,  Taps [ a,b,c,d ],  Length = <L>   ".
-/// Called on the user-interface thread when a run starts; allocates only the caption.
+/// The tables come from MlsTablesOf, copied into the stores at every call (a balloon's
+/// hundreds of runs of one order work them out once). Called when a run starts, from any
+/// thread; allocates the caption, and the order's tables the first time it is asked for.
 std::string BuildMlsTables(MeasurementStores& stores, int order);
 
 }  // namespace balloon

@@ -1,6 +1,14 @@
 #include "files/BalloonFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "base/LittleEndian.h"
@@ -44,15 +52,57 @@ void ApplyBalloonSettings(const BalloonFileSettings& s, MlsSettings& mls,
   display.angleStep = s.angleStep;
 }
 
-BalloonReadResult ReadBalloonFile(const std::string& path, BalloonMatrix& matrix) {
-  const ReadResult file = ReadFilePrefix(path, kMatrixBytes);
-  if (!file.opened) return {BalloonReadStatus::kCannotOpen, {}};
-  if (file.truncated || file.bytes.size() != kMatrixBytes)
-    return {BalloonReadStatus::kNotRecognized, {}};
+namespace {
 
-  const std::span<const std::uint8_t> bytes(file.bytes);
+struct FreeBytes {
+  void operator()(std::uint8_t* p) const { std::free(p); }
+};
+using Bytes = std::unique_ptr<std::uint8_t, FreeBytes>;
+
+struct FileBytes {
+  bool opened = false;
+  std::size_t size = 0;  // kMatrixBytes + 1: longer than a balloon
+};
+
+// Reads up to kMatrixBytes + 1 bytes of the file into `bytes` with plain read() calls,
+// straight from the system's cache into the buffer.
+FileBytes ReadWhole(const std::string& path, std::uint8_t* bytes) {
+  FileBytes result;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return result;
+  result.opened = true;
+  const std::size_t wanted = kMatrixBytes + 1;
+  while (result.size < wanted) {
+    const ssize_t n = ::read(fd, bytes + result.size, wanted - result.size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // end of file, or a read error: the length check refuses it
+    result.size += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return result;
+}
+
+}  // namespace
+
+BalloonReadResult ReadBalloonFile(const std::string& path, BalloonMatrix& matrix) {
+  // The file goes into a buffer first: the matrix changes only once the whole file is in.
+  // The buffer is kept for the next load (one per thread), so its pages are in memory
+  // already; read() fills it, and on a little-endian host the floats are the file's
+  // bytes, copied in one go.
+  thread_local Bytes buffer;
+  if (!buffer) buffer.reset(static_cast<std::uint8_t*>(std::malloc(kMatrixBytes + 1)));
+  if (!buffer) return {BalloonReadStatus::kCannotOpen, {}};
+  const FileBytes file = ReadWhole(path, buffer.get());
+  if (!file.opened) return {BalloonReadStatus::kCannotOpen, {}};
+  if (file.size != kMatrixBytes) return {BalloonReadStatus::kNotRecognized, {}};
+
+  const std::span<const std::uint8_t> bytes(buffer.get(), kMatrixBytes);
   std::span<float> all = matrix.All();
-  for (std::size_t i = 0; i < kMatrixFloats; ++i) all[i] = le::ReadF32(bytes, 4 * i);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(all.data(), bytes.data(), kMatrixBytes);
+  } else {
+    for (std::size_t i = 0; i < kMatrixFloats; ++i) all[i] = le::ReadF32(bytes, 4 * i);
+  }
 
   // Float-stored indexes are truncated; every index is kept inside its list.
   const auto floatField = [&](TrailerField f, int high) {

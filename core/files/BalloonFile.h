@@ -43,8 +43,8 @@ struct BalloonReadResult {
 };
 
 /// Reads a balloon file into `matrix` (trailer included) and returns its settings. The
-/// matrix changes only when the whole file was read and has the right length. UI thread;
-/// allocates a buffer of the file's size.
+/// matrix changes only when the whole file was read and has the right length. Any thread;
+/// the first load on a thread allocates a buffer of the file's size, kept for the next.
 BalloonReadResult ReadBalloonFile(const std::string& path, BalloonMatrix& matrix);
 
 /// Stores `settings` in the matrix trailer, then writes the whole matrix to `path`

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "base/TextNumber.h"
 #include "dsp/AnalysisWindows.h"
@@ -42,6 +44,27 @@ double Pow10Db(double db) { return std::pow(10.0, db * 0.05); }
 
 void Forward(MeasurementStores& stores, StoreArray<float>& data, int n) {
   ComplexFft(2 * n, -1, data.span(), stores.fftIndexWork.span(), stores.fftTrigTable.span());
+}
+
+// Puts real(k) into the real parts of the first n points of `work`, zeros into their
+// imaginary parts, and clears it on to `cleared` floats: one pass instead of a clear and
+// a fill.
+template <typename Real>
+void SetRealPoints(StoreArray<float>& work, int n, std::size_t cleared, Real real) {
+  float* w = work.data();
+  for (int k = 0; k < n; ++k) {
+    w[2 * k] = real(k);
+    w[2 * k + 1] = 0.0f;
+  }
+  const std::size_t end = std::min(cleared, work.size());
+  if (2 * static_cast<std::size_t>(n) < end) std::fill(w + 2 * n, w + end, 0.0f);
+}
+
+// Clears the spectrum arrays from n on: the first n bins are written before they are read.
+void ClearSpectrumTail(MeasurementStores& st, int n) {
+  if (static_cast<std::size_t>(n) >= kSpectrumCleared) return;
+  std::fill(st.spectrumRe.begin() + n, st.spectrumRe.begin() + kSpectrumCleared, 0.0f);
+  std::fill(st.spectrumIm.begin() + n, st.spectrumIm.begin() + kSpectrumCleared, 0.0f);
 }
 
 // Averages the complex bins of the spectrum arrays onto the axis points. On the Ref side
@@ -83,11 +106,9 @@ void ToLevelAndPhase(StoreArray<LevelPhase>& curve) {
   for (int j = 0; j < kPoints; ++j) curve[j] = LevelAndPhase(curve[j].level, curve[j].phase);
 }
 
-// Spreads the filter response at the axis points over the bins (in the spectrum arrays),
+// Spreads the filter response at the axis points over the bins (into `re` and `im`),
 // interpolating between points and extrapolating linearly below the first one.
-void FilterToBins(const Setup& s) {
-  float* re = s.stores.spectrumRe.data();
-  float* im = s.stores.spectrumIm.data();
+void FilterToBins(const Setup& s, float* re, float* im) {
   const auto& h = s.stores.responseCurve;
   std::fill_n(re, s.n, 0.0f);
   std::fill_n(im, s.n, 0.0f);
@@ -125,6 +146,56 @@ void FilterResponseAtAxis(const SplInputs& in) {
     std::fill(response.begin(), response.end(), LevelPhase{1.0f, 0.0f});
 }
 
+// The filter's response spread over the bins depends only on what shapes the filter
+// (F3dB, Q, Slope, the From/To pair and its axis) and on the transform (its size and the
+// rate): it is kept from one measurement to the next and computed again only when one of
+// them changes. One copy per thread; its bins are sized for the longest transform the
+// first time the filter is used, and never again.
+struct FilterBins {
+  bool valid = false;
+  std::string f3db, q, slope;
+  int fromIndex = 0, toIndex = 0, n = 0;
+  double binWidth = 0;
+  std::array<float, kPoints> axis{};
+  std::array<float, kPoints> magnitude{};  // the levels FilterResponseAtAxis leaves behind
+  std::vector<float> re, im;
+
+  bool Matches(const SplInputs& in, const Setup& s) const {
+    const MlsSettings& st = in.settings;
+    return valid && n == s.n && binWidth == s.binWidth && fromIndex == st.fromIndex &&
+           toIndex == st.toIndex && f3db == st.f3dbText && q == st.qText &&
+           slope == st.slopeText && axis == in.axis.Values();
+  }
+};
+
+const FilterBins& MatchedFilterBins(const SplInputs& in, const Setup& s) {
+  thread_local FilterBins bins;
+  LevelPhase* magnitude = in.stores.matchedFilterMagnitude.data();
+  if (bins.Matches(in, s)) {
+    for (int j = 0; j < kPoints; ++j) magnitude[j].level = bins.magnitude[j];
+    return bins;
+  }
+  bins.valid = false;
+  if (bins.re.size() < static_cast<std::size_t>(kMaxFftPoints)) {
+    bins.re.assign(kMaxFftPoints, 0.0f);
+    bins.im.assign(kMaxFftPoints, 0.0f);
+  }
+  FilterResponseAtAxis(in);
+  FilterToBins(s, bins.re.data(), bins.im.data());
+  const MlsSettings& st = in.settings;
+  bins.f3db = st.f3dbText;
+  bins.q = st.qText;
+  bins.slope = st.slopeText;
+  bins.fromIndex = st.fromIndex;
+  bins.toIndex = st.toIndex;
+  bins.n = s.n;
+  bins.binWidth = s.binWidth;
+  bins.axis = in.axis.Values();
+  for (int j = 0; j < kPoints; ++j) bins.magnitude[j] = magnitude[j].level;
+  bins.valid = true;
+  return bins;
+}
+
 bool Refuse(const SplInputs& in, const char* message) {
   in.messages.Show(message, kMlsCaption, MessageIcon::kWarning);
   return false;
@@ -147,39 +218,40 @@ bool CheckFilterRanges(const SplInputs& in) {
 void MatchedFilterSpectrum(const SplInputs& in, const Setup& s, int start) {
   MeasurementStores& st = s.stores;
   const int n = s.n;
-  std::fill(st.hadamardWork.begin(), st.hadamardWork.end(), 0.0f);
-  for (int k = 0; k < n; ++k) st.hadamardWork[2 * k] = st.inResponseCopy[start + k];
+  const float* raw = st.inResponseCopy.data() + start;
+  SetRealPoints(st.hadamardWork, n, kFftCleared, [raw](int k) { return raw[k]; });
   Forward(st, st.hadamardWork, n);
 
-  FilterResponseAtAxis(in);
-  FilterToBins(s);
+  const FilterBins& bins = MatchedFilterBins(in, s);
   float* x = st.hadamardWork.data();
-  const float* hbRe = st.spectrumRe.data();
-  const float* hbIm = st.spectrumIm.data();
+  const float* hbRe = bins.re.data();
+  const float* hbIm = bins.im.data();
   for (int k = 0; k < n; ++k) {
-    const Complex hb(hbRe[k], hbIm[k]);
-    const Complex value = Complex(x[2 * k], x[2 * k + 1]) * std::conj(hb) / (std::norm(hb) + 1e-9);
-    x[2 * k] = static_cast<float>(value.real());
-    x[2 * k + 1] = static_cast<float>(value.imag());
+    // x conj(hb) / (|hb|^2 + 1e-9), written out as the complex operators would do it.
+    const double hr = hbRe[k], hi = hbIm[k];
+    const double xr = x[2 * k], xi = x[2 * k + 1];
+    const double d = hr * hr + hi * hi + 1e-9;
+    x[2 * k] = static_cast<float>((xr * hr - xi * -hi) / d);
+    x[2 * k + 1] = static_cast<float>((xr * -hi + xi * hr) / d);
   }
   // Only the positive frequencies: the real part of the result is half the response.
   std::fill_n(x + n, n, 0.0f);
   ComplexFft(2 * n, 1, st.hadamardWork.span(), st.fftIndexWork.span(), st.fftTrigTable.span());
 
-  std::fill(st.fftWork.begin(), st.fftWork.end(), 0.0f);
   const double offset = (double{x[0]} + x[2]) / 2;
-  for (int k = 0; k < n; ++k)
-    st.fftWork[2 * k] = static_cast<float>((x[2 * k] - offset) * 2 * st.refWindow[k]);
+  const float* window = st.refWindow.data();
+  SetRealPoints(st.fftWork, n, kFftCleared, [x, offset, window](int k) {
+    return static_cast<float>((x[2 * k] - offset) * 2 * window[k]);
+  });
   Forward(st, st.fftWork, n);
 
-  // The filter's bins are still in the spectrum arrays: nothing since has touched them.
   float* re = st.spectrumRe.data();
   float* im = st.spectrumIm.data();
   for (int k = 0; k < n; ++k) {
-    const Complex product =
-        Complex(re[k], im[k]) * Complex(st.fftWork[2 * k], st.fftWork[2 * k + 1]);
-    re[k] = static_cast<float>(product.real());
-    im[k] = static_cast<float>(product.imag());
+    const double hr = hbRe[k], hi = hbIm[k];
+    const double wr = st.fftWork[2 * k], wi = st.fftWork[2 * k + 1];
+    re[k] = static_cast<float>(hr * wr - hi * wi);
+    im[k] = static_cast<float>(hr * wi + hi * wr);
   }
 }
 
@@ -253,12 +325,13 @@ bool ComputeSplCurve(SplInputs in) {
   auto windowSlot = st.CurveSlot(kWindowSlot);
   std::copy_n(st.inWindow.begin(), kPoints, windowSlot.begin());
   windowSlot[kTimeSlotShown] = 1.0f;
-  std::fill_n(st.spectrumRe.begin(), kSpectrumCleared, 0.0f);
-  std::fill_n(st.spectrumIm.begin(), kSpectrumCleared, 0.0f);
-  std::fill_n(st.fftWork.begin(), kFftCleared, 0.0f);
+  ClearSpectrumTail(st, n);
 
   // Reference spectrum.
-  for (int k = 0; k < n; ++k) st.fftWork[2 * k] = st.refRecord[kRefReadStart + k] * st.refWindow[k];
+  const float* refRecord = st.refRecord.data() + kRefReadStart;
+  const float* refWindow = st.refWindow.data();
+  SetRealPoints(st.fftWork, n, kFftCleared,
+                [refRecord, refWindow](int k) { return refRecord[k] * refWindow[k]; });
   Forward(st, st.fftWork, n);
   const bool symmetric = settings.windowType >= kFirstSymmetricWindow;
   if (symmetric) {
@@ -294,9 +367,7 @@ bool ComputeSplCurve(SplInputs in) {
     const double r = std::max(double{st.refLevelCurve[j].level}, 0.0001);
     in.refCorrection[j] = in.axis[j] >= s.halfRate ? 0.0f : static_cast<float>(largest - r);
   }
-  std::fill_n(st.spectrumRe.begin(), kSpectrumCleared, 0.0f);
-  std::fill_n(st.spectrumIm.begin(), kSpectrumCleared, 0.0f);
-  std::fill_n(st.fftWork.begin(), kFftCleared, 0.0f);
+  ClearSpectrumTail(st, n);
   std::fill_n(st.responseCurve.begin(), kPoints, LevelPhase{});
 
   // Measurement spectrum.
@@ -308,7 +379,10 @@ bool ComputeSplCurve(SplInputs in) {
       if (start < width) return Refuse(in, kSymmetricWindowMessage);
       first = start - width;
     }
-    for (int k = 0; k < n; ++k) st.fftWork[2 * k] = st.inRecord[first + k] * st.inWindow[k];
+    const float* inRecord = st.inRecord.data() + first;
+    const float* inWindow = st.inWindow.data();
+    SetRealPoints(st.fftWork, n, kFftCleared,
+                  [inRecord, inWindow](int k) { return inRecord[k] * inWindow[k]; });
     Forward(st, st.fftWork, n);
     for (int k = 0; k < n; ++k) {
       st.spectrumRe[k] = st.fftWork[2 * k];

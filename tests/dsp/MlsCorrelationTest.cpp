@@ -66,6 +66,26 @@ TEST(MlsSequence, EveryOrderGivesPermutationTablesAndAPerfectAutocorrelation) {
   }
 }
 
+// The tables of an order are worked out once and copied at every call: whatever order
+// the stores held before, they end up as fresh stores built for the order do, up to the
+// end of every table's cleared region.
+TEST(MlsSequence, TablesDoNotDependOnTheOrderBuiltBefore) {
+  MeasurementStores fresh, reused;
+  for (int order : {13, 18, 2, 13}) {
+    BuildMlsTables(reused, order);
+    for (auto& table : {&fresh.mlsBits, &fresh.mlsScatterTable, &fresh.mlsGatherTable})
+      std::fill(table->begin(), table->end(), 99);
+    BuildMlsTables(fresh, order);
+    const auto same = [](const StoreArray<std::int32_t>& a, const StoreArray<std::int32_t>& b) {
+      return std::equal(a.begin(), a.begin() + 268'000, b.begin());
+    };
+    EXPECT_TRUE(same(fresh.mlsBits, reused.mlsBits)) << "order " << order;
+    EXPECT_TRUE(same(fresh.mlsScatterTable, reused.mlsScatterTable)) << "order " << order;
+    EXPECT_TRUE(same(fresh.mlsGatherTable, reused.mlsGatherTable)) << "order " << order;
+    EXPECT_EQ(fresh.mlsScatterTable[LengthOf(order)], 0) << "order " << order;
+  }
+}
+
 TEST(MlsCorrelation, AnySignalGivesTheCircularCrossCorrelationAtEveryLag) {
   MeasurementStores stores;
   const int order = 9;

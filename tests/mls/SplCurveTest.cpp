@@ -3,9 +3,11 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "mls/SplCurve.h"
@@ -354,6 +356,61 @@ TEST_F(SplCurveTest, MatchedFilterKeepsAHighPassThatAShortWindowWouldCut) {
   EXPECT_LT(phase, 3.0);
   // Above half the rate the In side has nothing: the floor, as without the filter.
   EXPECT_LT(stores_->responseCurve[749].level, -120.0f);
+}
+
+// The filter's bins are kept between measurements: whatever came before, a curve is the
+// one a first computation (a fresh thread, nothing kept) gives, to the last bit.
+TEST_F(SplCurveTest, MatchedFilterCurveDoesNotDependOnTheMeasurementBefore) {
+  for (int i = 0; i < 3000; ++i)
+    stores_->inRecord[60 + i] = stores_->inResponseCopy[60 + i] =
+        static_cast<float>(std::exp(-i / 400.0) * std::sin(i / 7.0));
+  stores_->refRecord[60] = 4.0f;
+  settings.fftWindowStart = 52;
+  settings.windowWidthText = "300";
+  settings.matchedFilterOn = true;
+  const MlsSettings first = settings;
+  struct Case {
+    const char* change;
+    std::function<void(MlsSettings&)> apply;
+  };
+  const Case cases[] = {
+      {"F3dB", [](MlsSettings& s) { s.f3dbText = "120"; }},
+      {"Q", [](MlsSettings& s) { s.qText = "1.20"; }},
+      {"Slope", [](MlsSettings& s) { s.slopeText = "3.0"; }},
+      {"rate", [](MlsSettings& s) { s.rateIndex = 4; }},
+      {"order", [](MlsSettings& s) { s.mlsLengthIndex = 1; }},
+      {"From", [](MlsSettings& s) { s.fromIndex = 2; }},
+      {"nothing", [](MlsSettings&) {}},
+  };
+  using Curve = std::vector<float>;
+  const auto computed = [&] {
+    EXPECT_TRUE(Compute());
+    Curve curve;
+    for (int j = 0; j < 750; ++j) {
+      curve.push_back(stores_->responseCurve[j].level);
+      curve.push_back(stores_->responseCurve[j].phase);
+      curve.push_back(stores_->matchedFilterMagnitude[j].level);
+    }
+    return curve;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    settings = first;
+    c.apply(settings);
+    axis.Compute(settings.fromIndex, settings.toIndex);
+    Curve fresh;
+    std::thread([&] { fresh = computed(); }).join();
+    const MlsSettings changed = settings;
+    settings = first;
+    axis.Compute(settings.fromIndex, settings.toIndex);
+    computed();
+    settings = changed;
+    axis.Compute(settings.fromIndex, settings.toIndex);
+    const Curve afterFirst = computed();
+    ASSERT_EQ(afterFirst.size(), fresh.size());
+    EXPECT_EQ(0, std::memcmp(afterFirst.data(), fresh.data(), fresh.size() * sizeof(float)));
+    EXPECT_EQ(0, std::memcmp(computed().data(), fresh.data(), fresh.size() * sizeof(float)));
+  }
 }
 
 }  // namespace

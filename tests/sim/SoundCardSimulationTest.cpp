@@ -176,6 +176,22 @@ TEST_F(SoundCardSimulationTest, MicrophoneNoiseHasItsLevelAndRepeatsForTheSameSe
     power += Sample(first, f, 1) * Sample(first, f, 1);
   }
   EXPECT_NEAR(std::sqrt(power / (kRecordBytes / 8)), 1e-3L, 2e-5L);
+  // Normal and white: the shares within one and two RMS of zero, no mean, and neighbours
+  // (the two deviates of one draw among them) uncorrelated.
+  const std::size_t frames = kRecordBytes / 8;
+  long double sum = 0, lagged = 0;
+  std::size_t withinOne = 0, withinTwo = 0;
+  for (std::size_t f = 0; f < frames; ++f) {
+    const long double x = Sample(first, f, 1) / 1e-3L;
+    sum += x;
+    withinOne += std::fabs(x) < 1;
+    withinTwo += std::fabs(x) < 2;
+    if (f + 1 < frames) lagged += x * Sample(first, f + 1, 1) / 1e-3L;
+  }
+  EXPECT_NEAR(sum / frames, 0.0L, 0.01L);
+  EXPECT_NEAR(static_cast<double>(withinOne) / frames, 0.6827, 0.005);
+  EXPECT_NEAR(static_cast<double>(withinTwo) / frames, 0.9545, 0.003);
+  EXPECT_NEAR(lagged / frames, 0.0L, 0.01L);
 
   const auto second = PlayAndRecord(silence);
   EXPECT_NE(first, second);  // every recording has noise of its own
