@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <numbers>
 
@@ -20,6 +21,10 @@ constexpr double kTiny = 1e-30;
 // sweep's own spectrum (whose level falls by 30 dB over three decades).
 constexpr double kEdgeOctaves = 1.0 / 3.0;
 constexpr double kInBandRegularisation = 1e-8;
+constexpr double kLowestBand = 1e-9;  // the band-pass's floor, for its logarithm
+// A harmonic whose neighbours stand closer than twice this is not cut out.
+constexpr int kShortestHalfWindow = 64;
+const double kHarmonicMargin = std::cbrt(2.0);  // a third of an octave
 // Where the MLS recovery's layout starts and how much of it there is (order 18).
 constexpr int kPlacedLeadIn = kResponseLeadIn;
 constexpr int kPlacedSamples = 262'143;
@@ -32,9 +37,8 @@ int Wrap(long long index, int n) {
 }
 
 // The weight of sample i of a window of `length`: a half-Hann rise over the first `rise`
-// samples, flat, and a half-Hann fall over the last quarter.
-float WindowAt(int i, int length, int rise) {
-  const int fall = length / 4;
+// samples, flat, and a half-Hann fall over the last `fall`.
+float WindowAt(int i, int length, int rise, int fall) {
   double w = 1.0;
   if (i < rise) w = 0.5 * (1.0 - std::cos(std::numbers::pi * (i + 0.5) / rise));
   const int fromEnd = length - 1 - i;
@@ -79,6 +83,7 @@ SweepDeconvolution::SweepDeconvolution(const ExpSweep& sweep, SweepWindows windo
   for (std::size_t k = 0; k < n; ++k)
     largest = std::max(largest, double{work_[2 * k]} * work_[2 * k] + double{work_[2 * k + 1]} * work_[2 * k + 1]);
   const double f1 = sweep.Settings().startHz, f2 = sweep.Settings().stopHz;
+  std::vector<float> logBand(n);
   for (std::size_t k = 0; k < n; ++k) {
     const double hz = static_cast<double>(std::min(k, n - k)) * rate_ / n_;
     double outside = 0;
@@ -86,9 +91,30 @@ SweepDeconvolution::SweepDeconvolution(const ExpSweep& sweep, SweepWindows windo
     if (hz > f2) outside = std::min(1.0, std::log2(hz / f2) / kEdgeOctaves);
     const double fade = 0.5 * (1.0 - std::cos(std::numbers::pi * outside));
     const double re = work_[2 * k], im = work_[2 * k + 1];
-    const double denominator = re * re + im * im + largest * (kInBandRegularisation + fade);
+    const double power = re * re + im * im;
+    const double denominator = power + largest * (kInBandRegularisation + fade);
     inverse_[2 * k] = static_cast<float>(re / denominator);
     inverse_[2 * k + 1] = static_cast<float>(-im / denominator);
+    logBand[k] = static_cast<float>(std::log(std::max(power / denominator, kLowestBand)));
+  }
+
+  // The sweep times this inverse is a band-pass of zero phase, which rings as long before
+  // the response as after it (at the low edge for tens of milliseconds), and every window
+  // would cut that ringing off. Its minimum-phase twin, from the folded cepstrum of its
+  // log magnitude, rings only afterwards: the inverse takes that phase on.
+  std::fill(work_.begin(), work_.end(), 0.0f);
+  for (std::size_t k = 0; k < n; ++k) work_[2 * k] = logBand[k];
+  ComplexFft(2 * n_, 1, work_, fftIndex_, fftTable_);
+  for (std::size_t k = 0; k < n; ++k) {
+    work_[2 * k] = k == 0 || k == n / 2 ? work_[2 * k] : k < n / 2 ? 2 * work_[2 * k] : 0.0f;
+    work_[2 * k + 1] = 0.0f;
+  }
+  ComplexFft(2 * n_, -1, work_, fftIndex_, fftTable_);
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::complex<float> turned =
+        std::complex<float>(inverse_[2 * k], inverse_[2 * k + 1]) * std::polar(1.0f, work_[2 * k + 1]);
+    inverse_[2 * k] = turned.real();
+    inverse_[2 * k + 1] = turned.imag();
   }
 }
 
@@ -139,35 +165,41 @@ void SweepDeconvolution::PlaceWindows() {
   const int pre = windows_.preSamples;
   const int r = peaks_.refPeak;
   const int a = std::max(peaks_.inPeak, r);  // the In response cannot come before the drive
-  linearStart_ = Wrap(static_cast<long long>(r) - pre, n_);
-  double previous = 0;
+  // A harmonic's response need not start at its peak: its phase against the fundamental
+  // is the nonlinearity's own, and a turned phase spreads the response to both sides. So
+  // each harmonic's window reaches halfway to its neighbours' peaks (the linear
+  // response's beyond H2, the unseparated H6's beyond H5), tapered over the outer halves.
+  const auto advance = [&](int k) { return k == 1 ? static_cast<double>(a - r) : sweep_.HarmonicAdvance(k); };
+  const int half = windows_.harmonicSamples / 2;
   for (int k = kFirstHarmonic; k <= kLastHarmonic; ++k) {
-    const double advance = sweep_.HarmonicAdvance(k);
     const auto slot = static_cast<std::size_t>(k - kFirstHarmonic);
-    harmonicStart_[slot] = Wrap(static_cast<long long>(a) - std::llround(advance) - pre, n_);
-    // A harmonic's window ends where the next lower one's (or the linear one's) starts.
-    const double room = k == kFirstHarmonic ? advance - (a - r) : advance - previous;
-    int length = std::min(windows_.harmonicSamples, static_cast<int>(std::floor(room)));
-    if (length < std::max(32, 4 * pre)) length = 0;
-    harmonicLength_[slot] = length;
-    previous = advance;
+    const int before = std::min(half, static_cast<int>(std::floor((advance(k + 1) - advance(k)) / 2)));
+    const int after = std::min(half, static_cast<int>(std::floor((advance(k) - advance(k - 1)) / 2)));
+    harmonicStart_[slot] = Wrap(static_cast<long long>(a) - std::llround(advance(k)) - before, n_);
+    const bool separable = before >= kShortestHalfWindow && after >= kShortestHalfWindow;
+    harmonicLength_[slot] = separable ? before + after : 0;
+    harmonicRise_[slot] = before / 2;
+    harmonicFall_[slot] = after / 2;
   }
-  const long long linearRoom = static_cast<long long>(n_) - std::llround(previous) + (a - r);
+  linearStart_ = Wrap(static_cast<long long>(r) - pre, n_);
+  // The linear windows end where the farthest harmonic's begins.
+  const int farthest = harmonicStart_[static_cast<std::size_t>(kLastHarmonic - kFirstHarmonic)];
+  const int linearRoom = Wrap(static_cast<long long>(farthest) - linearStart_, n_);
   linearLength_ = static_cast<int>(std::clamp<long long>(linearRoom, 0, windows_.linearSamples));
 }
 
 // Windows two responses into the real and imaginary parts of one transform and splits
 // its result into their spectra (bins 0 .. m/2): pair 0 keeps the complex spectra of
 // Ref and In, pairs 1 and 2 the power of H2, H3 and of H4, H5.
-void SweepDeconvolution::CutAndTransform(int pair, int startA, int lengthA, const float* a, int startB,
-                                         int lengthB, const float* b) {
+void SweepDeconvolution::CutAndTransform(int pair, const Cut& first, const float* a, const Cut& second,
+                                         const float* b) {
   std::fill(curveWork_.begin(), curveWork_.end(), 0.0f);
-  const int rise = windows_.preSamples / 2;
-  for (int i = 0; i < lengthA; ++i)
-    curveWork_[2 * static_cast<std::size_t>(i)] = a[Wrap(static_cast<long long>(startA) + i, n_)] * WindowAt(i, lengthA, rise);
-  for (int i = 0; i < lengthB; ++i)
+  for (int i = 0; i < first.length; ++i)
+    curveWork_[2 * static_cast<std::size_t>(i)] =
+        a[Wrap(static_cast<long long>(first.start) + i, n_)] * WindowAt(i, first.length, first.rise, first.fall);
+  for (int i = 0; i < second.length; ++i)
     curveWork_[2 * static_cast<std::size_t>(i) + 1] =
-        b[Wrap(static_cast<long long>(startB) + i, n_)] * WindowAt(i, lengthB, rise);
+        b[Wrap(static_cast<long long>(second.start) + i, n_)] * WindowAt(i, second.length, second.rise, second.fall);
   ComplexFft(2 * m_, -1, curveWork_, fftIndex_, fftTable_);
   const float* z = curveWork_.data();
   for (int k = 0; k <= m_ / 2; ++k) {
@@ -208,12 +240,14 @@ double SweepDeconvolution::BandPower(const std::vector<float>& power, double loH
 }
 
 void SweepDeconvolution::ComputeCurves(std::span<const float, kFrequencyPoints> axis, SweepCurves& curves) {
-  CutAndTransform(0, linearStart_, linearLength_, refIr_.data(), linearStart_, linearLength_, inIr_.data());
-  for (int pair = 1; pair <= 2; ++pair) {
-    const int k = kFirstHarmonic + 2 * (pair - 1);
-    CutAndTransform(pair, HarmonicWindowStart(k), HarmonicWindowLength(k), inIr_.data(),
-                    HarmonicWindowStart(k + 1), HarmonicWindowLength(k + 1), inIr_.data());
-  }
+  const Cut linear{linearStart_, linearLength_, windows_.preSamples / 2, linearLength_ / 4};
+  CutAndTransform(0, linear, refIr_.data(), linear, inIr_.data());
+  const auto cut = [&](int k) {
+    const auto slot = static_cast<std::size_t>(k - kFirstHarmonic);
+    return Cut{harmonicStart_[slot], harmonicLength_[slot], harmonicRise_[slot], harmonicFall_[slot]};
+  };
+  CutAndTransform(1, cut(2), inIr_.data(), cut(3), inIr_.data());
+  CutAndTransform(2, cut(4), inIr_.data(), cut(5), inIr_.data());
 
   // Band edges of axis point j: halfway (on the log scale) to its neighbours.
   const auto edges = [&](int j, double& lo, double& hi) {
@@ -226,6 +260,12 @@ void SweepDeconvolution::ComputeCurves(std::span<const float, kFrequencyPoints> 
   };
 
   const double f1 = sweep_.Settings().startHz, f2 = sweep_.Settings().stopHz;
+  // The Ref's largest level is taken an octave inside the band's ends, where the sweep's
+  // start and stop ripple; a harmonic is measured a third of an octave inside them (its own
+  // sweep starts and stops elsewhere than the one it is divided by).
+  const bool wide = f2 > 4 * f1;
+  const double refLow = wide ? 2 * f1 : f1, refHigh = wide ? f2 / 2 : f2;
+  const double harmonicLow = f1 * kHarmonicMargin, harmonicHigh = f2 / kHarmonicMargin;
   const double binHz = rate_ / m_;
   double largestRef = -std::numeric_limits<double>::infinity();
   for (int j = 0; j < kFrequencyPoints; ++j) {
@@ -254,7 +294,7 @@ void SweepDeconvolution::ComputeCurves(std::span<const float, kFrequencyPoints> 
     }
     const double refDb = 10 * std::log10(refPower + kTiny);
     const double f = axis[static_cast<std::size_t>(j)];
-    if (f >= f1 && f <= f2) largestRef = std::max(largestRef, refDb);
+    if (f >= refLow && f <= refHigh) largestRef = std::max(largestRef, refDb);
     curves.level[static_cast<std::size_t>(j)] = static_cast<float>(10 * std::log10(inPower + kTiny) - refDb);
     curves.phase[static_cast<std::size_t>(j)] = static_cast<float>(std::atan2(crossIm, crossRe) * kDegreesPerRadian);
 
@@ -263,7 +303,7 @@ void SweepDeconvolution::ComputeCurves(std::span<const float, kFrequencyPoints> 
     for (int k = kFirstHarmonic; k <= kLastHarmonic; ++k) {
       const auto slot = static_cast<std::size_t>(k - kFirstHarmonic);
       float ratio = std::numeric_limits<float>::quiet_NaN();
-      if (harmonicLength_[slot] > 0 && f >= f1 && k * f <= f2 && inPower > 0) {
+      if (harmonicLength_[slot] > 0 && f >= harmonicLow && k * f <= harmonicHigh && inPower > 0) {
         ratio = static_cast<float>(std::sqrt(BandPower(harmonicPower_[slot], k * lo, k * hi) / inPower));
         sumSquares += double{ratio} * ratio;
       }
@@ -274,7 +314,9 @@ void SweepDeconvolution::ComputeCurves(std::span<const float, kFrequencyPoints> 
                                                   : static_cast<float>(std::sqrt(sumSquares));
   }
   if (!std::isfinite(largestRef)) largestRef = 0;
-  for (float& level : curves.level) level = static_cast<float>(level + largestRef);
+  // On the scale of the MLS curves, whose recovered responses hold 2 x the response.
+  const double scale = largestRef + 20 * std::log10(2.0);
+  for (float& level : curves.level) level = static_cast<float>(level + scale);
 }
 
 ImpulsePeaks SweepDeconvolution::PlaceInStores(MeasurementStores& stores, std::string_view frontWindowText) const {
@@ -287,10 +329,8 @@ ImpulsePeaks SweepDeconvolution::PlaceInStores(MeasurementStores& stores, std::s
   const int start = peaks_.refPeak - static_cast<int>(lead);
   // Up to where the farthest harmonic's window starts: the SPL computation's window must
   // never reach a harmonic.
-  const int a = std::max(peaks_.inPeak, peaks_.refPeak);
-  const long long harmonicsFrom =
-      static_cast<long long>(n_) + a - std::llround(sweep_.HarmonicAdvance(kLastHarmonic)) - windows_.preSamples;
-  const int count = static_cast<int>(std::clamp<long long>(harmonicsFrom - start, 0, kPlacedSamples));
+  const int farthest = harmonicStart_[static_cast<std::size_t>(kLastHarmonic - kFirstHarmonic)];
+  const int count = std::min(Wrap(static_cast<long long>(farthest) - start, n_), kPlacedSamples);
   for (int v = 0; v < count; ++v) {
     const auto at = static_cast<std::size_t>(kPlacedLeadIn + v);
     const int i = start + v;

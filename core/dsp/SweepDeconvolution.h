@@ -27,18 +27,21 @@ namespace balloon {
 
 struct SweepWindows {
   int linearSamples = 32'768;  // the window over the linear responses
-  int harmonicSamples = 8'192; // the longest window over one harmonic's response
-  int preSamples = 64;         // each window starts this far before its response's peak
+  int harmonicSamples = 16'384;  // the longest window over one harmonic's response
+  int preSamples = 64;          // the linear windows start this far before the Ref's peak
 };
 
 /// How many harmonics the curves hold: H2 .. H5.
 constexpr int kSweepHarmonics = kLastHarmonic - kFirstHarmonic + 1;
 
 struct SweepCurves {
-  std::array<float, kFrequencyPoints> level{};  // dB: In - Ref + the largest Ref level
+  /// dB: In - Ref + the largest Ref level (taken an octave inside the sweep's ends), on
+  /// the MLS curves' scale (their recovered responses hold 2 x the response).
+  std::array<float, kFrequencyPoints> level{};
   std::array<float, kFrequencyPoints> phase{};  // degrees (57.288 per radian), In - Ref
   /// Amplitude of harmonic k (index k - 2) relative to the fundamental, as a ratio; NaN
-  /// where it is not measured: its frequency k·f above the sweep's stop, f below its start.
+  /// where it is not measured: f less than a third of an octave above the sweep's start,
+  /// or its frequency k·f less than a third of an octave below the sweep's stop.
   std::array<std::array<float, kFrequencyPoints>, kSweepHarmonics> harmonic{};
   /// Total harmonic distortion, sqrt of the sum of the measured harmonics' squares, as a
   /// ratio; NaN where not even H2 is measured.
@@ -77,7 +80,8 @@ class SweepDeconvolution {
   std::span<const float> InResponse() const { return inIr_; }
   ImpulsePeaks Peaks() const { return peaks_; }
   /// Where harmonic k's window starts in InResponse (circularly), and its length: 0 when
-  /// the harmonic stands too close to its neighbour to be cut out alone.
+  /// the harmonic stands too close to its neighbours to be cut out alone. Each reaches
+  /// halfway to its neighbours' peaks, at most harmonicSamples / 2 to either side.
   int HarmonicWindowStart(int k) const { return harmonicStart_[static_cast<std::size_t>(k - kFirstHarmonic)]; }
   int HarmonicWindowLength(int k) const { return harmonicLength_[static_cast<std::size_t>(k - kFirstHarmonic)]; }
   /// The linear windows' length (both channels, from the Ref peak less preSamples).
@@ -97,12 +101,11 @@ class SweepDeconvolution {
   ImpulsePeaks PlaceInStores(MeasurementStores& stores, std::string_view frontWindowText) const;
 
  private:
-  struct Band {
-    float lo = 0, hi = 0;  // bins (fractional) whose power makes one axis point
+  struct Cut {
+    int start = 0, length = 0, rise = 0, fall = 0;  // a window over a response, in samples
   };
   void PlaceWindows();
-  void CutAndTransform(int pair, int startA, int lengthA, const float* a, int startB, int lengthB,
-                       const float* b);
+  void CutAndTransform(int pair, const Cut& first, const float* a, const Cut& second, const float* b);
   double BandPower(const std::vector<float>& power, double loHz, double hiHz) const;
 
   ExpSweep sweep_;
@@ -122,6 +125,8 @@ class SweepDeconvolution {
   ImpulsePeaks peaks_;
   std::array<int, kSweepHarmonics> harmonicStart_{};
   std::array<int, kSweepHarmonics> harmonicLength_{};
+  std::array<int, kSweepHarmonics> harmonicRise_{};
+  std::array<int, kSweepHarmonics> harmonicFall_{};
   int linearStart_ = 0;
   int linearLength_ = 0;
 };

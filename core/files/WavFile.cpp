@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
+
+#include "base/LittleEndian.h"
 
 namespace balloon {
 
@@ -151,6 +154,14 @@ WavReadResult ReadWavFile(const std::string& path) {
   const int subtype = info.format & SF_FORMAT_SUBMASK;
   if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX) {
     result.error = path + " is not a WAV file";
+    return result;
+  }
+  // libsndfile reads a cut file as far as it goes; a recording cut short is refused, so
+  // that nothing of it is lost without a word. The RIFF chunk says how long the file was.
+  const std::span<const std::uint8_t> bytes(memory.bytes);
+  if (bytes.size() >= 8 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
+      static_cast<std::uint64_t>(le::ReadU32(bytes, 4)) + 8 > bytes.size()) {
+    result.error = path + " is cut short: it ends before its last sample";
     return result;
   }
   if (info.channels != 2) {

@@ -157,8 +157,8 @@ TEST(ExpSweep, FrequencyRisesByTheSameRatioInEqualTimes) {
 
 // A high-pass at 60 Hz and a +6 dB peak at 1 kHz, delayed and scaled; the Ref is the sweep
 // itself at another delay and gain. The curve is the filter's level (times the In gain:
-// the Ref's flat level is both subtracted and added back), within 0.1 dB from 50 Hz to
-// 0.8 x the stop frequency.
+// the Ref's flat level is both subtracted and added back; and times 2, the MLS curves'
+// scale), within 0.1 dB from 50 Hz to 0.8 x the stop frequency.
 TEST(SweepDeconvolution, RecoversAKnownFiltersLevelWithinATenthOfADecibel) {
   const ExpSweep sweep{ExpSweepSettings{}};
   SweepDeconvolution deconvolution(sweep);
@@ -170,8 +170,9 @@ TEST(SweepDeconvolution, RecoversAKnownFiltersLevelWithinATenthOfADecibel) {
   const std::vector<float> ref = Channel(x, 7, 0.5), in = Channel(peak.Filter(highPass.Filter(x)), 130, 0.3);
 
   const ImpulsePeaks peaks = deconvolution.Deconvolve(ref, in);
-  EXPECT_EQ(peaks.refPeak, 7);
-  EXPECT_GT(peaks.inPeak, 130);
+  // The deconvolution's band-pass is of minimum phase: peaks come a few samples late.
+  EXPECT_NEAR(peaks.refPeak, 7, 3);
+  EXPECT_NEAR(peaks.inPeak, 130, 3);
   SweepCurves curves;
   const FrequencyAxis axis = Axis();
   deconvolution.ComputeCurves(axis.Values(), curves);
@@ -181,7 +182,8 @@ TEST(SweepDeconvolution, RecoversAKnownFiltersLevelWithinATenthOfADecibel) {
     const double f = axis[j];
     if (f < 50 || f > 0.8 * 20'000) continue;
     const Complex h = highPass.At(f, rate) * peak.At(f, rate);
-    const double expected = 20 * std::log10(0.3 * std::abs(h));
+    // On the MLS curves' scale: the recovery's responses hold 2 x the response.
+    const double expected = 20 * std::log10(2 * 0.3 * std::abs(h));
     worst = std::max(worst, std::fabs(curves.level[j] - expected));
     // The phase: the filter's, less the 123 samples the In lags the Ref.
     const Complex expectedTurn = h * std::polar(1.0, -2 * kPi * f * 123 / rate);
@@ -198,7 +200,8 @@ TEST(SweepDeconvolution, RecoversAKnownFiltersLevelWithinATenthOfADecibel) {
 
 // A memoryless polynomial d + a2 d² + a3 d³ on the unit sweep, then a filter: at the
 // microphone H2 = a2/2 · |G(2f)| / ((1 + 3a3/4)|G(f)|) and H3 = a3/4 · |G(3f)| / (...).
-// The sweep stops at 7.5 kHz, so the third harmonic stays below half the rate.
+// The sweep stops at 7.5 kHz, so the third harmonic stays below half the rate; harmonics
+// are measured up to a third of an octave below the stop.
 TEST(SweepDeconvolution, SeparatesAPolynomialsHarmonicsWithinHalfADecibel) {
   ExpSweepSettings s;
   s.stopHz = 7'500;
@@ -223,12 +226,13 @@ TEST(SweepDeconvolution, SeparatesAPolynomialsHarmonicsWithinHalfADecibel) {
     const double f = axis[j];
     if (f < 100) continue;
     const double g = std::abs(filter.At(f, rate));
-    if (2 * f <= s.stopHz) {
+    const double top = s.stopHz / std::cbrt(2.0);
+    if (2 * f <= top) {
       const double h2 = a2 / 2 * std::abs(filter.At(2 * f, rate)) / (fundamental * g);
       EXPECT_NEAR(RatioDb(curves.Harmonic(2, j)), 20 * std::log10(h2), 0.5) << f << " Hz";
       ++checked;
     }
-    if (3 * f <= s.stopHz) {
+    if (3 * f <= top) {
       const double h2 = a2 / 2 * std::abs(filter.At(2 * f, rate)) / (fundamental * g);
       const double h3 = a3 / 4 * std::abs(filter.At(3 * f, rate)) / (fundamental * g);
       EXPECT_NEAR(RatioDb(curves.Harmonic(3, j)), 20 * std::log10(h3), 0.5) << f << " Hz";
@@ -236,15 +240,17 @@ TEST(SweepDeconvolution, SeparatesAPolynomialsHarmonicsWithinHalfADecibel) {
       EXPECT_NEAR(RatioPercent(curves.thd[j]), 100 * std::hypot(h2, h3), 0.06 * 100 * std::hypot(h2, h3));
     }
   }
-  EXPECT_GT(checked, 300);
-  // Above the stop frequency's half (third) H2 (H3) is not measured, and THD with H2.
+  EXPECT_GT(checked, 250);
+  // Near and above the stop frequency's half (third) H2 (H3) is not measured, nor THD.
   const int top = axis.Values().size() - 1;
   EXPECT_TRUE(std::isnan(curves.Harmonic(2, top)));
   EXPECT_TRUE(std::isnan(curves.thd[top]));
 }
 
 // The linear responses go where the MLS recovery leaves its own: the Ref peak, 2 x its
-// height, at 50 + D with D = front + 4 (at least 10), nothing more than 10 samples before.
+// height, at 50 + D with D = front + 4 (at least 10), nothing more than 10 samples before;
+// the In response keeps its lag and its level against the Ref. (The peaks are those of
+// the sweep's band, 20 Hz to 20 kHz, not of a full-band impulse.)
 TEST(SweepDeconvolution, PlacesTheLinearResponsesInTheRecoverysLayout) {
   const ExpSweep sweep{ExpSweepSettings{}};
   SweepDeconvolution deconvolution(sweep);
@@ -254,10 +260,12 @@ TEST(SweepDeconvolution, PlacesTheLinearResponsesInTheRecoverysLayout) {
   for (const auto& [front, lead] : {std::pair{"6", 10}, std::pair{"20", 24}}) {
     SCOPED_TRACE(front);
     const ImpulsePeaks peaks = deconvolution.PlaceInStores(stores, front);
-    EXPECT_EQ(peaks.refPeak, 300);
-    EXPECT_EQ(peaks.inPeak, 345);
-    EXPECT_NEAR(stores.refRecord[50 + lead], 0.5, 0.01);
-    EXPECT_NEAR(stores.inRecord[50 + lead + 45], 0.25, 0.01);
+    EXPECT_NEAR(peaks.refPeak, 300, 3);
+    EXPECT_EQ(peaks.inPeak - peaks.refPeak, 45);
+    const float refTop = stores.refRecord[50 + lead];
+    EXPECT_GT(refTop, 0.2f);
+    EXPECT_NEAR(stores.inRecord[50 + lead + 45] / refTop, 0.5, 1e-4);
+    for (int i = 0; i < 60'000; ++i) ASSERT_LE(std::fabs(stores.refRecord[i]), refTop) << i;
     EXPECT_EQ(stores.inResponseCopy[50 + lead + 45], stores.inRecord[50 + lead + 45]);
     for (int i = 0; i < 50 + lead - 10; ++i) ASSERT_EQ(stores.refRecord[i], 0.0f) << i;
     for (int i = 0; i < 50; ++i) ASSERT_EQ(stores.inRecord[i], 0.0f) << i;

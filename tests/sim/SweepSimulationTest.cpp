@@ -38,9 +38,11 @@ struct SweepStation : ::testing::Test {
 
   SweepStation() { axis.Compute(settings.fromIndex, settings.toIndex); }
 
+  int rate = kRate;
+
   std::vector<std::uint8_t> Record(std::span<const std::int32_t> play) {
     std::vector<std::uint8_t> record(kRecordBytes);
-    world.Render(play, 0, kRate, kHorizontal, kVertical, record, 0);
+    world.Render(play, 0, rate, kHorizontal, kVertical, record, 0);
     return record;
   }
 
@@ -68,35 +70,47 @@ struct SweepStation : ::testing::Test {
 };
 
 // The same point measured with the MLS and with the sweep, both through the dialog's own
-// frequency response computation: the curves agree within 0.2 dB where the sweep plays.
-TEST_F(SweepStation, MlsAndSweepOfTheSamePointAgreeWithinATenthAndAHalf) {
-  GenerateMls(*stores, settings, 18);
-  const auto mlsRecord = Record(std::span(stores->playBuffer.data(), kPlayBytes / 4));
-  ConvertRecording(mlsRecord, *stores, settings);
-  ComputeAnalysisWindows(settings, *stores);
-  const std::vector<LevelPhase> mls = SplCurve(RecoverImpulseResponses(*stores, 18, settings.frontWindowText));
+// frequency response computation: at 96 kHz the curves agree within 0.2 dB where the
+// sweep plays, and the sweep's own curve (its windows, no smoothing) within 0.4 dB. At
+// 48 kHz the MLS's Ref level ripples by about 0.15 dB (its recovery clears the
+// converters' band-limit ringing before the Ref peak, and its last 1000 frames are
+// silent) while the sweep's stays flat; the Ref correction carries that ripple into the
+// MLS curve, so there they agree within 0.25 dB (0.21 dB at worst, near 240 Hz).
+TEST_F(SweepStation, MlsAndSweepOfTheSamePointAgree) {
+  for (const int measuredRate : {96'000, 48'000}) {
+    SCOPED_TRACE(measuredRate);
+    rate = measuredRate;
+    settings.rateIndex = measuredRate == 96'000 ? 6 : 5;
+    const double tolerance = measuredRate == 96'000 ? 0.2 : 0.25;
+    GenerateMls(*stores, settings, 18);
+    const auto mlsRecord = Record(std::span(stores->playBuffer.data(), kPlayBytes / 4));
+    ConvertRecording(mlsRecord, *stores, settings);
+    ComputeAnalysisWindows(settings, *stores);
+    const std::vector<LevelPhase> mls = SplCurve(RecoverImpulseResponses(*stores, 18, settings.frontWindowText));
 
-  const ExpSweep sweep{ExpSweepSettings{}};
-  std::vector<float> ref, in;
-  Channels(Record(SweepPlay(sweep)), ref, in);
-  SweepDeconvolution deconvolution(sweep);
-  deconvolution.Deconvolve(ref, in);
-  const std::vector<LevelPhase> swept = SplCurve(deconvolution.PlaceInStores(*stores, settings.frontWindowText));
+    ExpSweepSettings sweepSettings;
+    sweepSettings.sampleRate = rate;
+    const ExpSweep sweep(sweepSettings);
+    std::vector<float> ref, in;
+    Channels(Record(SweepPlay(sweep)), ref, in);
+    SweepDeconvolution deconvolution(sweep);
+    deconvolution.Deconvolve(ref, in);
+    const std::vector<LevelPhase> swept = SplCurve(deconvolution.PlaceInStores(*stores, settings.frontWindowText));
+    SweepCurves curves;
+    deconvolution.ComputeCurves(axis.Values(), curves);
 
-  int checked = 0;
-  double worst = 0;
-  for (int j = 0; j < kFrequencyPoints; ++j) {
-    if (axis[j] < 50 || axis[j] > 16'000) continue;
-    worst = std::max(worst, std::fabs(double{mls[j].level} - swept[j].level));
-    ++checked;
+    int checked = 0;
+    for (int j = 0; j < kFrequencyPoints; ++j) {
+      if (axis[j] < 50 || axis[j] > 16'000) continue;
+      SCOPED_TRACE(axis[j]);
+      ASSERT_NEAR(swept[j].level, mls[j].level, tolerance);
+      if (axis[j] >= 100) {
+        ASSERT_NEAR(curves.level[j], mls[j].level, tolerance + 0.2);
+      }
+      ++checked;
+    }
+    EXPECT_GT(checked, 450);
   }
-  EXPECT_LT(worst, 0.2);
-  EXPECT_GT(checked, 450);
-  // And the sweep's own curve, without the dialog's window and smoothing, says the same.
-  SweepCurves curves;
-  deconvolution.ComputeCurves(axis.Values(), curves);
-  for (int j = 0; j < kFrequencyPoints; ++j)
-    if (axis[j] >= 100 && axis[j] <= 16'000) ASSERT_NEAR(curves.level[j], mls[j].level, 0.3) << axis[j];
 }
 
 // The loudspeaker bends its drive by a polynomial: at the microphone the 2nd and 3rd
@@ -120,7 +134,7 @@ TEST_F(SweepStation, DriveNonlinearityGivesItsClosedFormHarmonics) {
   int checked = 0;
   for (int j = 0; j < kFrequencyPoints; ++j) {
     const double f = axis[j];
-    if (f < 100 || f > 6'000) continue;
+    if (f < 100 || 3 * f > 20'000 / std::cbrt(2.0)) continue;  // both measured
     const double h2 = bend.SecondHarmonicRatio(amplitude) * path(2 * f) / path(f);
     const double h3 = bend.ThirdHarmonicRatio(amplitude) * path(3 * f) / path(f);
     EXPECT_NEAR(RatioDb(curves.Harmonic(2, j)), 20 * std::log10(h2), 0.5) << f << " Hz";
