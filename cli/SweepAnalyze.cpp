@@ -22,7 +22,6 @@ namespace {
 
 // The dialog's conversion: a full-scale 24-bit sample (2^31 in its container) / 42000.
 constexpr double kStationUnitsPerFullScale = 2147483648.0 / 42'000.0;
-constexpr int kLongestMlsLengthIndex = 5;  // order 18: the placed responses' layout
 
 int BadInput(const std::string& message) { return ReportBadInput("analyze", message); }
 
@@ -63,7 +62,7 @@ int AnalyzeSweepRecording(const std::string& input, const std::string& output, M
     return BadInput(input + " was recorded at " + std::to_string(wav.sampleRate) +
                     " Hz, which is not a rate of the Sampling Rate list");
   settings.rateIndex = rateIndex;
-  settings.mlsLengthIndex = kLongestMlsLengthIndex;
+  settings.mlsLengthIndex = kSweepPlacedLengthIndex;
 
   const ExpSweep sweep(sweepSettings);
   std::unique_ptr<SweepDeconvolution> deconvolution;

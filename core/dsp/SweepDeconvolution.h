@@ -31,6 +31,10 @@ struct SweepWindows {
   int preSamples = 64;          // the linear windows start this far before the Ref's peak
 };
 
+/// The MLS length list index whose layout PlaceInStores fills (order 18): the frequency
+/// response computation of a sweep's responses runs with this length setting.
+constexpr int kSweepPlacedLengthIndex = 5;
+
 /// How many harmonics the curves hold: H2 .. H5.
 constexpr int kSweepHarmonics = kLastHarmonic - kFirstHarmonic + 1;
 
@@ -95,8 +99,9 @@ class SweepDeconvolution {
   /// layout the MLS recovery leaves (zeros up to position 49, then 2 x the response from
   /// D samples before the Ref peak, D = front length + 4 but at least 10 and at most the
   /// Ref peak; the Ref zero before its peak - 10), at most 262,143 samples and never into
-  /// the harmonics. The frequency response computation then treats the sweep's
-  /// measurement exactly as an MLS one of order 18. Returns the peaks it needs.
+  /// the harmonics. The frequency response computation, run with the MLS length index
+  /// kSweepPlacedLengthIndex, then treats the sweep's measurement exactly as an MLS one of
+  /// order 18. Returns the peaks it needs.
   /// UI thread; allocates nothing.
   ImpulsePeaks PlaceInStores(MeasurementStores& stores, std::string_view frontWindowText) const;
 

@@ -46,13 +46,14 @@ std::vector<Row> Table(const std::string& path) {
   return rows;
 }
 
-// Recorded on axis with 3 % and 1 % harmonics at the drive: the table's H2 and H3 are
-// those times the loudspeaker's |R(kf)| / |R(f)|, and its levels are the MLS form's.
+// Recorded on axis at 96 kHz with 3 % and 1 % harmonics at the drive: the table's H2 and
+// H3 are those times the loudspeaker's |R(kf)| / |R(f)|, and its levels are the MLS form's
+// (at 96 kHz: at 48 kHz the MLS's own Ref ripple takes it to 0.21 dB, see SweepStation).
 TEST(SweepCommands, RecordedSweepAnalysesToTheMlsCurveAndTheAskedDistortion) {
   test::TempDir dir;
   const std::string wav = dir.File("take.wav"), res = dir.File("take.res");
-  ASSERT_EQ(cli::RunRecordCommand({"--stimulus", "sweep", "--out", wav, "--distortion", "3,1"}), 0);
-  ASSERT_EQ(cli::RunRecordCommand({"--out", res, "--stimulus", "mls"}), 0);
+  ASSERT_EQ(cli::RunRecordCommand({"--stimulus", "sweep", "--out", wav, "--distortion", "3,1", "--rate", "96000"}), 0);
+  ASSERT_EQ(cli::RunRecordCommand({"--out", res, "--stimulus", "mls", "--rate", "96000"}), 0);
   const WavReadResult read = ReadWavFile(wav);
   ASSERT_TRUE(read.recording) << read.error;
   EXPECT_EQ(read.recording->format, WavSampleFormat::kPcm24);
@@ -62,17 +63,17 @@ TEST(SweepCommands, RecordedSweepAnalysesToTheMlsCurveAndTheAskedDistortion) {
   ASSERT_EQ(cli::RunAnalyzeCommand({res, "--out", dir.File("mls.txt")}), 0);
   const std::vector<Row> sweep = Table(dir.File("sweep.txt")), mls = Table(dir.File("mls.txt"));
   const SimulatedAcoustics world(LoudspeakerModel{}, AcousticSettings{});
-  const auto path = [&](double hz) { return std::abs(world.AcousticResponse(hz, 48'000, 0, 0)); };
+  const auto path = [&](double hz) { return std::abs(world.AcousticResponse(hz, 96'000, 0, 0)); };
   int checked = 0;
   for (std::size_t j = 0; j < sweep.size(); ++j) {
     const Row& r = sweep[j];
-    if (r.hz < 100 || r.hz > 6'000) continue;
+    if (r.hz < 100 || 3 * r.hz > 20'000 / std::cbrt(2.0)) continue;  // H2 and H3 measured
     SCOPED_TRACE(r.hz);
     // The bent drive's fundamental is 1 + 3/4·a3·A² = 1 + 3u louder, u = r3 / (1 - 3 r3).
     EXPECT_NEAR(r.spl - mls[j].spl, 20 * std::log10(1 + 3 * 0.01 / 0.97), 0.2);
     EXPECT_NEAR(20 * std::log10(r.h2Percent / 100), 20 * std::log10(0.03 * path(2 * r.hz) / path(r.hz)), 0.5);
     EXPECT_NEAR(20 * std::log10(r.h3Percent / 100), 20 * std::log10(0.01 * path(3 * r.hz) / path(r.hz)), 0.5);
-    EXPECT_NEAR(r.h2Db - r.spl, 20 * std::log10(r.h2Percent / 100), 0.01);
+    EXPECT_NEAR(r.h2Db - r.spl, 20 * std::log10(r.h2Percent / 100), 0.05);  // both rounded to 0.01
     EXPECT_GE(r.thdPercent, r.h2Percent);
     ++checked;
   }
