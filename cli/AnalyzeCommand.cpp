@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/Arguments.h"
+#include "cli/SweepAnalyze.h"
 #include "dsp/AnalysisWindows.h"
 #include "dsp/ImpulseRecovery.h"
 #include "filters/TargetFile.h"
@@ -33,6 +34,8 @@ constexpr const char* kHelp =
     "\"IR -> SPL\": the sampling rate and MLS length come from the file, every other setting\n"
     "is the dialog's built-in one unless changed below. Writes the 750 points of the SPL\n"
     "curve as a target file: frequency (Hz), SPL (dB), phase (degrees), CR LF line ends.\n"
+    "A sweep recording (FILE.wav, from 'record --stimulus sweep') gets six more columns:\n"
+    "H2, H3 and THD as levels (dB), then H2, H3 and THD in % of the fundamental.\n"
     "\n"
     "Options:\n"
     "  --out FILE          the curve to write (required)\n"
@@ -185,6 +188,10 @@ int RunAnalyzeCommand(const Args& args) {
     settings.useCalibration = true;
   }
 
+  if (IsSweepRecordingName(o.input)) {
+    StderrMessages sweepMessages;
+    return AnalyzeSweepRecording(o.input, o.output, *stores, axis, settings, sweepMessages);
+  }
   // The dialog's "Saved IR" run, then "IR -> SPL".
   if (!IsImpulseFileName(o.input)) return BadInput(kNotImpulseFileMessage + o.input);
   std::vector<std::uint8_t> captureCopy(kCaptureCopyBytes);

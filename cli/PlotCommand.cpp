@@ -6,6 +6,7 @@
 
 #include "cli/Arguments.h"
 #include "cli/BalloonInput.h"
+#include "cli/SweepPlot.h"
 #include "platform/DirectivityPictures.h"
 
 namespace balloon::cli {
@@ -21,6 +22,8 @@ constexpr const char* kHelp =
     "  polar-plots.png                        both planes at chosen frequencies\n"
     "  directivity-index.png                  directivity index and -6 dB beamwidths\n"
     "  directivity.txt                        the same as a table\n"
+    "  thd-map-hor.png, thd-map-ver.png       THD re the fundamental, with the maps, when\n"
+    "                                         the balloon's .distortion file is beside it\n"
     "The grid step and the frequency range come from the file.\n"
     "\n"
     "Options:\n"
@@ -123,6 +126,11 @@ int RunPlotCommand(const Args& args) {
       WriteDirectivityPictures(balloon, o.folder, "", o.name, indices, o.plot, o.choice);
   for (const std::string& path : result.written) std::printf("wrote %s\n", path.c_str());
   if (!result.ok) return BadInput(result.error);
+  if (o.choice.polarMaps) {
+    const ExportResult thd = WriteDistortionMaps(o.input, balloon, o.folder, o.name, o.plot);
+    for (const std::string& path : thd.written) std::printf("wrote %s\n", path.c_str());
+    if (!thd.ok) return BadInput(thd.error);
+  }
   return kExitOk;
 }
 

@@ -12,6 +12,7 @@
 #include "base/AtomicFile.h"
 #include "base/SoundCard.h"
 #include "cli/Arguments.h"
+#include "cli/SweepRecord.h"
 #include "dsp/MlsGenerator.h"
 #include "mls/ImpulseImport.h"
 #include "mls/MlsDialogControls.h"
@@ -37,6 +38,8 @@ constexpr const char* kHelp =
     "  --order N         MLS order: 13 (8191 samples) to 18 (262143); default 18\n"
     "  --rate HZ         sampling rate: 48000 (default) or 96000\n"
     "  --noise DB        microphone noise in dB below full scale, -200..0 (default -100)\n"
+    "  --stimulus mls|sweep  the test signal (default mls); 'record --stimulus sweep --help'\n"
+    "                    tells the sweep's options\n"
     "  --help            this text\n";
 
 int Usage(const std::string& problem) { return ReportUsage("record", problem, kHelp); }
@@ -58,7 +61,11 @@ int IndexOf(std::span<const std::string_view> texts, const std::string& text) {
 
 }  // namespace
 
-int RunRecordCommand(const Args& args) {
+int RunRecordCommand(const Args& given) {
+  Args args = given;
+  std::string stimulus;
+  if (const std::optional<int> stop = TakeStimulusOption(args, stimulus)) return *stop;
+  if (stimulus == "sweep") return RunSweepRecordCommand(args);
   std::string out;
   double horizontal = 0.0, vertical = 0.0, noiseDb = -100.0;
   int order = 18;

@@ -54,7 +54,8 @@ QRect PolarMapPlotArea(QSize size) {
   return QRect(80, 48, size.width() - 80 - 120, size.height() - 48 - 62);
 }
 
-QImage DrawPolarMap(const PolarMap& map, const QString& title, const PlotOptions& options) {
+QImage DrawPolarMap(const PolarMap& map, const QString& title, const PlotOptions& options,
+                    const QString& barLabel) {
   QImage image = BlankPicture(options);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -134,7 +135,7 @@ QImage DrawPolarMap(const PolarMap& map, const QString& title, const PlotOptions
   painter.translate(bar.right() + 58, bar.center().y());
   painter.rotate(90);
   painter.drawText(QRect(-bar.height() / 2, -10, bar.height(), 20), Qt::AlignCenter,
-                   "Level re on axis (dB)");
+                   barLabel);
   painter.restore();
   return image;
 }

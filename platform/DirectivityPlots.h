@@ -24,7 +24,9 @@ struct PlotOptions {
 
 /// Angle (−180 at the bottom .. +180 at the top) against log frequency, coloured by the
 /// level relative to on axis, with a colour bar and contour lines every 3 dB (−6 dB bold).
-QImage DrawPolarMap(const PolarMap& map, const QString& title, const PlotOptions& options);
+/// `barLabel` names what the colours stand for (other maps, such as distortion, reuse it).
+QImage DrawPolarMap(const PolarMap& map, const QString& title, const PlotOptions& options,
+                    const QString& barLabel = "Level re on axis (dB)");
 
 /// Where a polar map picture of `size` draws its field (for overlays and checks).
 QRect PolarMapPlotArea(QSize size);

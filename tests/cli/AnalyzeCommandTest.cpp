@@ -225,9 +225,9 @@ TEST_F(AnalyzeCommandTest, OptionsChangeTheCurveAsTheDialogsSettingsDo) {
 
 TEST_F(AnalyzeCommandTest, RefusalsUseTheDialogsMessagesAndWriteNothing) {
   const std::string missing = dir_->File("missing.res");
-  const std::string wav = dir_->File("take.wav");
+  const std::string aiff = dir_->File("take.aiff");  // a .wav is a sweep recording now
   const std::string shortFile = dir_->File("short.res");
-  std::ofstream(wav) << "x";
+  std::ofstream(aiff) << "x";
   std::ofstream(shortFile) << "not a recording";
   struct Case {
     cli::Args args;
@@ -242,8 +242,8 @@ TEST_F(AnalyzeCommandTest, RefusalsUseTheDialogsMessagesAndWriteNothing) {
       {{recording_, "--out"}, cli::kExitUsage, "balloon-cli analyze: option --out needs a value"},
       {{missing, "--out", out}, cli::kExitBadInput, "balloon-cli analyze: Unable To Open: " + missing},
       {{shortFile, "--out", out}, cli::kExitBadInput, "balloon-cli analyze: Accepting 24bit files only"},
-      {{wav, "--out", out}, cli::kExitBadInput,
-       "balloon-cli analyze: Not an MLS impulse file (*.res):\n" + wav},
+      {{aiff, "--out", out}, cli::kExitBadInput,
+       "balloon-cli analyze: Not an MLS impulse file (*.res):\n" + aiff},
       {{recording_, "--out", out, "--width", "32768"}, cli::kExitBadInput,
        "balloon-cli analyze: Please reduce Timw Window Length\n"},
       {{recording_, "--out", out, "--window", "5"}, cli::kExitBadInput,
