@@ -46,9 +46,9 @@ void ApplyBalloonSettings(const BalloonFileSettings& s, MlsSettings& mls,
 
 BalloonReadResult ReadBalloonFile(const std::string& path, BalloonMatrix& matrix) {
   const ReadResult file = ReadFilePrefix(path, kMatrixBytes);
-  if (!file.opened) return {BalloonReadStatus::kCannotOpen, {}};
+  if (!file.opened) return {BalloonReadStatus::kCannotOpen, {}, file.error};
   if (file.truncated || file.bytes.size() != kMatrixBytes)
-    return {BalloonReadStatus::kNotRecognized, {}};
+    return {BalloonReadStatus::kNotRecognized, {}, {}};
 
   const std::span<const std::uint8_t> bytes(file.bytes);
   std::span<float> all = matrix.All();
@@ -61,7 +61,7 @@ BalloonReadResult ReadBalloonFile(const std::string& path, BalloonMatrix& matrix
   const auto intField = [&](TrailerField f, int high) {
     return std::clamp(le::ReadI32(bytes, FieldOffset(f)), 0, high);
   };
-  BalloonReadResult result{BalloonReadStatus::kRead, {}};
+  BalloonReadResult result{BalloonReadStatus::kRead, {}, {}};
   BalloonFileSettings& s = result.settings;
   s.windowType = floatField(kWindowTypeField, 9);
   s.rateIndex = floatField(kRateIndexField, 7);

@@ -48,12 +48,16 @@ void BalloonFileCommands::ShowTitle() {
 
 void BalloonFileCommands::SaveData() {
   if (const std::optional<std::string> chosen = t_.files.ChooseSave(Choice("Save Data"))) {
-    path_ = WithExtension(*chosen);
+    const std::string path = WithExtension(*chosen);
     const WriteResult written =
-        WriteBalloonFile(path_, t_.stores.matrix, BalloonSettingsOf(t_.mls, t_.display));
-    // The path heads the message as it always has; the reason says what went wrong.
-    if (!written.ok) Warn(path_ + "\n\n" + written.error);
-    if (written.ok && hooks_.saved) hooks_.saved(path_);
+        WriteBalloonFile(path, t_.stores.matrix, BalloonSettingsOf(t_.mls, t_.display));
+    // The path heads the message as it always has; the reason says what went wrong. The
+    // title and the next chooser keep naming the file last written or read.
+    if (!written.ok) Warn(path + "\n\n" + written.error);
+    if (written.ok) {
+      path_ = path;
+      if (hooks_.saved) hooks_.saved(path_);
+    }
   }
   ShowTitle();
   if (hooks_.redrawViews) hooks_.redrawViews();
@@ -61,16 +65,16 @@ void BalloonFileCommands::SaveData() {
 
 void BalloonFileCommands::LoadData() {
   if (const std::optional<std::string> chosen = t_.files.ChooseOpen(Choice("Load Data"))) {
-    path_ = *chosen;
-    const BalloonReadResult read = ReadBalloonFile(path_, t_.stores.matrix);
+    const BalloonReadResult read = ReadBalloonFile(*chosen, t_.stores.matrix);
     switch (read.status) {
       case BalloonReadStatus::kCannotOpen:
-        Warn(path_);
+        Warn(read.error.empty() ? *chosen : *chosen + "\n\n" + read.error);
         break;
       case BalloonReadStatus::kNotRecognized:
         Warn(kBalloonNotRecognized);
         break;
       case BalloonReadStatus::kRead: {
+        path_ = *chosen;
         ApplyBalloonSettings(read.settings, t_.mls, t_.display);
         const std::vector<std::string> limited =
             TrailerFieldsOutOfRange(t_.stores.matrix.Trailer(), read.settings);
