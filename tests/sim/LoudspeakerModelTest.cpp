@@ -68,12 +68,31 @@ TEST(LoudspeakerModelTest, AnglesFollowTheTurntables) {
       const auto pole = model.Response(hz, 0, v);
       for (double h : {45.0, 170.0, 300.0}) EXPECT_LT(std::abs(model.Response(hz, h, v) - pole), 1e-12);
     }
-    // Left and right are mirror images; a full turn is no turn.
-    EXPECT_LT(std::abs(model.Response(hz, 40, 0) - model.Response(hz, 320, 0)), 1e-12);
+    // Left and right are mirror images once the tweeter moves to the other side of the
+    // centre line; a full turn is no turn.
+    LoudspeakerParameters mirrored = model.Parameters();
+    mirrored.tweeterSideM = -mirrored.tweeterSideM;
+    EXPECT_LT(std::abs(model.Response(hz, 40, 0) - LoudspeakerModel(mirrored).Response(hz, 320, 0)), 1e-12);
     EXPECT_LT(std::abs(model.Response(hz, 360, 0) - model.Response(hz, 0, 0)), 1e-12);
     // Tilting back by v shows the rear at 180 - v: the same far point reached two ways.
     EXPECT_LT(std::abs(model.Response(hz, 180, 30) - model.Response(hz, 0, 150)), 1e-9);
   }
+}
+
+TEST(LoudspeakerModelTest, TheTweeterOffTheCentreLineTellsRightFromLeft) {
+  const LoudspeakerModel model;
+  const auto& p = model.Parameters();
+  // At 40 degrees to the box's right the tweeter is nearer by 0.03·sin 40°, to its left
+  // further by as much. The crossover's branches are in phase, so in the horizontal plane
+  // the levels agree and the phases differ; out of it, with the drivers' heights, the
+  // levels differ too (30° up, at the crossover, by 0.7 dB).
+  EXPECT_NEAR(Db(model.Response(p.crossoverHz, 40, 0)), Db(model.Response(p.crossoverHz, 320, 0)), 1e-9);
+  EXPECT_GT(std::abs(Db(model.Response(p.crossoverHz, 40, 30)) - Db(model.Response(p.crossoverHz, 320, 30))), 0.5);
+  const double k = 2.0 * std::numbers::pi * 15'000 / p.speedOfSoundMps;
+  const double lead = std::arg(model.Response(15'000, 40, 0) / model.Response(15'000, 320, 0));
+  EXPECT_NEAR(std::remainder(lead - 2 * k * p.tweeterSideM * std::sin(40 * std::numbers::pi / 180),
+                             2 * std::numbers::pi),
+              0.0, 0.02);
 }
 
 TEST(LoudspeakerModelTest, DriversSpacedVerticallyCancelAboveTheAxisAtTheCrossover) {
