@@ -37,8 +37,7 @@ TEST(PlotCommand, BalloonFileAloneGivesTheFourPicturesAndTheTable) {
     ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf %lf %lf", &f, &di, &hor, &ver), 4) << line;
     EXPECT_LT(f, 24'000.0);
   }
-  EXPECT_GT(rows, 700);
-  EXPECT_LT(rows, 750);
+  EXPECT_EQ(rows, 685);  // the 10 Hz .. 50 kHz axis below 24 kHz
 }
 
 TEST(PlotCommand, OptionsPickPicturesSizeAndFrequencies) {
