@@ -1,8 +1,8 @@
 #pragma once
 // The simulated loudspeaker: a closed two-way box whose far-field response has a closed
 // form, so tests can evaluate it directly. A woofer and a tweeter, each a rigid piston in
-// the baffle with its own radius and place on the baffle (the tweeter off the vertical
-// centre line, so left and right differ and a mirrored export shows), split by a fourth-order
+// the baffle with its own radius and place on the baffle (both right of the turntable's
+// axis, so left and right differ and a mirrored export shows), split by a fourth-order
 // Linkwitz-Riley crossover; a second-order high-pass for the closed box; and a baffle
 // factor that turns the box from omnidirectional at low frequencies to quieter behind the
 // baffle at high ones. docs/simulation.md derives it.
@@ -20,8 +20,12 @@ struct LoudspeakerParameters {
   double wooferHeightM = -0.06;     // below the box's reference point
   double tweeterRadiusM = 0.013;    // a 1-inch dome
   double tweeterHeightM = 0.07;     // above it
-  double wooferSideM = 0.0;         // on the vertical centre line
-  double tweeterSideM = 0.03;       // towards the box's right (its own right, facing forward)
+  // Both drivers sit 1 cm right of the axis TT1 turns the box about (its own right, facing
+  // forward): the box stands off-centre on the turntable, so left and right differ in
+  // phase and a mirrored export shows. (A tweeter alone off the centre line would move the
+  // drivers' notches onto grid points, where a measurement cannot follow them closely.)
+  double wooferSideM = 0.01;
+  double tweeterSideM = 0.01;
   double crossoverHz = 2'500.0;     // Linkwitz-Riley, fourth order
   double boxCutoffHz = 55.0;        // closed-box high-pass
   double boxQ = 0.707;
