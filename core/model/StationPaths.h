@@ -40,7 +40,7 @@ struct StationPaths {
 
 /// The paths for a station started in `startupFolder`: XDG_CONFIG_HOME (else
 /// $HOME/.config) and XDG_STATE_HOME (else $HOME/.local/state), each with
-/// "balloon-station"; relative XDG values are ignored, as the specification says. Without
+/// "balloon-station"; relative XDG values are ignored, as the XDG base directories require. Without
 /// any of them everything stays in the start-up folder. The preferences file is the
 /// start-up folder's when one is there.
 StationPaths FindStationPaths(const std::string& startupFolder, const XdgEnvironment& env);
