@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/AtomicFile.h"
 #include "cli/Arguments.h"
 #include "cli/SweepAnalyze.h"
 #include "dsp/AnalysisWindows.h"
@@ -38,18 +40,18 @@ constexpr const char* kHelp =
     "H2, H3 and THD as levels (dB), then H2, H3 and THD in % of the fundamental.\n"
     "\n"
     "Options:\n"
-    "  --out FILE          the curve to write (required)\n"
+    "  --out FILE          the curve to write (required); - writes it to standard output\n"
     "  --window TYPE       analysis window: 0..9 or its name, e.g. \"Hanning Symm\" (default 0,\n"
     "                      \"Blackmann-Harris\")\n"
-    "  --width SAMPLES     window width (default 30000)\n"
-    "  --front SAMPLES     front window length (default 6)\n"
+    "  --width SAMPLES     window width, 1 or more (default 30000)\n"
+    "  --front SAMPLES     front window length, 0 or more (default 6)\n"
     "  --front-on          use the front window (\"Front Wnd\")\n"
     "  --start SAMPLES     FFT window start, 0..400 (default 0)\n"
     "  --smoothing INDEX   0..5: 1/3, 1/6, 1/12, 1/24, 1/48 octave, none (default 3)\n"
     "  --from INDEX        lower frequency limit, 0..9: 1, 2, 5, 10, 20, 50, 100, 200, 500,\n"
     "                      1000 Hz (default 3)\n"
     "  --to INDEX          upper frequency limit, 0..7: 500 Hz .. 100 kHz (default 6, 50 kHz)\n"
-    "  --add DB            added to every level (default 0.0)\n"
+    "  --add DB            added to every level, -1000..1000 (default 0.0)\n"
     "  --invert-ref        invert the Ref channel (\"Invert REF\")\n"
     "  --invert-in         invert the In channel (\"Invert IN\")\n"
     "  --matched-filter    divide by the matched filter's high-pass before windowing\n"
@@ -62,6 +64,20 @@ constexpr const char* kHelp =
 int Usage(const std::string& problem) { return ReportUsage("analyze", problem, kHelp); }
 
 int BadInput(const std::string& message) { return ReportBadInput("analyze", message); }
+
+// What is wrong with a recording before the dialog's reader sees it: a folder or a FIFO
+// would not be read as a file at all, and a wrong length is named with the length.
+std::string RecordingProblem(const std::string& path) {
+  if (std::string why = CheckReadableFile(path); !why.empty())
+    return "cannot read the recording " + path + ": " + why;
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (!error && size != kImpulseFileBytes && size != kImpulseFileLongBytes)
+    return std::string(kWrongImpulseLengthMessage) + ": " + path + " is " + std::to_string(size) +
+           " bytes long; a recording is " + std::to_string(kImpulseFileBytes) + " bytes (" +
+           std::to_string(kImpulseFileLongBytes) + " also read); a shorter one was cut off";
+  return {};
+}
 
 // The dialog's message boxes, as lines on stderr.
 class StderrMessages : public OperatorMessages {
@@ -78,6 +94,18 @@ struct AnalyzeOptions {
   std::string input, output, calibration;
   MlsSettings settings;
 };
+
+// What the dialog's edits hold; a value typed longer is cut there.
+constexpr std::size_t kMostEditCharacters = 9;
+// Beyond this the levels leave the range of a float and the curve becomes infinite.
+constexpr double kMostAddedDb = 1000;
+constexpr double kLargest = 1e9;
+
+std::string Shortest(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
 
 bool IsNumber(const std::string& text) {
   if (text.empty()) return false;
@@ -119,12 +147,22 @@ std::optional<int> Parse(const Args& args, AnalyzeOptions& o) {
     const auto index = [&](int count, int& setting) -> std::optional<int> {
       const auto parsed = Index(value, count);
       if (!parsed)
-        return BadInput("bad value '" + value + "' for " + a + ": expected 0.." + std::to_string(count - 1));
+        return Usage("bad value '" + value + "' for " + a + ": expected 0.." + std::to_string(count - 1));
       setting = *parsed;
       return std::nullopt;
     };
-    const auto number = [&](std::string& setting) -> std::optional<int> {
-      if (!IsNumber(value)) return BadInput("bad value '" + value + "' for " + a + ": expected a number");
+    // The dialog keeps what its edits hold, at most 9 characters: a longer value would be
+    // cut silently, and a value outside [low, high] can give no curve at all.
+    const auto number = [&](std::string& setting, double low, double high) -> std::optional<int> {
+      const std::string expected = "bad value '" + value + "' for " + a + ": expected a number" +
+                                   (high != kLargest ? " from " + Shortest(low) + " to " + Shortest(high)
+                                    : low != -kLargest ? " of at least " + Shortest(low)
+                                                       : "");
+      if (!IsNumber(value) || std::strtod(value.c_str(), nullptr) < low ||
+          std::strtod(value.c_str(), nullptr) > high)
+        return Usage(expected);
+      if (value.size() > kMostEditCharacters)
+        return Usage("bad value '" + value + "' for " + a + ": at most 9 characters, as the dialog's edit holds");
       setting = value;
       return std::nullopt;
     };
@@ -135,7 +173,7 @@ std::optional<int> Parse(const Args& args, AnalyzeOptions& o) {
       o.calibration = value;
     } else if (a == "--window") {
       const auto type = WindowType(value);
-      if (!type) return BadInput("unknown window '" + value + "': expected 0..9 or a window name");
+      if (!type) return Usage("unknown window '" + value + "': expected 0..9 or a window name");
       s.windowType = *type;
     } else if (a == "--start") {
       stop = index(401, s.fftWindowStart);
@@ -146,17 +184,17 @@ std::optional<int> Parse(const Args& args, AnalyzeOptions& o) {
     } else if (a == "--to") {
       stop = index(static_cast<int>(kToTexts.size()), s.toIndex);
     } else if (a == "--width") {
-      stop = number(s.windowWidthText);
+      stop = number(s.windowWidthText, 1, kLargest);
     } else if (a == "--front") {
-      stop = number(s.frontWindowText);
+      stop = number(s.frontWindowText, 0, kLargest);
     } else if (a == "--add") {
-      stop = number(s.addDbText);
+      stop = number(s.addDbText, -kMostAddedDb, kMostAddedDb);
     } else if (a == "--f3db") {
-      stop = number(s.f3dbText);
+      stop = number(s.f3dbText, -kLargest, kLargest);
     } else if (a == "--q") {
-      stop = number(s.qText);
+      stop = number(s.qText, -kLargest, kLargest);
     } else if (a == "--slope") {
-      stop = number(s.slopeText);
+      stop = number(s.slopeText, -kLargest, kLargest);
     }
     if (stop) return stop;
   }
@@ -181,7 +219,7 @@ int RunAnalyzeCommand(const Args& args) {
     return BadInput("not enough memory for the measurement stores");
   }
   FrequencyAxis axis;
-  if (!axis.Compute(settings.fromIndex, settings.toIndex)) return BadInput(kAxisRefusedMessage);
+  if (!axis.Compute(settings.fromIndex, settings.toIndex)) return Usage(kAxisRefusedMessage);
   if (!o.calibration.empty()) {
     const TargetFileStatus status = ReadTargetFile(o.calibration, stores->calibrationCurve.span());
     if (status != TargetFileStatus::kRead) return BadInput(TargetFileMessage(status, o.calibration));
@@ -194,6 +232,7 @@ int RunAnalyzeCommand(const Args& args) {
   }
   // The dialog's "Saved IR" run, then "IR -> SPL".
   if (!IsImpulseFileName(o.input)) return BadInput(kNotImpulseFileMessage + o.input);
+  if (const std::string why = RecordingProblem(o.input); !why.empty()) return BadInput(why);
   std::vector<std::uint8_t> captureCopy(kCaptureCopyBytes);
   std::string text, caption;
   const ImportResult imported = LoadImpulseFile(o.input, *stores, settings, captureCopy, text, caption);
@@ -207,11 +246,19 @@ int RunAnalyzeCommand(const Args& args) {
   if (!ComputeSplCurve({*stores, axis, settings, messages, results.refCorrection, results.peaks}))
     return kExitBadInput;
 
-  const WriteResult written =
-      WriteTargetFile(o.output, axis.Values(),
-                      std::span<const LevelPhase>(stores->responseCurve.data(), kFrequencyPoints));
+  const std::span<const LevelPhase> curve(stores->responseCurve.data(), kFrequencyPoints);
+  int notFinite = 0;
+  for (const LevelPhase& point : curve)
+    if (!std::isfinite(point.level) || !std::isfinite(point.phase)) ++notFinite;
+  if (notFinite > 0)
+    return BadInput(std::to_string(notFinite) +
+                    " points of the curve are not finite numbers; nothing was written");
+
+  const std::string curveText = FormatTargetFile(axis.Values(), curve);
+  const WriteResult written = WriteFileOrStdout(
+      o.output, {reinterpret_cast<const std::uint8_t*>(curveText.data()), curveText.size()});
   if (!written.ok) return BadInput("cannot write " + o.output + ": " + written.error);
-  std::printf("wrote %s\n", o.output.c_str());
+  if (o.output != "-") std::printf("wrote %s\n", o.output.c_str());
   return kExitOk;
 }
 

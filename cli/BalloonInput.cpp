@@ -4,28 +4,43 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "cli/Arguments.h"
 #include "files/BalloonFile.h"
+#include "files/BalloonFileCommands.h"
+#include "mls/MlsDialogControls.h"
 
 namespace balloon::cli {
 
-LoadedBalloon LoadBalloon(const std::string& path) {
+void WarnLimitedSettings(std::string_view command, const BalloonMatrix& matrix,
+                         const BalloonFileSettings& used) {
+  const std::vector<std::string> limited = TrailerFieldsOutOfRange(matrix.Trailer(), used);
+  if (limited.empty()) return;
+  std::fprintf(stderr, "balloon-cli %.*s: Settings in this Balloon File are out of range and were limited:\n",
+               int(command.size()), command.data());
+  for (const std::string& line : limited)
+    std::fprintf(stderr, "balloon-cli %.*s:   %s\n", int(command.size()), command.data(), line.c_str());
+}
+
+LoadedBalloon LoadBalloon(const std::string& path, std::string_view command) {
   LoadedBalloon loaded;
   loaded.matrix = std::make_unique<BalloonMatrix>();
   const BalloonReadResult read = ReadBalloonFile(path, *loaded.matrix);
   if (read.status == BalloonReadStatus::kCannotOpen) {
-    loaded.error = "cannot open '" + path + "'";
+    loaded.error = "cannot open '" + path + "': " + read.error;
     return loaded;
   }
   if (read.status == BalloonReadStatus::kNotRecognized) {
     loaded.error = "'" + path + "': " + kBalloonNotRecognized;
     return loaded;
   }
-  BalloonOpening opened = OpenMeasuredBalloon(*loaded.matrix, read.settings.angleStep,
-                                              read.settings.fromIndex, read.settings.toIndex);
+  WarnLimitedSettings(command, *loaded.matrix, read.settings);
+  BalloonOpening opened =
+      OpenMeasuredBalloon(*loaded.matrix, read.settings.angleStep, read.settings.fromIndex,
+                          read.settings.toIndex, kSampleRates[std::size_t(read.settings.rateIndex)]);
   if (!opened.balloon) {
     loaded.error = "'" + path + "': " + opened.error;
     return loaded;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/MeasuredBalloon.h"
+#include "files/BalloonFile.h"
 #include "model/BalloonMatrix.h"
 
 namespace balloon::cli {
@@ -19,8 +20,15 @@ struct LoadedBalloon {
   std::string error;  // why the file cannot be used; empty when it can
 };
 
-/// Reads a balloon file with the grid step and frequency range of its trailer.
-LoadedBalloon LoadBalloon(const std::string& path);
+/// Reads a balloon file with the grid step, frequency range and sampling rate of its
+/// trailer; trailer fields out of range are named on stderr under `command`'s name.
+LoadedBalloon LoadBalloon(const std::string& path, std::string_view command);
+
+/// Names on stderr, as the window does in its warning, the trailer fields a read limited
+/// ("balloon-cli info: Settings in this Balloon File are out of range and were limited:"
+/// and one line per field). Nothing when every field was in range.
+void WarnLimitedSettings(std::string_view command, const BalloonMatrix& matrix,
+                         const BalloonFileSettings& used);
 
 /// The file's name without folder and ".bal" ("box" for "/data/box.bal").
 std::string BalloonStem(const std::string& path);

@@ -1,5 +1,6 @@
 #include "cli/ExportCommand.h"
 
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -16,11 +17,12 @@ namespace {
 constexpr const char* kHelp =
     "Usage: balloon-cli export FILE.bal [options]\n"
     "\n"
-    "Writes the directivity data of a balloon file. The grid step and the frequency\n"
-    "range come from the file.\n"
-    "  frd   one file per angle of the horizontal plane (\"NAME hor -30.frd\") and of the\n"
-    "        vertical plane (\"NAME ver +30.frd\"), -180..+180 degrees: frequency (Hz),\n"
-    "        level (dB SPL), phase (degrees)\n"
+    "Writes the directivity data of a balloon file. The grid step, the frequency range\n"
+    "and the sampling rate come from the file: only frequencies below half the sampling\n"
+    "rate, and only values that were measured, are written.\n"
+    "  frd   one set per plane, each direction once: \"NAME hor 0.frd\" .. \"NAME hor 180.frd\"\n"
+    "        and \"NAME hor -10.frd\" .. \"NAME hor -170.frd\" on a 10-degree grid, likewise\n"
+    "        \"NAME ver ...\": frequency (Hz), level (dB SPL), phase (degrees)\n"
     "  csv   \"NAME.csv\": every grid point and frequency with tilt, horizontal angle,\n"
     "        frequency, level and phase\n"
     "  sofa  \"NAME.sofa\": AES69 SOFA, convention FreeFieldDirectivityTF 1.1, complex\n"
@@ -31,6 +33,9 @@ constexpr const char* kHelp =
     "                        (default: \"<FILE name>-export\" beside FILE)\n"
     "  --name NAME           name in the file names (default: FILE's name without .bal)\n"
     "  --format LIST         any of frd, csv, sofa, comma separated (default: all three)\n"
+    "  --fmin HZ, --fmax HZ  only frequencies in this range (default: the whole measured band)\n"
+    "  --mirror-horizontal   mirror the horizontal plane (+30 is read from -30), for a rig\n"
+    "                        whose TT1 turns the other way (see docs/exports.md)\n"
     "  --distance M          SOFA: measuring distance in metres (default 1)\n"
     "  --title TEXT          SOFA: Title\n"
     "  --author TEXT         SOFA: AuthorContact\n"
@@ -45,11 +50,13 @@ int BadInput(const std::string& message) { return ReportBadInput("export", messa
 struct ExportOptions {
   std::string input, folder, name;
   bool frd = true, csv = true, sofa = true;
+  bool mirror = false;
+  double fMin = 0, fMax = INFINITY;
   SofaDetails sofaDetails;
 };
 
 std::optional<int> Parse(const Args& args, ExportOptions& o) {
-  CommandLine line(args, "export", kHelp, "balloon file");
+  CommandLine line(args, "export", kHelp, "balloon file", {"--mirror-horizontal"});
   while (line.Next()) {
     const std::string& a = line.Option();
     const std::string& value = line.Value();
@@ -57,21 +64,27 @@ std::optional<int> Parse(const Args& args, ExportOptions& o) {
       o.folder = value;
     } else if (a == "--name") {
       if (const std::string problem = CheckExportName(value); !problem.empty())
-        return BadInput("bad value for --name: " + problem);
+        return Usage("bad value for --name: " + problem);
       o.name = value;
     } else if (a == "--format") {
       o.frd = o.csv = o.sofa = false;
       const auto formats = SplitList(value);
-      if (formats.empty()) return BadInput("--format needs at least one of frd, csv, sofa");
+      if (formats.empty()) return Usage("--format needs at least one of frd, csv, sofa");
       for (const std::string& f : formats) {
         if (f == "frd") o.frd = true;
         else if (f == "csv") o.csv = true;
         else if (f == "sofa") o.sofa = true;
-        else return BadInput("unknown format '" + f + "': expected frd, csv or sofa");
+        else return Usage("unknown format '" + f + "': expected frd, csv or sofa");
       }
+    } else if (a == "--mirror-horizontal") {
+      o.mirror = true;
+    } else if (a == "--fmin" || a == "--fmax") {
+      const auto f = ParseNumber(value);
+      if (!f || *f <= 0) return Usage("bad value '" + value + "' for " + a + ": expected a frequency in Hz above 0");
+      (a == "--fmin" ? o.fMin : o.fMax) = *f;
     } else if (a == "--distance") {
       const auto d = ParseNumber(value);
-      if (!d || *d <= 0) return BadInput("bad value '" + value + "' for --distance: expected metres above 0");
+      if (!d || *d <= 0) return Usage("bad value '" + value + "' for --distance: expected metres above 0");
       o.sofaDetails.radiusM = *d;
     } else if (a == "--title") {
       o.sofaDetails.title = value;
@@ -88,6 +101,7 @@ std::optional<int> Parse(const Args& args, ExportOptions& o) {
   if (line.Ended()) return line.Ended();
   o.input = line.File();
   if (o.input.empty()) return Usage("no balloon file given");
+  if (!(o.fMin < o.fMax)) return Usage("--fmin must be below --fmax");
   if (o.name.empty()) o.name = BalloonStem(o.input);
   if (o.folder.empty()) o.folder = BesideBalloon(o.input, "-export");
   return std::nullopt;
@@ -98,11 +112,14 @@ std::optional<int> Parse(const Args& args, ExportOptions& o) {
 int RunExportCommand(const Args& args) {
   ExportOptions o;
   if (const auto stop = Parse(args, o)) return *stop;
-  const LoadedBalloon loaded = LoadBalloon(o.input);
+  LoadedBalloon loaded = LoadBalloon(o.input, "export");
   if (!loaded.balloon) return BadInput(loaded.error);
+  MeasuredBalloon& balloon = *loaded.balloon;
+  if (const std::string problem = balloon.NarrowBand(o.fMin, o.fMax); !problem.empty())
+    return BadInput("'" + o.input + "': " + problem);
+  balloon.SetMirrorHorizontal(o.mirror);
   if (const std::string problem = MakeFolder(o.folder); !problem.empty()) return BadInput(problem);
 
-  const MeasuredBalloon& balloon = *loaded.balloon;
   const std::string base = o.folder + (o.folder.back() == '/' ? "" : "/") + o.name;
   if (o.frd) {
     const ExportResult frd = ExportFrdFiles(balloon, o.folder, o.name);

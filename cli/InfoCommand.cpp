@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "cli/Arguments.h"
+#include "cli/BalloonInput.h"
 #include "files/BalloonFile.h"
 #include "mls/MlsDialogControls.h"
 #include "model/FrequencyAxis.h"
@@ -43,12 +44,13 @@ int RunInfoCommand(const Args& args) {
   auto matrix = std::make_unique<BalloonMatrix>();
   const BalloonReadResult read = ReadBalloonFile(path, *matrix);
   if (read.status == BalloonReadStatus::kCannotOpen) {
-    return ReportBadInput("info", path + ": cannot be opened");
+    return ReportBadInput("info", path + ": cannot be opened: " + read.error);
   }
   if (read.status == BalloonReadStatus::kNotRecognized) {
     return ReportBadInput("info", path + ": This Balloon File is NOT Recognized");
   }
   const BalloonFileSettings& s = read.settings;
+  WarnLimitedSettings("info", *matrix, s);
   FrequencyAxis axis;
   const bool axisOk = axis.Compute(s.fromIndex, s.toIndex);
 

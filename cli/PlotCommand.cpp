@@ -1,5 +1,6 @@
 #include "cli/PlotCommand.h"
 
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -32,8 +33,10 @@ constexpr const char* kHelp =
     "  --what LIST      any of maps, polar, di, comma separated (default: all)\n"
     "  --freqs LIST     polar plot frequencies in Hz, e.g. 500,1k,4k\n"
     "                   (default: 500 Hz .. 16 kHz in octaves)\n"
-    "  --fmin HZ        lowest frequency shown (default 20)\n"
-    "  --fmax HZ        highest frequency shown (default 20k)\n"
+    "  --fmin HZ        lowest frequency shown (default 20); given, it also limits the table\n"
+    "  --fmax HZ        highest frequency shown (default 20k); given, it also limits the table\n"
+    "  --mirror-horizontal  mirror the horizontal plane (+30 is read from -30), for a rig\n"
+    "                   whose TT1 turns the other way (see docs/exports.md)\n"
     "  --range DB       levels shown below on axis, 6..100 (default 30)\n"
     "  --size WxH       picture size in pixels, 400..8000 x 300..8000 (default 1100x650)\n"
     "  --name NAME      name in the titles (default: FILE's name without .bal)\n"
@@ -48,17 +51,21 @@ struct PlotCommandOptions {
   PictureChoice choice;
   std::vector<double> frequencies;
   PlotOptions plot;
+  bool mirror = false;
+  double bandMin = 0, bandMax = INFINITY;  // --fmin/--fmax as given
 };
 
 std::optional<int> Parse(const Args& args, PlotCommandOptions& o) {
-  CommandLine line(args, "plot", kHelp, "balloon file");
+  CommandLine line(args, "plot", kHelp, "balloon file", {"--mirror-horizontal"});
   while (line.Next()) {
     const std::string& a = line.Option();
     const std::string& value = line.Value();
     const auto bad = [&](const std::string& expected) {
-      return BadInput("bad value '" + value + "' for " + a + ": expected " + expected);
+      return Usage("bad value '" + value + "' for " + a + ": expected " + expected);
     };
-    if (a == "--out") {
+    if (a == "--mirror-horizontal") {
+      o.mirror = true;
+    } else if (a == "--out") {
       o.folder = value;
     } else if (a == "--name") {
       o.name = value;
@@ -84,6 +91,7 @@ std::optional<int> Parse(const Args& args, PlotCommandOptions& o) {
       const auto f = ParseNumber(value);
       if (!f || *f <= 0) return bad("a frequency in Hz above 0");
       (a == "--fmin" ? o.plot.fMin : o.plot.fMax) = *f;
+      (a == "--fmin" ? o.bandMin : o.bandMax) = *f;
     } else if (a == "--range") {
       const auto r = ParseNumber(value);
       if (!r || *r < 6 || *r > 100) return bad("a level range of 6..100 dB");
@@ -103,7 +111,7 @@ std::optional<int> Parse(const Args& args, PlotCommandOptions& o) {
   if (line.Ended()) return line.Ended();
   o.input = line.File();
   if (o.input.empty()) return Usage("no balloon file given");
-  if (!(o.plot.fMin < o.plot.fMax)) return BadInput("--fmin must be below --fmax");
+  if (!(o.plot.fMin < o.plot.fMax)) return Usage("--fmin must be below --fmax");
   if (o.name.empty()) o.name = BalloonStem(o.input);
   if (o.folder.empty()) o.folder = BesideBalloon(o.input, "-plots");
   return std::nullopt;
@@ -114,11 +122,14 @@ std::optional<int> Parse(const Args& args, PlotCommandOptions& o) {
 int RunPlotCommand(const Args& args) {
   PlotCommandOptions o;
   if (const auto stop = Parse(args, o)) return *stop;
-  const LoadedBalloon loaded = LoadBalloon(o.input);
+  LoadedBalloon loaded = LoadBalloon(o.input, "plot");
   if (!loaded.balloon) return BadInput(loaded.error);
+  MeasuredBalloon& balloon = *loaded.balloon;
+  if (const std::string problem = balloon.NarrowBand(o.bandMin, o.bandMax); !problem.empty())
+    return BadInput("'" + o.input + "': " + problem);
+  balloon.SetMirrorHorizontal(o.mirror);
   if (const std::string problem = MakeFolder(o.folder); !problem.empty()) return BadInput(problem);
 
-  const MeasuredBalloon& balloon = *loaded.balloon;
   const std::vector<int> indices = o.frequencies.empty()
                                        ? DefaultPolarFrequencies(balloon, o.plot)
                                        : NearestFrequencies(balloon, o.frequencies);

@@ -10,6 +10,7 @@
 
 #include "base/AtomicFile.h"
 #include "cli/Arguments.h"
+#include "cli/BalloonInput.h"
 #include "display/BalloonViews.h"
 #include "display/ColourScale.h"
 #include "display/ColumnView.h"
@@ -85,7 +86,7 @@ std::optional<int> Parse(const std::vector<std::string>& args, RenderOptions& o)
     if (i + 1 >= args.size()) return Usage(("option " + a + " needs a value").c_str());
     const std::string& value = args[++i];
     const auto bad = [&](const char* range) {
-      return BadInput("bad value '" + value + "' for " + a + ": expected " + range);
+      return Usage(("bad value '" + value + "' for " + a + ": expected " + range).c_str());
     };
     if (a == "--out") {
       o.output = value;
@@ -141,9 +142,10 @@ int RunRenderCommand(const std::vector<std::string>& args) {
   auto matrix = std::make_unique<BalloonMatrix>();
   const BalloonReadResult read = ReadBalloonFile(o.input, *matrix);
   if (read.status == BalloonReadStatus::kCannotOpen)
-    return BadInput("cannot open '" + o.input + "'");
+    return BadInput("cannot open '" + o.input + "': " + read.error);
   if (read.status == BalloonReadStatus::kNotRecognized)
     return BadInput("'" + o.input + "': " + kBalloonNotRecognized);
+  WarnLimitedSettings("render", *matrix, read.settings);
   o.display.angleStep = read.settings.angleStep;
   if (ShownHorizontalView(o.display.viewAngles) < -180 ||
       ShownHorizontalView(o.display.viewAngles) > 180) {

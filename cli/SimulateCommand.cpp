@@ -1,5 +1,6 @@
 #include "cli/SimulateCommand.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <new>
@@ -15,7 +17,9 @@
 
 #include "cli/Arguments.h"
 #include "cli/SimulatedBalloonRun.h"
+#include "base/AtomicFile.h"
 #include "files/BalloonFile.h"
+#include "sequence/MeasurementSequence.h"
 
 namespace balloon::cli {
 
@@ -44,6 +48,72 @@ constexpr const char* kHelp =
 int Usage(const std::string& problem) { return ReportUsage("simulate", problem, kHelp); }
 
 int Failed(const std::string& problem) { return ReportBadInput("simulate", problem); }
+
+// What a balloon file needs on the disk, so a full disk is found before the measurement.
+constexpr std::uintmax_t kBalloonFileBytes = 16'647'072;
+
+// Whether `out` can be written once the measurement is done: the writer's own check (a
+// folder, device or FIFO, a missing or read-only folder) and the free space.
+std::string CheckTarget(const std::string& out) {
+  if (std::string problem = CheckSaveTarget(out); !problem.empty()) return problem;
+  std::string error;
+  const std::string target = SaveTarget(out, error);
+  const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+  std::error_code ignored;
+  const auto space = std::filesystem::space(folder.empty() ? "." : folder, ignored);
+  if (!ignored && space.available < kBalloonFileBytes)
+    return "no space for a balloon file (16.6 MB) in " + (folder.empty() ? std::string(".") : folder.string());
+  return {};
+}
+
+// Where a measured balloon goes when its file cannot be written: a new file in the
+// temporary folder, so the measurement is not lost.
+std::string KeepBalloon(Station& station) {
+  std::string path = (std::filesystem::temp_directory_path() / "balloon-simulate-XXXXXX.bal").string();
+  const int fd = ::mkstemps(path.data(), 4);
+  if (fd < 0) return {};
+  ::close(fd);
+  const WriteResult kept =
+      WriteBalloonFile(path, station.stores.matrix, BalloonSettingsOf(station.mls, station.display));
+  if (!kept.ok) {
+    ::unlink(path.c_str());
+    return {};
+  }
+  return path;
+}
+
+// An interrupted run (Ctrl+C, SIGTERM) says where the points measured so far are, or
+// removes its empty working folder. Only async-signal-safe calls in the handler.
+char gInterruptedAutosave[4096];
+char gInterruptedFolder[4096];
+
+void OnInterrupt(int signal) {
+  constexpr char kKept[] = "\nballoon-cli simulate: interrupted; the points measured so far are kept in ";
+  constexpr char kNone[] = "\nballoon-cli simulate: interrupted; no points were kept\n";
+  if (::access(gInterruptedAutosave, F_OK) == 0) {
+    ssize_t ignored = ::write(STDERR_FILENO, kKept, sizeof kKept - 1);
+    ignored = ::write(STDERR_FILENO, gInterruptedAutosave, std::strlen(gInterruptedAutosave));
+    ignored = ::write(STDERR_FILENO, "\n", 1);
+    (void)ignored;
+  } else {
+    ::rmdir(gInterruptedFolder);
+    ssize_t ignored = ::write(STDERR_FILENO, kNone, sizeof kNone - 1);
+    (void)ignored;
+  }
+  ::_exit(128 + signal);
+}
+
+void NameThePartialBalloonOnInterrupt(const Station& station) {
+  const std::string folder = station.AutosaveFolder();
+  const std::string autosave = (std::filesystem::path(folder) / kAutosaveFileName).string();
+  std::snprintf(gInterruptedAutosave, sizeof gInterruptedAutosave, "%s", autosave.c_str());
+  std::snprintf(gInterruptedFolder, sizeof gInterruptedFolder, "%s", folder.c_str());
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+}
 
 
 
@@ -122,10 +192,8 @@ int RunSimulateCommand(const Args& args) {
   if (!command.File().empty()) return Usage("unexpected argument '" + command.File() + "'");
   if (out.empty()) return Usage("--out FILE.bal is required");
   // Found out now rather than after the whole measurement.
-  const std::filesystem::path folder = std::filesystem::path(out).parent_path();
-  std::error_code error;
-  if (!folder.empty() && !std::filesystem::is_directory(folder, error))
-    return Failed("no folder " + folder.string() + " to write " + out + " into");
+  if (const std::string problem = CheckTarget(out); !problem.empty())
+    return Failed("cannot write " + out + ": " + problem + "; nothing was measured");
 
   ProgressLine line(::isatty(STDERR_FILENO) == 1);
   const auto started = std::chrono::steady_clock::now();
@@ -140,6 +208,7 @@ int RunSimulateCommand(const Args& args) {
   } catch (const std::filesystem::filesystem_error& e) {
     return Failed(e.what());
   }
+  NameThePartialBalloonOnInterrupt(run->StationOf());
   std::vector<std::string> problems;
   run->MessageLog().onShown = [&](const std::string& caption, const std::string& text) {
     if (text == "Process Completed") return;
@@ -151,6 +220,8 @@ int RunSimulateCommand(const Args& args) {
   const bool finished =
       run->Run([&](int measured, int total) { line.Show(measured, total, elapsed()); });
   line.Break();
+  ::signal(SIGINT, SIG_DFL);
+  ::signal(SIGTERM, SIG_DFL);
   const double seconds = elapsed();
   const double cpuSeconds = static_cast<double>(std::clock() - cpuStarted) / CLOCKS_PER_SEC;
   if (!finished) return Failed("the measurement did not finish; no file written");
@@ -159,7 +230,12 @@ int RunSimulateCommand(const Args& args) {
   Station& station = run->StationOf();
   const WriteResult written = WriteBalloonFile(out, station.stores.matrix,
                                                BalloonSettingsOf(station.mls, station.display));
-  if (!written.ok) return Failed("cannot write " + out + ": " + written.error);
+  if (!written.ok) {
+    const std::string kept = KeepBalloon(station);
+    return Failed("cannot write " + out + ": " + written.error +
+                  (kept.empty() ? "; the measured balloon could not be kept either"
+                                : "; the measured balloon is kept in " + kept));
+  }
   const int points = run->MeasuredPoints();
   const double stationSeconds = run->StationSeconds();
   std::printf(

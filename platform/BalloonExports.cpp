@@ -1,12 +1,14 @@
 #include "platform/BalloonExports.h"
 
 #include <QAction>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "analysis/CsvExport.h"
 #include "analysis/FrdExport.h"
 #include "analysis/SofaExport.h"
+#include "mls/MlsDialogControls.h"
 #include "platform/DirectivityPictures.h"
 
 namespace balloon {
@@ -60,8 +62,11 @@ void ExportBalloon(Station& station, BalloonExportKind kind) { ExportBalloon(sta
 
 ExportOutcome ExportBalloon(Station& station, BalloonExportKind kind, const std::string& initialPath) {
   OperatorMessages& messages = station.outside.messages;
+  // The rate of the settings the balloon was measured or loaded with: nothing at or above
+  // half of it was measured.
+  const int rate = kSampleRates[std::size_t(std::clamp(station.mls.rateIndex, 0, int(kSampleRates.size()) - 1))];
   const BalloonOpening opened = OpenMeasuredBalloon(station.stores.matrix, station.display.angleStep,
-                                                    station.mls.fromIndex, station.mls.toIndex);
+                                                    station.mls.fromIndex, station.mls.toIndex, rate);
   if (!opened.balloon) {
     messages.Show("The balloon cannot be exported: " + opened.error, kCaption, MessageIcon::kWarning);
     return {};

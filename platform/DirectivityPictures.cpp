@@ -12,13 +12,14 @@ namespace balloon {
 std::vector<int> NearestFrequencies(const MeasuredBalloon& balloon, std::span<const double> hz) {
   std::vector<int> indices;
   for (double f : hz) {
-    const int k = balloon.NearestIndex(f);
+    const int k = std::clamp(balloon.NearestIndex(f), balloon.BandBegin(), balloon.BandEnd() - 1);
     if (std::find(indices.begin(), indices.end(), k) == indices.end()) indices.push_back(k);
   }
   return indices;
 }
 
-std::vector<int> DefaultPolarFrequencies(const MeasuredBalloon& balloon, const PlotOptions& options) {
+std::vector<int> DefaultPolarFrequencies(const MeasuredBalloon& balloon, const PlotOptions& chosen) {
+  const PlotOptions options = WithinBand(balloon, chosen);
   const auto [lo, hi] = PlotFrequencyRange(balloon.Frequencies(), options.fMin, options.fMax);
   std::vector<double> wanted;
   for (double f : {500.0, 1000.0, 2000.0, 4000.0, 8000.0, 16000.0})
@@ -28,11 +29,24 @@ std::vector<int> DefaultPolarFrequencies(const MeasuredBalloon& balloon, const P
   return NearestFrequencies(balloon, wanted);
 }
 
+PlotOptions WithinBand(const MeasuredBalloon& balloon, PlotOptions options) {
+  const double lo = balloon.Frequencies()[std::size_t(balloon.BandBegin())];
+  const double hi = balloon.Frequencies()[std::size_t(std::max(balloon.BandEnd() - 1, 0))];
+  options.fMin = std::max(options.fMin, lo);
+  options.fMax = std::min(options.fMax, hi);
+  if (!(options.fMax > options.fMin * 1.01)) {
+    options.fMin = lo;
+    options.fMax = hi;
+  }
+  return options;
+}
+
 ExportResult WriteDirectivityPictures(const MeasuredBalloon& balloon, const std::string& folder,
                                       const std::string& prefix, const std::string& name,
                                       std::span<const int> polarFrequencies,
-                                      const PlotOptions& options, const PictureChoice& choice) {
+                                      const PlotOptions& wanted, const PictureChoice& choice) {
   ExportResult result;
+  const PlotOptions options = WithinBand(balloon, wanted);
   const std::string base = (folder.empty() || folder.back() == '/' ? folder : folder + "/") + prefix;
   const QString title = QString::fromStdString(name);
   auto save = [&](const QImage& image, const std::string& file) {

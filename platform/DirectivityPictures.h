@@ -19,11 +19,16 @@ struct PictureChoice {
   bool directivity = true;  // the DI picture and the table
 };
 
+/// The plot options limited to the balloon's measured band (all of it when the wanted
+/// range lies outside).
+PlotOptions WithinBand(const MeasuredBalloon& balloon, PlotOptions options);
+
 /// The polar plots' frequencies when none are chosen: 500 Hz .. 16 kHz in octaves,
-/// those inside the plotted range, as axis indices without repeats.
+/// those inside the plotted range and the measured band, as axis indices without repeats.
 std::vector<int> DefaultPolarFrequencies(const MeasuredBalloon& balloon, const PlotOptions& options);
 
-/// The axis points nearest to the wanted frequencies, without repeats, in order.
+/// The axis points nearest to the wanted frequencies (within the measured band), without
+/// repeats, in order.
 std::vector<int> NearestFrequencies(const MeasuredBalloon& balloon, std::span<const double> hz);
 
 /// Draws and writes the chosen pictures into `folder` (which must exist); `name` goes into

@@ -16,6 +16,7 @@ namespace balloon {
 namespace {
 
 constexpr int kPoints = FrequencyAxis::kPoints;
+constexpr QRgb kMissingColour = 0xFFD8D8D8;  // light grey: nothing measured here
 
 // The fractional axis index of a frequency: the axis is log-uniform.
 double AxisIndex(const std::array<float, kPoints>& f, double hz) {
@@ -83,9 +84,18 @@ QImage DrawPolarMap(const PolarMap& map, const QString& title, const PlotOptions
       const double c = columnIndex[std::size_t(x)];
       const int c0 = std::min(int(c), kPoints - 2);
       const double cx = c - c0;
-      const double level = (1 - ry) * ((1 - cx) * map.At(r0, c0) + cx * map.At(r0, c0 + 1)) +
-                           ry * ((1 - cx) * map.At(r0 + 1, c0) + cx * map.At(r0 + 1, c0 + 1));
-      line[plot.left() + x] = LevelColour((level + range) / range).rgb();
+      // Corners never measured (NaN) drop out; a pixel with none left is shown as missing.
+      const double weights[4] = {(1 - ry) * (1 - cx), (1 - ry) * cx, ry * (1 - cx), ry * cx};
+      const float values[4] = {map.At(r0, c0), map.At(r0, c0 + 1), map.At(r0 + 1, c0),
+                               map.At(r0 + 1, c0 + 1)};
+      double sum = 0, weight = 0;
+      for (int i = 0; i < 4; ++i)
+        if (!std::isnan(values[i]) && weights[i] > 0) {
+          sum += weights[i] * values[i];
+          weight += weights[i];
+        }
+      line[plot.left() + x] =
+          weight > 0 ? LevelColour((sum / weight + range) / range).rgb() : kMissingColour;
     }
   }
 

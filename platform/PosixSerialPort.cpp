@@ -7,8 +7,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "turntable/LineSettings.h"
@@ -53,7 +56,47 @@ std::string DefaultSerialDevice(std::string_view portName) {
   };
   for (const Entry& e : kTable)
     if (e.name == portName) return e.device;
+  if (!portName.empty() && portName.front() == '/') return std::string(portName);
   return {};
+}
+
+std::vector<std::string> ListSerialDevices(const std::string& devFolder, const std::string& sysFolder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  std::vector<std::string> byId;
+  for (const auto& e : fs::directory_iterator(devFolder + "/serial/by-id", error))
+    byId.push_back(e.path().string());
+  std::sort(byId.begin(), byId.end());
+
+  // ttyUSB2 before ttyUSB10: by the prefix, then by the number.
+  struct Device {
+    int kind;
+    long number;
+    std::string path;
+  };
+  std::vector<Device> devices;
+  static const char* const kKinds[] = {"ttyUSB", "ttyACM", "ttyS"};
+  for (const auto& e : fs::directory_iterator(devFolder, error)) {
+    const std::string name = e.path().filename().string();
+    for (int kind = 0; kind < 3; ++kind) {
+      const std::string prefix = kKinds[kind];
+      if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+      const std::string digits = name.substr(prefix.size());
+      if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+      if (kind == 2) {
+        std::ifstream type(sysFolder + "/" + name + "/type");
+        int uart = 0;
+        if (!(type >> uart) || uart == 0) continue;  // no UART behind this ttyS
+      }
+      devices.push_back({kind, std::stol(digits), e.path().string()});
+    }
+  }
+  std::sort(devices.begin(), devices.end(), [](const Device& a, const Device& b) {
+    return a.kind != b.kind ? a.kind < b.kind : a.number < b.number;
+  });
+  std::vector<std::string> paths = byId;
+  for (const Device& d : devices) paths.push_back(d.path);
+  return paths;
 }
 
 std::unique_ptr<PosixSerialPort> PosixSerialPort::Open(const std::string& devicePath) {
@@ -146,7 +189,15 @@ bool PosixSerialPort::Close() {
 }
 
 std::unique_ptr<SerialPort> PosixSerialPortOpener::Open(std::string_view portName) {
+  // A path in the list opens that device, whatever the name table says.
+  if (!portName.empty() && portName.front() == '/') return PosixSerialPort::Open(std::string(portName));
   return PosixSerialPort::Open(devices_(portName));
+}
+
+std::vector<std::string> PosixSerialPortOpener::DevicePaths() { return list_ ? list_() : std::vector<std::string>{}; }
+
+std::string PosixSerialPortOpener::PreferredPort(int turntable) {
+  return turntable == 0 || turntable == 1 ? preferred_[turntable] : std::string();
 }
 
 }  // namespace balloon

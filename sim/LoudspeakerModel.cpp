@@ -15,9 +15,12 @@ SpeakerDirection LoudspeakerModel::Direction(double horizontalDegrees, double ve
   constexpr double kDegree = std::numbers::pi / 180.0;
   const double h = horizontalDegrees * kDegree;
   const double v = verticalDegrees * kDegree;
-  // The microphone's direction in the box's frame: x to the side, y up, z along the axis.
+  // The microphone's direction in the box's frame: x to the box's right, y up, z along the
+  // axis. A positive h turns the box counter-clockwise seen from above: the microphone,
+  // which stays, ends up to the box's right.
   SpeakerDirection d;
   d.up = std::sin(v);
+  d.side = std::cos(v) * std::sin(h);
   d.along = std::cos(v) * std::cos(h);
   d.sinOffAxis = std::sqrt(std::max(0.0, 1.0 - d.along * d.along));
   return d;
@@ -56,14 +59,15 @@ std::complex<double> LoudspeakerModel::Response(double hz, double horizontalDegr
   const SpeakerDirection d = Direction(horizontalDegrees, verticalDegrees);
   const double k = WaveNumber(hz);
   const DriverBranches branches = Branches(hz);
-  // A driver higher on the baffle is nearer a microphone above the axis: its sound arrives
-  // earlier, a phase lead of k times the path difference.
+  // A driver higher on the baffle is nearer a microphone above the axis (one further right,
+  // a microphone to the right): its sound arrives earlier, a phase lead of k times the path
+  // difference.
   const std::complex<double> woofer = branches.woofer *
                                       PistonDirectivity(k * p_.wooferRadiusM * d.sinOffAxis) *
-                                      std::polar(1.0, k * p_.wooferHeightM * d.up);
+                                      std::polar(1.0, k * WooferPath(d));
   const std::complex<double> tweeter = branches.tweeter *
                                        PistonDirectivity(k * p_.tweeterRadiusM * d.sinOffAxis) *
-                                       std::polar(1.0, k * p_.tweeterHeightM * d.up);
+                                       std::polar(1.0, k * TweeterPath(d));
   return Baffle(RearShading(hz), d) * (woofer + tweeter);
 }
 

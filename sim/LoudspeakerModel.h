@@ -1,14 +1,15 @@
 #pragma once
 // The simulated loudspeaker: a closed two-way box whose far-field response has a closed
 // form, so tests can evaluate it directly. A woofer and a tweeter, each a rigid piston in
-// the baffle with its own radius and height on the baffle, split by a fourth-order
+// the baffle with its own radius and place on the baffle (both right of the turntable's
+// axis, so left and right differ and a mirrored export shows), split by a fourth-order
 // Linkwitz-Riley crossover; a second-order high-pass for the closed box; and a baffle
 // factor that turns the box from omnidirectional at low frequencies to quieter behind the
 // baffle at high ones. docs/simulation.md derives it.
 //
-// Angles are those of the turntables: horizontal 0..360 degrees (0 = on axis, turning the
-// box to the left moves the microphone to its right), vertical +90 (microphone straight
-// above the box) to -90 (straight below).
+// Angles are those of the turntables: horizontal 0..360 degrees (0 = on axis; a positive
+// angle turns the box counter-clockwise seen from above, so the microphone moves to the
+// box's right), vertical +90 (microphone straight above the box) to -90 (straight below).
 
 #include <complex>
 
@@ -19,6 +20,12 @@ struct LoudspeakerParameters {
   double wooferHeightM = -0.06;     // below the box's reference point
   double tweeterRadiusM = 0.013;    // a 1-inch dome
   double tweeterHeightM = 0.07;     // above it
+  // Both drivers sit 1 cm right of the axis TT1 turns the box about (its own right, facing
+  // forward): the box stands off-centre on the turntable, so left and right differ in
+  // phase and a mirrored export shows. (A tweeter alone off the centre line would move the
+  // drivers' notches onto grid points, where a measurement cannot follow them closely.)
+  double wooferSideM = 0.01;
+  double tweeterSideM = 0.01;
   double crossoverHz = 2'500.0;     // Linkwitz-Riley, fourth order
   double boxCutoffHz = 55.0;        // closed-box high-pass
   double boxQ = 0.707;
@@ -30,6 +37,7 @@ struct LoudspeakerParameters {
 /// The microphone's direction in the box's frame, from the turntables' angles.
 struct SpeakerDirection {
   double up = 0.0;          // sin v: the height above the axis, for the drivers' path lead
+  double side = 0.0;        // cos v · sin h: towards the box's right, likewise
   double along = 1.0;       // cos of the angle off the axis
   double sinOffAxis = 0.0;  // sin of the angle off the axis
 };
@@ -58,6 +66,14 @@ class LoudspeakerModel {
   double RearShading(double hz) const;
   /// The baffle factor for a shading and a direction.
   double Baffle(double shading, const SpeakerDirection& d) const;
+  /// How much nearer the microphone each driver is than the box's reference point, in
+  /// metres: its place on the baffle along the microphone's direction.
+  double WooferPath(const SpeakerDirection& d) const {
+    return p_.wooferHeightM * d.up + p_.wooferSideM * d.side;
+  }
+  double TweeterPath(const SpeakerDirection& d) const {
+    return p_.tweeterHeightM * d.up + p_.tweeterSideM * d.side;
+  }
   /// k = 2·pi·f / c.
   double WaveNumber(double hz) const;
 

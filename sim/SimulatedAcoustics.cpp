@@ -234,8 +234,8 @@ void SimulatedAcoustics::Render(std::span<const std::int32_t> play, std::int64_t
   const double wooferX = binK * lp.wooferRadiusM * d.sinOffAxis;
   const double tweeterX = binK * lp.tweeterRadiusM * d.sinOffAxis;
   pistons_.Cover(static_cast<double>(n / 2) * std::max(wooferX, tweeterX));
-  const Complex wooferStep = std::polar(1.0, binK * lp.wooferHeightM * d.up);
-  const Complex tweeterStep = std::polar(1.0, binK * lp.tweeterHeightM * d.up);
+  const Complex wooferStep = std::polar(1.0, binK * model_.WooferPath(d));
+  const Complex tweeterStep = std::polar(1.0, binK * model_.TweeterPath(d));
   const double rearLoss = 1.0 - std::pow(10.0, -lp.rearAttenuationDb / 20.0);
   const double rearSide = rearLoss * (1.0 - d.along) / 2.0;
   Complex wooferLead, tweeterLead;
@@ -247,8 +247,8 @@ void SimulatedAcoustics::Render(std::span<const std::int32_t> play, std::int64_t
   for (std::size_t k = 0; k <= n / 2; ++k) {
     if (k % 256 == 0) {
       const double wave = model_.WaveNumber(static_cast<double>(k) * binHz);
-      wooferLead = std::polar(1.0, wave * lp.wooferHeightM * d.up);
-      tweeterLead = std::polar(1.0, wave * lp.tweeterHeightM * d.up);
+      wooferLead = std::polar(1.0, wave * model_.WooferPath(d));
+      tweeterLead = std::polar(1.0, wave * model_.TweeterPath(d));
     }
     const std::size_t m = (n - k) % n;
     const Complex z = spectrum[k];

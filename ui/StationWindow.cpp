@@ -76,7 +76,12 @@ StationWindow::StationWindow(Station& station, QWidget* parent)
 }
 
 std::string StationWindow::SettingsPath() const {
-  return WithSlash(station_.startupDirectory) + kViewSettingsFileName;
+  // Beside the preferences file, wherever that lives (the start-up folder or the
+  // configuration folder).
+  const std::string preferences = station_.PreferencesPath();
+  const std::size_t slash = preferences.rfind('/');
+  if (slash == std::string::npos) return WithSlash(station_.startupDirectory) + kViewSettingsFileName;
+  return preferences.substr(0, slash + 1) + kViewSettingsFileName;
 }
 
 void StationWindow::FitTo(const QRect& area) {

@@ -1,6 +1,8 @@
 // balloon-station: the measurement station's window.
 
 #include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
 #include <QDir>
 #include <QMessageBox>
 #include <QPixmap>
@@ -18,6 +20,8 @@
 
 #include "app/MainWindowLayout.h"
 #include "app/Station.h"
+#include "base/AtomicFile.h"
+#include "model/StationPaths.h"
 #include "platform/PortAudioSoundCard.h"
 #include "platform/PosixSerialPort.h"
 #include "platform/QtOutside.h"
@@ -30,13 +34,17 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: balloon-station [--simulate [--time-scale X] | --hardware [--audio-debug]]\n"
+    "Usage: balloon-station [--simulate [--time-scale X] | --hardware [--audio-debug]\n"
+    "                       [--tt1 DEVICE] [--tt2 DEVICE]]\n"
     "                       [--open FILE] [--mode raw|coarse|fine] [--screenshot PNG]\n"
     "\n"
     "  --simulate       virtual turntables and sound card with a modelled loudspeaker (default)\n"
     "  --time-scale X   simulated seconds per real second (default 50; 1 is real time)\n"
     "  --hardware       the real serial ports and sound card\n"
     "  --audio-debug    let the audio back ends print their start-up messages\n"
+    "  --tt1 DEVICE     TT1's serial device by path, e.g. /dev/serial/by-id/usb-...-port0\n"
+    "                   (or a port name such as COM5); remembered for later starts\n"
+    "  --tt2 DEVICE     TT2's serial device, likewise\n"
     "  --open FILE      show a balloon file at start, as \"Load Data\" would\n"
     "  --mode M         start in Raw, Coarse or Fine mode (raw, coarse, fine)\n"
     "  --screenshot PNG save a picture of the window once started, and quit; messages go\n"
@@ -98,6 +106,7 @@ int main(int argc, char** argv) {
   std::string openPath;
   std::string screenshotPath;
   int modeCommand = 0;
+  std::optional<std::string> tt1Device, tt2Device;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -116,6 +125,8 @@ int main(int argc, char** argv) {
       audioDebug = true;
     } else if ((arg == "--open" || arg == "--screenshot") && i + 1 < argc && *argv[i + 1]) {
       (arg == "--open" ? openPath : screenshotPath) = argv[++i];
+    } else if ((arg == "--tt1" || arg == "--tt2") && i + 1 < argc) {
+      (arg == "--tt1" ? tt1Device : tt2Device) = std::string(argv[++i]);
     } else if (arg == "--mode" && i + 1 < argc) {
       const std::string mode = argv[++i];
       modeCommand = mode == "raw"      ? balloon::cmd::kRawMode
@@ -161,7 +172,28 @@ int main(int argc, char** argv) {
   StartFileChooser files(dialogs, openPath);
   balloon::QtTimers realTimers;
   balloon::SteadyClock realClock;
+  // The station's own files: preferences and the turntables' devices in the configuration
+  // folder, the autosave in the state folder (a Motor_Test.pre here is still used).
+  const balloon::StationPaths paths =
+      balloon::FindStationPaths(QDir::currentPath().toStdString(), balloon::ProcessEnvironment());
+  if (const std::string problem = balloon::MakeStationFolders(paths); !problem.empty())
+    std::fprintf(stderr, "balloon-station: %s\n", problem.c_str());
+  balloon::TurntableDevicesRead devices = balloon::ReadTurntableDevices(paths.portsFile);
+  if (!devices.error.empty()) std::fprintf(stderr, "balloon-station: %s\n", devices.error.c_str());
+  if (tt1Device || tt2Device) {
+    if (tt1Device) devices.devices.tt1 = *tt1Device;
+    if (tt2Device) devices.devices.tt2 = *tt2Device;
+    const balloon::WriteResult kept = balloon::WriteTurntableDevices(paths.portsFile, devices.devices);
+    if (!kept.ok)
+      std::fprintf(stderr, "balloon-station: the turntables' devices are used but not remembered: %s: %s\n",
+                   paths.portsFile.c_str(), kept.error.c_str());
+    if (simulate)
+      std::fputs("balloon-station: --tt1 and --tt2 name real devices, used with --hardware; the "
+                 "simulated motors answer on COM5 and COM4\n",
+                 stderr);
+  }
   balloon::PosixSerialPortOpener realPorts;
+  realPorts.SetPreferredPorts(devices.devices.tt1, devices.devices.tt2);
   std::unique_ptr<balloon::PortAudioSoundCard> realCard;
 
   // Simulated: the virtual clock carries the station's timers, the motors ("COM5" for
@@ -191,6 +223,8 @@ int main(int argc, char** argv) {
         balloon::Outside{messages, files, timers, clock, ports},
         QDir::currentPath().toStdString());
     station->soundCard = simulate ? &simulated->Card() : static_cast<balloon::SoundCard*>(realCard.get());
+    station->preferencesFile = paths.preferencesFile;
+    station->autosaveFolder = paths.autosaveFolder;
   } catch (const std::bad_alloc&) {
     QMessageBox::critical(nullptr, "Zarn Motor Controller",
                           "Not enough memory for the measurement stores");
@@ -222,12 +256,22 @@ int main(int argc, char** argv) {
   if (!openPath.empty()) window.Logic().OnCommand(balloon::cmd::kLoadData);
   if (modeCommand != 0) window.Logic().OnCommand(modeCommand);
   if (!screenshotPath.empty()) {
-    // The whole window, whatever the size of the (offscreen) screen.
+    // The whole window, whatever the size of the (offscreen) screen, written as every file
+    // of the station is: whole, and never over a device or a link's end that is not a file.
     frame.FitTo(QRect(0, 0, 1 << 14, 1 << 14));
     const QPixmap picture = frame.grab();
-    if (!picture.save(QString::fromStdString(screenshotPath), "PNG")) {
-      std::fprintf(stderr, "balloon-station: cannot write the picture '%s'\n",
-                   screenshotPath.c_str());
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    const balloon::WriteResult written =
+        picture.save(&buffer, "PNG")
+            ? balloon::WriteFileAtomically(screenshotPath,
+                                           {reinterpret_cast<const std::uint8_t*>(png.constData()),
+                                            static_cast<std::size_t>(png.size())})
+            : balloon::WriteResult{false, "cannot encode the picture as PNG"};
+    if (!written.ok) {
+      std::fprintf(stderr, "balloon-station: cannot write the picture '%s': %s\n",
+                   screenshotPath.c_str(), written.error.c_str());
       return 1;
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "analysis/Beamwidth.h"
 
 #include <cmath>
+#include <limits>
 
 namespace balloon {
 
@@ -28,13 +29,16 @@ std::optional<double> Crossing(std::span<const PlanePoint> cut, std::span<const 
 
 std::vector<double> RelativePlaneLevels(const MeasuredBalloon& balloon,
                                         std::span<const PlanePoint> cut, int k) {
-  double front = 0;
+  constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
+  const auto level = [&](const PlanePoint& p) {
+    return balloon.Measured(p.v, p.h, k) ? 10.0 * std::log10(balloon.Power(p.v, p.h, k)) : kMissing;
+  };
+  double front = kMissing;
   for (const PlanePoint& p : cut)
-    if (p.angleDeg == 0) front = 10.0 * std::log10(balloon.Power(p.v, p.h, k));
+    if (p.angleDeg == 0) front = level(p);
   std::vector<double> levels;
   levels.reserve(cut.size());
-  for (const PlanePoint& p : cut)
-    levels.push_back(10.0 * std::log10(balloon.Power(p.v, p.h, k)) - front);
+  for (const PlanePoint& p : cut) levels.push_back(level(p) - front);
   return levels;
 }
 

@@ -12,7 +12,8 @@
 
 namespace balloon {
 
-/// Levels along the cut at axis point k, in dB relative to the cut's 0° point.
+/// Levels along the cut at axis point k, in dB relative to the cut's 0° point; NaN where a
+/// point holds no measurement at k (outside the band, or never measured).
 std::vector<double> RelativePlaneLevels(const MeasuredBalloon& balloon,
                                         std::span<const PlanePoint> cut, int k);
 
@@ -21,7 +22,7 @@ std::vector<double> RelativePlaneLevels(const MeasuredBalloon& balloon,
 std::optional<double> BeamwidthDeg(std::span<const PlanePoint> cut,
                                    std::span<const double> relativeDb, double dropDb = 6.0);
 
-/// The beamwidth in a plane at every axis point.
+/// The beamwidth in a plane at every axis point (nullopt outside the measured band).
 std::vector<std::optional<double>> BeamwidthOverFrequency(const MeasuredBalloon& balloon,
                                                           Plane plane, double dropDb = 6.0);
 

@@ -20,7 +20,8 @@ std::string CsvText(const MeasuredBalloon& balloon) {
     const std::string tilt = std::to_string(grid.TiltOfRow(v)) + ",";
     for (int h = 0; h <= grid.seamColumn; ++h) {
       const std::string direction = tilt + std::to_string(grid.AngleOfColumn(h)) + ",";
-      for (int k = 0; k < FrequencyAxis::kPoints; ++k) {
+      for (int k = balloon.BandBegin(); k < balloon.BandEnd(); ++k) {
+        if (!balloon.Measured(v, h, k)) continue;
         text += direction;
         AppendFixed(text, f[std::size_t(k)], 3);
         text += ',';

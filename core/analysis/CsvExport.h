@@ -1,8 +1,9 @@
 #pragma once
-// The whole balloon as one CSV table: a header line, then one row per measured grid point
-// and axis point with tilt, horizontal angle, frequency, level (dB SPL) and phase
-// (degrees). Every point of the balloon's grid is listed as stored, the pole columns and
-// the 360° column included: each was measured on its own.
+// The whole balloon as one CSV table: a header line, then one row per grid point and axis
+// point of the measured band with tilt, horizontal angle, frequency, level (dB SPL) and
+// phase (true degrees). Every point of the balloon's grid is listed as stored, the pole
+// columns and the 360° column included: each was measured on its own. Values never
+// measured (zero in the matrix) have no row.
 
 #include <string>
 

@@ -11,6 +11,8 @@ namespace balloon {
 DirectivitySummary SummariseDirectivity(const MeasuredBalloon& balloon) {
   DirectivitySummary summary;
   summary.frequencies = balloon.Frequencies();
+  summary.bandBegin = balloon.BandBegin();
+  summary.bandEnd = balloon.BandEnd();
   summary.directivityIndexDb = DirectivityIndex(balloon);
   summary.horizontalBeamwidthDeg = BeamwidthOverFrequency(balloon, Plane::kHorizontal);
   summary.verticalBeamwidthDeg = BeamwidthOverFrequency(balloon, Plane::kVertical);
@@ -25,9 +27,9 @@ std::string DirectivityTable(const DirectivitySummary& summary) {
     if (k < widths.size() && widths[k])
       AppendFixed(text, *widths[k], 1);
     else
-      text += "none";
+      text += "nan";
   };
-  for (std::size_t k = 0; k < FrequencyAxis::kPoints; ++k) {
+  for (std::size_t k = std::size_t(summary.bandBegin); k < std::size_t(summary.bandEnd); ++k) {
     AppendFixed(text, summary.frequencies[k], 3);
     text += ' ';
     AppendFixed(text, summary.directivityIndexDb[k], 3);

@@ -16,14 +16,15 @@ struct DirectivitySummary {
   FrequencyCurve directivityIndexDb{};
   std::vector<std::optional<double>> horizontalBeamwidthDeg;  // 750 entries
   std::vector<std::optional<double>> verticalBeamwidthDeg;    // 750 entries
+  int bandBegin = 0, bandEnd = FrequencyAxis::kPoints;       // the measured band's points
 };
 
 /// Computes the index and both beamwidths.
 DirectivitySummary SummariseDirectivity(const MeasuredBalloon& balloon);
 
-/// The table: two '*' comment lines, then one line per axis point with frequency (Hz), DI
-/// (dB) and the horizontal and vertical beamwidths (degrees), "none" where the level never
-/// falls 6 dB on both sides.
+/// The table: two '*' comment lines, then one line per axis point of the measured band with
+/// frequency (Hz), DI (dB) and the horizontal and vertical beamwidths (degrees), "nan" where
+/// a number is missing (the level never falls 6 dB on both sides).
 std::string DirectivityTable(const DirectivitySummary& summary);
 
 /// Writes the table to `path`.

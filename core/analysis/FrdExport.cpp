@@ -1,5 +1,6 @@
 #include "analysis/FrdExport.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -27,7 +28,8 @@ std::string FrdText(const MeasuredBalloon& balloon, int v, int h, std::string_vi
   text += comment;
   text += "\n* frequency (Hz)  level (dB SPL)  phase (degrees)\n";
   const auto& f = balloon.Frequencies();
-  for (int k = 0; k < FrequencyAxis::kPoints; ++k) {
+  for (int k = balloon.BandBegin(); k < balloon.BandEnd(); ++k) {
+    if (!balloon.Measured(v, h, k)) continue;
     AppendFixed(text, f[std::size_t(k)], 3);
     text += ' ';
     AppendFixed(text, balloon.SplDb(v, h, k), 3);
@@ -47,6 +49,19 @@ std::string CheckExportName(std::string_view name) {
   return {};
 }
 
+std::vector<FrdDirection> FrdDirections(const BalloonGrid& grid, Plane plane) {
+  std::vector<FrdDirection> set;
+  for (const PlanePoint& p : PlaneCut(grid, plane)) {
+    if (p.angleDeg == -180) continue;  // +180: the same direction
+    set.push_back({plane, p.angleDeg, p.v, p.h});
+  }
+  // 0 .. 180, then -step .. -(180 - step): the order crossover tools list a plane in.
+  std::stable_partition(set.begin(), set.end(), [](const FrdDirection& d) { return d.angleDeg >= 0; });
+  std::reverse(std::find_if(set.begin(), set.end(), [](const FrdDirection& d) { return d.angleDeg < 0; }),
+               set.end());
+  return set;
+}
+
 ExportResult ExportFrdFiles(const MeasuredBalloon& balloon, const std::string& folder,
                             std::string_view name) {
   ExportResult result;
@@ -56,11 +71,14 @@ ExportResult ExportFrdFiles(const MeasuredBalloon& balloon, const std::string& f
   }
   const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   for (Plane plane : {Plane::kHorizontal, Plane::kVertical}) {
-    for (const PlanePoint& p : PlaneCut(balloon.Grid(), plane)) {
+    for (const FrdDirection& p : FrdDirections(balloon.Grid(), plane)) {
+      // A direction never measured has no file: an empty response is not a measurement.
+      if (!balloon.DirectionMeasured(p.v, p.h)) continue;
       const std::string file = FrdFileName(name, plane, p.angleDeg);
       const std::string comment = file.substr(0, file.size() - 4) + " (tilt " +
                                   std::to_string(balloon.Grid().TiltOfRow(p.v)) + ", horizontal " +
-                                  std::to_string(balloon.Grid().AngleOfColumn(p.h)) + ")";
+                                  std::to_string(balloon.Grid().AngleOfColumn(p.h)) +
+                                  (balloon.MirrorHorizontal() ? ", horizontal plane mirrored)" : ")");
       const std::string path = prefix + file;
       const WriteResult written = WriteFileAtomically(path, Bytes(FrdText(balloon, p.v, p.h, comment)));
       if (!written.ok) {

@@ -2,25 +2,54 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace balloon {
 
+MeasuredBalloon::MeasuredBalloon(const BalloonMatrix& matrix, const BalloonGrid& grid,
+                                 const FrequencyAxis& axis, double sampleRateHz)
+    : matrix_(&matrix), grid_(grid), frequencies_(axis.Values()) {
+  if (sampleRateHz > 0)
+    while (bandEnd_ > 0 && frequencies_[std::size_t(bandEnd_ - 1)] >= 0.5 * sampleRateHz) --bandEnd_;
+}
+
+std::string MeasuredBalloon::NarrowBand(double fMinHz, double fMaxHz) {
+  int begin = bandBegin_, end = bandEnd_;
+  while (begin < end && frequencies_[std::size_t(begin)] < fMinHz) ++begin;
+  while (end > begin && frequencies_[std::size_t(end - 1)] > fMaxHz) --end;
+  if (begin == end) {
+    char text[160];
+    std::snprintf(text, sizeof text, "no measured frequency between %g and %g Hz (the balloon holds %g .. %g Hz)",
+                  fMinHz, fMaxHz, double(frequencies_[std::size_t(bandBegin_)]),
+                  double(frequencies_[std::size_t(std::max(bandEnd_ - 1, 0))]));
+    return text;
+  }
+  bandBegin_ = begin;
+  bandEnd_ = end;
+  return {};
+}
+
+bool MeasuredBalloon::DirectionMeasured(int v, int h) const {
+  for (int k = bandBegin_; k < bandEnd_; ++k)
+    if (Measured(v, h, k)) return true;
+  return false;
+}
+
 double MeasuredBalloon::SplDb(int v, int h, int k) const {
-  const auto z = matrix_->Value(v, h, k);
+  const auto z = Value(v, h, k);
   if (!std::isfinite(z.real()) || !std::isfinite(z.imag()))
     return std::numeric_limits<double>::quiet_NaN();
   return ShownLevel(z.real(), z.imag()) + 90.0;
 }
 
 double MeasuredBalloon::PhaseDeg(int v, int h, int k) const {
-  const auto z = matrix_->Value(v, h, k);
-  const double re = z.real() == 0.0f ? 1e-9 : double(z.real());
-  return std::atan2(double(z.imag()), re) * kPhaseDegreesPerRadian;
+  const auto z = Value(v, h, k);
+  return std::atan2(double(z.imag()), double(z.real())) * kDegreesPerRadian;
 }
 
 double MeasuredBalloon::Power(int v, int h, int k) const {
-  const auto z = matrix_->Value(v, h, k);
+  const auto z = Value(v, h, k);
   return double(z.real()) * z.real() + double(z.imag()) * z.imag() + 1e-13;
 }
 
@@ -37,7 +66,7 @@ int MeasuredBalloon::NearestIndex(double hz) const {
 }
 
 BalloonOpening OpenMeasuredBalloon(const BalloonMatrix& matrix, int angleStep, int fromIndex,
-                                   int toIndex) {
+                                   int toIndex, double sampleRateHz) {
   const auto grid = GridForStep(angleStep);
   if (!grid)
     return {std::nullopt, "unknown grid step code " + std::to_string(angleStep) +
@@ -46,7 +75,10 @@ BalloonOpening OpenMeasuredBalloon(const BalloonMatrix& matrix, int angleStep, i
   if (!axis.Compute(fromIndex, toIndex))
     return {std::nullopt, "no frequency range for the From/To selection " +
                               std::to_string(fromIndex) + "/" + std::to_string(toIndex)};
-  return {MeasuredBalloon(matrix, *grid, axis), {}};
+  MeasuredBalloon balloon(matrix, *grid, axis, sampleRateHz);
+  if (balloon.BandEnd() == 0)
+    return {std::nullopt, "the sampling rate's half lies below the whole frequency axis"};
+  return {balloon, {}};
 }
 
 }  // namespace balloon

@@ -5,6 +5,7 @@
 // factor the values were stored with).
 
 #include <array>
+#include <complex>
 #include <optional>
 #include <string>
 
@@ -14,23 +15,55 @@
 
 namespace balloon {
 
-constexpr double kPhaseDegreesPerRadian = 57.288;
+// Phases leave the station in true degrees: every export turns the complex value's angle
+// with 180/pi. (The station's own curves use 57.288; the matrix holds the complex value, so
+// its angle is exact either way.)
+constexpr double kDegreesPerRadian = 57.295779513082320876;
 
 class MeasuredBalloon {
  public:
-  /// A balloon of `matrix` (which must outlive it) on `grid` and `axis`.
-  MeasuredBalloon(const BalloonMatrix& matrix, const BalloonGrid& grid, const FrequencyAxis& axis)
-      : matrix_(&matrix), grid_(grid), frequencies_(axis.Values()) {}
+  /// A balloon of `matrix` (which must outlive it) on `grid` and `axis`. `sampleRateHz` is
+  /// the rate it was measured at (0: unknown): no axis point at or above half of it holds a
+  /// measurement.
+  MeasuredBalloon(const BalloonMatrix& matrix, const BalloonGrid& grid, const FrequencyAxis& axis,
+                  double sampleRateHz = 0);
 
   const BalloonMatrix& Matrix() const { return *matrix_; }
   const BalloonGrid& Grid() const { return grid_; }
   const std::array<float, FrequencyAxis::kPoints>& Frequencies() const { return frequencies_; }
 
+  /// The measured band: axis points [BandBegin(), BandEnd()), below half the sampling rate
+  /// and inside any narrowing. Exports cover these points only.
+  int BandBegin() const { return bandBegin_; }
+  int BandEnd() const { return bandEnd_; }
+  bool InBand(int k) const { return k >= bandBegin_ && k < bandEnd_; }
+  /// Narrows the band to the points within [fMinHz, fMaxHz]; the reason when none would be
+  /// left (the band is then unchanged), empty when narrowed.
+  std::string NarrowBand(double fMinHz, double fMaxHz);
+
+  /// Exports read the horizontal plane mirrored: the value at +30° is the one measured at
+  /// −30°, for rigs whose TT1 turns the other way.
+  void SetMirrorHorizontal(bool mirrored) { mirrored_ = mirrored; }
+  bool MirrorHorizontal() const { return mirrored_; }
+
+  /// The stored value of point (v, h) at axis point k, through the mirror when it is set.
+  std::complex<float> Value(int v, int h, int k) const {
+    return matrix_->Value(v, mirrored_ ? grid_.seamColumn - h : h, k);
+  }
+  /// Whether point (v, h) holds a measurement at axis point k: a value never measured is
+  /// exactly zero, and no point outside the band counts.
+  bool Measured(int v, int h, int k) const {
+    if (!InBand(k)) return false;
+    const auto z = Value(v, h, k);
+    return z.real() != 0.0f || z.imag() != 0.0f;
+  }
+  /// Whether point (v, h) holds a measurement anywhere in the band.
+  bool DirectionMeasured(int v, int h) const;
+
   /// The SPL at value k of point (v, h): the shown level plus 90 dB, so an empty point
   /// reads −40 dB; NaN when the stored value is not finite.
   double SplDb(int v, int h, int k) const;
-  /// The phase in the station's degrees, within about ±179.98; an exactly zero real part
-  /// counts as 1e-9, as everywhere the station turns a value into a phase.
+  /// The phase in true degrees, −180 .. +180.
   double PhaseDeg(int v, int h, int k) const;
   /// |value|² (pressure² relative to 90 dB) with the shown level's 1e-13 floor.
   double Power(int v, int h, int k) const;
@@ -41,6 +74,9 @@ class MeasuredBalloon {
   const BalloonMatrix* matrix_;
   BalloonGrid grid_;
   std::array<float, FrequencyAxis::kPoints> frequencies_;
+  int bandBegin_ = 0;
+  int bandEnd_ = FrequencyAxis::kPoints;
+  bool mirrored_ = false;
 };
 
 struct BalloonOpening {
@@ -48,10 +84,11 @@ struct BalloonOpening {
   std::string error;  // why the balloon cannot be read; empty when it can
 };
 
-/// The balloon of a matrix whose grid step and frequency selectors are given (from the
-/// file's trailer or the station's settings); refuses a step code other than 0 and 1 and
-/// a From/To pair that gives no axis.
+/// The balloon of a matrix whose grid step, frequency selectors and sampling rate are
+/// given (from the file's trailer or the station's settings); refuses a step code other
+/// than 0 and 1, a From/To pair that gives no axis, and a rate whose half lies below the
+/// whole axis.
 BalloonOpening OpenMeasuredBalloon(const BalloonMatrix& matrix, int angleStep, int fromIndex,
-                                   int toIndex);
+                                   int toIndex, double sampleRateHz = 0);
 
 }  // namespace balloon

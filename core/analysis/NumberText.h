@@ -25,9 +25,8 @@ inline void AppendFixed(std::string& out, double value, int decimals) {
   out.append(buffer, r.ec == std::errc() ? r.ptr : buffer);
 }
 
-/// A signed whole angle as file names show it: "+30", "-30", "0".
-inline std::string SignedAngle(int degrees) {
-  return degrees > 0 ? "+" + std::to_string(degrees) : std::to_string(degrees);
-}
+/// A signed whole angle as file names show it: "30", "-30", "0" (no "+", which some
+/// importers take for part of the name).
+inline std::string SignedAngle(int degrees) { return std::to_string(degrees); }
 
 }  // namespace balloon

@@ -1,6 +1,7 @@
 #pragma once
 // The data of a polar map: the level along a plane's cut at every frequency, relative to
-// the on-axis level at that frequency, so the front reads 0 dB at every frequency.
+// the on-axis level at that frequency, so the front reads 0 dB at every frequency. Cells
+// outside the measured band or never measured are NaN.
 
 #include <array>
 #include <vector>

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <ctime>
 #include <string_view>
 
@@ -71,10 +72,29 @@ class Writer {
 
 }  // namespace
 
+std::string TurningSense(bool mirrored) {
+  return std::string(
+             "Turning sense: a positive TT1 angle turns the loudspeaker counter-clockwise seen "
+             "from above, so the microphone lies to the loudspeaker's right; a positive TT2 "
+             "angle tilts its front down, so the microphone looks at it from above (+90: over "
+             "its top). ReceiverPosition gives the microphone's direction in this file's frame: "
+             "azimuth counter-clockwise seen from above (90: the loudspeaker's left), so "
+             "azimuth = 360 - TT1 angle.") +
+         (mirrored ? " Exported mirrored (--mirror-horizontal): a rig whose TT1 turns the "
+                     "other way, azimuth = TT1 angle."
+                   : "");
+}
+
 SofaBytes MakeSofaBytes(const MeasuredBalloon& balloon, const SofaDetails& details) {
-  const std::vector<GridDirection> directions = UniqueDirections(balloon.Grid());
+  std::vector<GridDirection> directions;
+  for (const GridDirection& d : UniqueDirections(balloon.Grid()))
+    if (balloon.DirectionMeasured(d.v, d.h)) directions.push_back(d);
+  if (directions.empty()) return {{}, "no direction of the balloon holds a measurement"};
   const std::size_t r = directions.size();
-  constexpr std::size_t n = FrequencyAxis::kPoints;
+  const int first = balloon.BandBegin();
+  const std::size_t n = std::size_t(balloon.BandEnd() - first);
+  const std::string comment =
+      TurningSense(balloon.MirrorHorizontal()) + (details.comment.empty() ? "" : " " + details.comment);
 
   int ncid = -1;
   const int created = nc_create_mem("balloon.sofa", NC_NETCDF4, 4 * r * n * 8, &ncid);
@@ -102,7 +122,7 @@ SofaBytes MakeSofaBytes(const MeasuredBalloon& balloon, const SofaDetails& detai
       {"License", details.license},
       {"ApplicationName", "Balloon Station"},
       {"ApplicationVersion", BALLOON_VERSION},
-      {"Comment", details.comment},
+      {"Comment", comment},
       {"DatabaseName", details.databaseName},
       {"SourceType", details.sourceType},
       {"SourceManufacturer", details.sourceManufacturer},
@@ -110,11 +130,7 @@ SofaBytes MakeSofaBytes(const MeasuredBalloon& balloon, const SofaDetails& detai
       {"Description", "balloon measured on a " + std::to_string(balloon.Grid().stepDeg) +
                           " degree grid; level = 20 log10(|p| / 20 uPa)"},
   };
-  for (const auto& g : globals) {
-    // Comment is the one optional attribute left empty by default; an empty one says nothing.
-    if (g.value.empty() && std::string_view(g.name) == "Comment") continue;
-    w.Text(NC_GLOBAL, g.name, g.value);
-  }
+  for (const auto& g : globals) w.Text(NC_GLOBAL, g.name, g.value);
 
   const int dI = w.Dim("I", 1), dC = w.Dim("C", 3), dM = w.Dim("M", 1), dR = w.Dim("R", r),
             dE = w.Dim("E", 1), dN = w.Dim("N", n);
@@ -157,17 +173,26 @@ SofaBytes MakeSofaBytes(const MeasuredBalloon& balloon, const SofaDetails& detai
 
   std::vector<double> positions;
   positions.reserve(3 * r);
-  for (const GridDirection& d : directions)
-    positions.insert(positions.end(), {d.azimuthDeg, d.elevationDeg, details.radiusM});
+  for (const GridDirection& d : directions) {
+    // The station's horizontal angle puts the microphone to the loudspeaker's right.
+    const double azimuth = d.azimuthDeg == 0 ? 0.0 : 360.0 - d.azimuthDeg;
+    positions.insert(positions.end(), {azimuth, d.elevationDeg, details.radiusM});
+  }
   w.Put(receiverPosition, positions.data(), "ReceiverPosition");
 
-  std::vector<double> hz(balloon.Frequencies().begin(), balloon.Frequencies().end());
+  std::vector<double> hz(balloon.Frequencies().begin() + first,
+                        balloon.Frequencies().begin() + first + std::ptrdiff_t(n));
   w.Put(frequencies, hz.data(), "N");
 
   std::vector<double> re(r * n), im(r * n);
   for (std::size_t i = 0; i < r; ++i) {
     for (std::size_t k = 0; k < n; ++k) {
-      const auto z = balloon.Matrix().Value(directions[i].v, directions[i].h, int(k));
+      const int point = first + int(k);
+      if (!balloon.Measured(directions[i].v, directions[i].h, point)) {
+        re[i * n + k] = im[i * n + k] = std::numeric_limits<double>::quiet_NaN();
+        continue;
+      }
+      const auto z = balloon.Value(directions[i].v, directions[i].h, point);
       re[i * n + k] = double(z.real()) * kPascalAt90Db;
       im[i * n + k] = double(z.imag()) * kPascalAt90Db;
     }

@@ -1,11 +1,14 @@
 #pragma once
 // The balloon as a SOFA file (AES69, convention FreeFieldDirectivityTF 1.1): one
 // measurement (M = 1) of one source at the origin, one receiver per measured direction
-// (each direction once, see UniqueDirections), the 750 axis frequencies as N, and the
-// complex sound pressure in pascals at each receiver in Data.Real and Data.Imag (M × R × N).
-// Receiver positions are spherical: azimuth = the horizontal angle, elevation = the tilt,
-// radius = the measuring distance. The file is built in memory by netCDF-C and written
-// whole (base/AtomicFile.h).
+// (each direction once, see UniqueDirections; directions never measured are left out), the
+// axis frequencies of the measured band as N, and the complex sound pressure in pascals at
+// each receiver in Data.Real and Data.Imag (M × R × N); a value never measured inside the
+// band is NaN. Receiver positions are spherical in SOFA's sense: azimuth counter-clockwise
+// seen from above, which is 360° minus the station's horizontal angle (that angle puts the
+// microphone to the loudspeaker's right), elevation = the tilt, radius = the measuring
+// distance. The Comment attribute states the turning sense. The file is built in memory by
+// netCDF-C and written whole (base/AtomicFile.h).
 
 #include <cstdint>
 #include <string>
@@ -28,7 +31,7 @@ struct SofaDetails {
   std::string databaseName = "Balloon Station";
   std::string sourceType = "loudspeaker";
   std::string sourceManufacturer = "unknown";
-  std::string comment;
+  std::string comment;       // follows the turning sense in the Comment attribute
   double radiusM = 1.0;     // the measuring distance
   std::string dateCreated;  // "YYYY-MM-DD hh:mm:ss" (UTC); empty: now
 };
@@ -37,6 +40,9 @@ struct SofaBytes {
   std::vector<std::uint8_t> bytes;  // the whole file; empty on failure
   std::string error;
 };
+
+/// The turning sense as the Comment attribute states it.
+std::string TurningSense(bool mirrored);
 
 /// The file's bytes.
 SofaBytes MakeSofaBytes(const MeasuredBalloon& balloon, const SofaDetails& details);

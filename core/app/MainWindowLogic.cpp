@@ -77,7 +77,7 @@ SequenceHooks MainWindowLogic::SequenceHooksFor(Station& station) {
 }
 
 std::string MainWindowLogic::AutosavePath() const {
-  std::string path = station_.startupDirectory;
+  std::string path = station_.AutosaveFolder();
   if (!path.empty() && path.back() != '/') path += '/';
   return path + kAutosaveFileName;
 }
@@ -121,11 +121,12 @@ void MainWindowLogic::Start() {
   // At this point From/To hold their built-in values: preferences are read below.
   station_.axis.Compute(station_.mls.fromIndex, station_.mls.toIndex);
 
-  std::vector<std::string> ports(kPortNames.begin(), kPortNames.end());
+  // The COM names, then the serial devices by path; each list starts on its link's port.
+  const std::vector<std::string>& ports = station_.turntables.PortNames();
   controls_.SetListItems(kTt1PortList, ports);
   controls_.SetListItems(kTt2PortList, ports);
-  controls_.SetListSelection(kTt1PortList, kTt1InitialPort);
-  controls_.SetListSelection(kTt2PortList, kTt2InitialPort);
+  controls_.SetListSelection(kTt1PortList, station_.turntables.Link(TurntableId::kTt1).portIndex);
+  controls_.SetListSelection(kTt2PortList, station_.turntables.Link(TurntableId::kTt2).portIndex);
   for (const ControlSpec& c : MainWindowControls()) {
     if (c.kind == ControlKind::kScroll || c.kind == ControlKind::kScrollVertical) {
       controls_.SetScrollRange(c.id, c.minimum, c.maximum);
@@ -145,11 +146,11 @@ void MainWindowLogic::Start() {
 }
 
 void MainWindowLogic::ReadPreferences() {
-  if (!LoadPreferences(station_.PreferencesPath(), station_.mls,
-                       station_.stores.calibrationCurve.span())) {
-    station_.outside.messages.Show("Unable To OPEN Preferences File", kMainCaption,
-                                   MessageIcon::kWarning);
-  }
+  // A first start without a preferences file is a normal start on the built-in settings.
+  const PreferencesLoad load = LoadPreferences(station_.PreferencesPath(), station_.mls,
+                                               station_.stores.calibrationCurve.span());
+  if (const char* warning = PreferencesWarning(load.status))
+    station_.outside.messages.Show(warning, kMainCaption, MessageIcon::kWarning);
 }
 
 void MainWindowLogic::Paint() {

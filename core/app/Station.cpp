@@ -12,6 +12,7 @@ Station::Station(Outside outsideWorld, std::string directory)
 }
 
 std::string Station::PreferencesPath() const {
+  if (!preferencesFile.empty()) return preferencesFile;
   std::string path = startupDirectory;
   if (!path.empty() && path.back() != '/') path += '/';
   return path + kPreferencesFileName;

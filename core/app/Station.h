@@ -62,8 +62,18 @@ class Station {
   MlsDialogLogic* mlsDialog = nullptr;
   SoundCard* soundCard = nullptr;
 
+  /// Where the preferences file and the autosave live when not in the start-up folder
+  /// (model/StationPaths.h finds them); set before the main window is made. Empty: the
+  /// start-up folder.
+  std::string preferencesFile;
+  std::string autosaveFolder;
+
   /// The full path of the preferences file.
   std::string PreferencesPath() const;
+  /// The folder of the autosave.
+  std::string AutosaveFolder() const {
+    return autosaveFolder.empty() ? startupDirectory : autosaveFolder;
+  }
 };
 
 }  // namespace balloon

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace balloon {
 
@@ -33,6 +35,12 @@ class SerialPortOpener {
   virtual ~SerialPortOpener() = default;
   /// Opens the named port for exclusive use; nullptr when it cannot be opened.
   virtual std::unique_ptr<SerialPort> Open(std::string_view portName) = 0;
+  /// Ports to offer after the COM names, by device path, in list order (none by default).
+  /// UI thread, at start-up.
+  virtual std::vector<std::string> DevicePaths() { return {}; }
+  /// The port TT1 (turntable 0) or TT2 (1) starts on, when one was set (a path or a port
+  /// name); empty for the built-in one. UI thread, at start-up.
+  virtual std::string PreferredPort(int /*turntable*/) { return {}; }
 };
 
 }  // namespace balloon

@@ -89,12 +89,16 @@ BalloonReadResult ReadBalloonFile(const std::string& path, BalloonMatrix& matrix
   // The buffer is kept for the next load (one per thread), so its pages are in memory
   // already; read() fills it, and on a little-endian host the floats are the file's
   // bytes, copied in one go.
+  // A folder, FIFO or device is refused before it is opened for reading (a FIFO would
+  // block for ever).
+  if (std::string problem = CheckReadableFile(path); !problem.empty())
+    return {BalloonReadStatus::kCannotOpen, {}, problem};
   thread_local Bytes buffer;
   if (!buffer) buffer.reset(static_cast<std::uint8_t*>(std::malloc(kMatrixBytes + 1)));
-  if (!buffer) return {BalloonReadStatus::kCannotOpen, {}};
+  if (!buffer) return {BalloonReadStatus::kCannotOpen, {}, "not enough memory"};
   const FileBytes file = ReadWhole(path, buffer.get());
-  if (!file.opened) return {BalloonReadStatus::kCannotOpen, {}};
-  if (file.size != kMatrixBytes) return {BalloonReadStatus::kNotRecognized, {}};
+  if (!file.opened) return {BalloonReadStatus::kCannotOpen, {}, std::strerror(errno)};
+  if (file.size != kMatrixBytes) return {BalloonReadStatus::kNotRecognized, {}, {}};
 
   const std::span<const std::uint8_t> bytes(buffer.get(), kMatrixBytes);
   std::span<float> all = matrix.All();
@@ -111,7 +115,7 @@ BalloonReadResult ReadBalloonFile(const std::string& path, BalloonMatrix& matrix
   const auto intField = [&](TrailerField f, int high) {
     return std::clamp(le::ReadI32(bytes, FieldOffset(f)), 0, high);
   };
-  BalloonReadResult result{BalloonReadStatus::kRead, {}};
+  BalloonReadResult result{BalloonReadStatus::kRead, {}, {}};
   BalloonFileSettings& s = result.settings;
   s.windowType = floatField(kWindowTypeField, 9);
   s.rateIndex = floatField(kRateIndexField, 7);

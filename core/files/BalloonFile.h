@@ -40,6 +40,7 @@ enum class BalloonReadStatus {
 struct BalloonReadResult {
   BalloonReadStatus status = BalloonReadStatus::kCannotOpen;
   BalloonFileSettings settings;  // valid when status is kRead
+  std::string error;             // kCannotOpen: why (the system's reason, or "it is a folder")
 };
 
 /// Reads a balloon file into `matrix` (trailer included) and returns its settings. The

@@ -60,27 +60,32 @@ void BalloonFileCommands::SaveDataTo(const std::string& path) {
   if (hooks_.redrawViews) hooks_.redrawViews();
 }
 
-void BalloonFileCommands::Write(const std::string& path) {
-  path_ = WithExtension(path);
+void BalloonFileCommands::Write(const std::string& chosen) {
+  const std::string path = WithExtension(chosen);
   const WriteResult written =
-      WriteBalloonFile(path_, t_.stores.matrix, BalloonSettingsOf(t_.mls, t_.display));
-  // The path heads the message as it always has; the reason says what went wrong.
-  if (!written.ok) Warn(path_ + "\n\n" + written.error);
-  if (written.ok && hooks_.saved) hooks_.saved(path_);
+      WriteBalloonFile(path, t_.stores.matrix, BalloonSettingsOf(t_.mls, t_.display));
+  // The path heads the message as it always has; the reason says what went wrong. The
+  // title and the next chooser keep naming the file last written or read.
+  if (!written.ok) {
+    Warn(path + "\n\n" + written.error);
+    return;
+  }
+  path_ = path;
+  if (hooks_.saved) hooks_.saved(path_);
 }
 
 void BalloonFileCommands::LoadData() {
   if (const std::optional<std::string> chosen = t_.files.ChooseOpen(Choice("Load Data"))) {
-    path_ = *chosen;
-    const BalloonReadResult read = ReadBalloonFile(path_, t_.stores.matrix);
+    const BalloonReadResult read = ReadBalloonFile(*chosen, t_.stores.matrix);
     switch (read.status) {
       case BalloonReadStatus::kCannotOpen:
-        Warn(path_);
+        Warn(read.error.empty() ? *chosen : *chosen + "\n\n" + read.error);
         break;
       case BalloonReadStatus::kNotRecognized:
         Warn(kBalloonNotRecognized);
         break;
       case BalloonReadStatus::kRead: {
+        path_ = *chosen;
         ApplyBalloonSettings(read.settings, t_.mls, t_.display);
         const std::vector<std::string> limited =
             TrailerFieldsOutOfRange(t_.stores.matrix.Trailer(), read.settings);

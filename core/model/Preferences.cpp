@@ -1,6 +1,9 @@
 #include "model/Preferences.h"
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <vector>
 #include <cstring>
 
 #include "base/LittleEndian.h"
@@ -85,14 +88,36 @@ void ApplyPreferences(const PreferencesRecord& record, MlsSettings& s,
   }
 }
 
-bool LoadPreferences(const std::string& path, MlsSettings& settings,
-                     std::span<LevelPhase> calibrationCurve) {
+const char* PreferencesWarning(PreferencesStatus status) {
+  switch (status) {
+    case PreferencesStatus::kUnreadable: return kPreferencesUnreadable;
+    case PreferencesStatus::kDamagedCalibration: return kPreferencesCalibrationDamaged;
+    case PreferencesStatus::kRead:
+    case PreferencesStatus::kMissing: return nullptr;
+  }
+  return nullptr;
+}
+
+PreferencesLoad LoadPreferences(const std::string& path, MlsSettings& settings,
+                                std::span<LevelPhase> calibrationCurve) {
   const ReadResult file = ReadFilePrefix(path, kPreferencesBytes);
-  if (!file.opened) return false;
+  if (!file.opened) {
+    std::error_code ignored;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ignored)))
+      return {PreferencesStatus::kMissing, {}};
+    return {PreferencesStatus::kUnreadable, file.error};
+  }
   PreferencesRecord record{};
   std::copy(file.bytes.begin(), file.bytes.end(), record.begin());
-  ApplyPreferences(record, settings, calibrationCurve);
-  return true;
+  // The curve goes through a copy, so a damaged one leaves the station's as it was.
+  std::vector<LevelPhase> curve(calibrationCurve.begin(), calibrationCurve.end());
+  ApplyPreferences(record, settings, curve);
+  const bool finite = std::all_of(curve.begin(), curve.end(), [](const LevelPhase& p) {
+    return std::isfinite(p.level) && std::isfinite(p.phase);
+  });
+  if (!finite) return {PreferencesStatus::kDamagedCalibration, {}};
+  std::copy(curve.begin(), curve.end(), calibrationCurve.begin());
+  return {PreferencesStatus::kRead, {}};
 }
 
 WriteResult SavePreferences(const std::string& path, const MlsSettings& settings,

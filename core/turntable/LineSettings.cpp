@@ -29,7 +29,8 @@ std::string TurntableModeText(std::string_view portName) {
 }
 
 std::optional<LineSettings> ParseModeText(std::string_view modeText) {
-  const std::size_t colon = modeText.find(':');
+  // The settings follow the last colon: a device path may hold colons of its own.
+  const std::size_t colon = modeText.rfind(':');
   std::string_view rest = colon == std::string_view::npos ? modeText : modeText.substr(colon + 1);
 
   std::string_view fields[4];

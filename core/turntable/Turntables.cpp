@@ -1,5 +1,6 @@
 #include "turntable/Turntables.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "model/DrawingResources.h"
@@ -68,9 +69,26 @@ void PortBox(Canvas& canvas, const Panel& p, Rgb fill) {
 }  // namespace
 
 Turntables::Turntables(TurntableServices services, const MeasurementSequenceState& sequence)
-    : services_(services), sequence_(sequence) {
+    : services_(services), sequence_(sequence),
+      portNames_(kPortNameTable.begin(), kPortNameTable.end()) {
   links_[0].portIndex = kTt1BuiltInPort;
   links_[1].portIndex = kTt2BuiltInPort;
+  // Devices by path follow the COM names; a port set for a turntable is where it starts.
+  for (const std::string& path : services.ports.DevicePaths())
+    if (std::find(portNames_.begin(), portNames_.end(), path) == portNames_.end())
+      portNames_.push_back(path);
+  for (int t = 0; t < 2; ++t) {
+    const std::string preferred = services.ports.PreferredPort(t);
+    if (preferred.empty()) continue;
+    auto at = std::find(portNames_.begin(), portNames_.end(), preferred);
+    if (at == portNames_.end()) at = portNames_.insert(portNames_.end(), preferred);
+    links_[std::size_t(t)].portIndex = int(at - portNames_.begin());
+  }
+}
+
+std::string_view Turntables::PortNameOf(int index) const {
+  if (index < 0 || index >= int(portNames_.size())) return {};
+  return portNames_[std::size_t(index)];
 }
 
 void Turntables::Tell(const char* text) {
@@ -156,7 +174,7 @@ void Turntables::Connect(TurntableId id, Canvas& window) {
     link.connected = false;
   }
 
-  const std::string_view name = PortName(link.portIndex);
+  const std::string_view name = PortNameOf(link.portIndex);
   link.port = services_.ports.Open(name);
   if (!link.port) {
     Tell("Error Opening Com Port");
@@ -198,7 +216,7 @@ void Turntables::Connect(TurntableId id, Canvas& window) {
 }
 
 void Turntables::ChoosePort(TurntableId id, int index, Canvas& window) {
-  const std::string_view name = PortName(index);
+  const std::string_view name = PortNameOf(index);
   if (name.empty()) return;
   LinkOf(id).portIndex = index;
   const Panel& p = PanelOf(id);

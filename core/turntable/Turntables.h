@@ -9,6 +9,8 @@
 
 #include <array>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "base/Canvas.h"
 #include "base/Controls.h"
@@ -94,6 +96,9 @@ class Turntables {
   /// Whether a port is open, configured or not.
   bool HasOpenPort(TurntableId id) const { return LinkOf(id).port != nullptr; }
   const TurntableLink& Link(TurntableId id) const { return LinkOf(id); }
+  /// The entries of both port lists: the COM names, then the serial devices the port
+  /// opener offers by path. A link's port index points into it.
+  const std::vector<std::string>& PortNames() const { return portNames_; }
 
   /// Called at the end of a move while the sequence runs: the sequence measures at the new
   /// position. The turntable stays busy.
@@ -108,6 +113,8 @@ class Turntables {
   TurntableServices services_;
   const MeasurementSequenceState& sequence_;
   std::array<TurntableLink, 2> links_;
+  std::vector<std::string> portNames_;
+  std::string_view PortNameOf(int index) const;
 };
 
 }  // namespace balloon

@@ -96,13 +96,19 @@ TEST(DirectivityIndex, PoleCountsOnceWithItsCapAndTheSeamNotAtAll) {
     if (tilt == 90) return 10.0;                              // the top pole, every column
     if (tilt == 0 && horizontal == 0) return 1.0;             // the front
     if (horizontal == 360) return 100.0;                      // the seam, a repeat of 0°
-    return 0.0;
+    return test::kSilent;
   });
   const auto opened = OpenMeasuredBalloon(matrix, kStep5, 3, 6);
   const long double mean = (frontCell * 1 + cap * 100) / (4 * kPi);
   const FrequencyCurve di = DirectivityIndex(*opened.balloon);
   EXPECT_NEAR(di[0], double(10 * std::log10(1 / mean)), 1e-6);
   EXPECT_NEAR(di[749], di[0], 1e-9);
+
+  // A sphere with one direction never measured at a frequency has no index there.
+  matrix.SetValue(20, 7, 5, {0, 0});
+  const FrequencyCurve holed = DirectivityIndex(*opened.balloon);
+  EXPECT_TRUE(std::isnan(holed[5]));
+  EXPECT_NEAR(holed[4], di[4], 1e-12);
 }
 
 TEST(Beamwidth, PistonBeamwidthFollowsTheHalfPressureAngleInBothPlanes) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,19 +20,20 @@ namespace balloon {
 namespace {
 
 // Every point's level and phase tell where it sits: level 60 + v + h/100 + k/1000 dB SPL,
-// phase ((7v + 3h + k) mod 340) − 170 degrees, stored as the measurement stores them.
+// phase ((7v + 3h + k) mod 340) − 170 true degrees, stored as complex values.
 double TaggedLevel(int v, int h, int k) { return 60 + v + h / 100.0 + k / 1000.0; }
 double TaggedPhase(int v, int h, int k) { return (7 * v + 3 * h + k) % 340 - 170; }
 
 struct TaggedBalloon {
-  explicit TaggedBalloon(int step) {
+  // Measured at `rate` (0: no limit) on the 10 Hz .. 50 kHz axis.
+  explicit TaggedBalloon(int step, double rate = 0) {
     const int s = step == kStep10 ? 10 : 5;
     test::FillBalloon(matrix, step, [&](int tilt, int horizontal, int k) {
       const int v = (90 - tilt) / s, h = horizontal / s;
       return std::polar(std::pow(10.0, (TaggedLevel(v, h, k) - 90) / 20),
-                        TaggedPhase(v, h, k) / 57.288);
+                        TaggedPhase(v, h, k) * std::numbers::pi / 180);
     });
-    opened = OpenMeasuredBalloon(matrix, step, 3, 6);
+    opened = OpenMeasuredBalloon(matrix, step, 3, 6, rate);
   }
   const MeasuredBalloon& balloon() const { return *opened.balloon; }
   BalloonMatrix matrix;
@@ -56,10 +59,45 @@ std::vector<Row> ReadFrd(const std::string& path) {
   return rows;
 }
 
-TEST(FrdExport, FileNamesCarryPlaneAndSignedAngle) {
+TEST(FrdExport, FileNamesCarryPlaneAndSignedAngleWithoutPlus) {
   EXPECT_EQ(FrdFileName("Box", Plane::kHorizontal, -30), "Box hor -30.frd");
-  EXPECT_EQ(FrdFileName("Box", Plane::kVertical, 30), "Box ver +30.frd");
+  EXPECT_EQ(FrdFileName("Box", Plane::kVertical, 30), "Box ver 30.frd");
   EXPECT_EQ(FrdFileName("Box", Plane::kHorizontal, 0), "Box hor 0.frd");
+}
+
+TEST(FrdExport, ATenDegreeSetHoldsEachDirectionOfEachPlaneOnceAndNothingAboveNyquist) {
+  TaggedBalloon tagged(kStep10, 48'000);
+  test::TempDir dir;
+  const ExportResult result = ExportFrdFiles(tagged.balloon(), dir.path().string(), "Box");
+  ASSERT_TRUE(result.ok) << result.error;
+  // Written out independently: 0 .. 180, then -10 .. -170, in each plane.
+  std::vector<std::string> expected;
+  for (const char* plane : {"hor", "ver"}) {
+    for (int a = 0; a <= 180; a += 10) expected.push_back(dir.File(std::string("Box ") + plane + " " + std::to_string(a) + ".frd"));
+    for (int a = -10; a >= -170; a -= 10) expected.push_back(dir.File(std::string("Box ") + plane + " " + std::to_string(a) + ".frd"));
+  }
+  EXPECT_EQ(result.written, expected);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 72);
+  for (const std::string& path : result.written) {
+    const auto rows = ReadFrd(path);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_LT(rows.back().f, 24'000.0) << path;
+    EXPECT_GT(rows.back().f, 23'500.0) << path;
+  }
+}
+
+TEST(FrdExport, NeverMeasuredValuesAndDirectionsAreLeftOut) {
+  TaggedBalloon tagged(kStep10);
+  for (int k = 0; k < 750; ++k) tagged.matrix.SetValue(9, 3, k, {0, 0});  // hor 30 never measured
+  tagged.matrix.SetValue(9, 0, 100, {0, 0});                              // one gap in hor 0
+  test::TempDir dir;
+  const ExportResult result = ExportFrdFiles(tagged.balloon(), dir.path().string(), "Box");
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(result.written.size(), 71u);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("Box hor 30.frd")));
+  const auto rows = ReadFrd(dir.File("Box hor 0.frd"));
+  ASSERT_EQ(rows.size(), 749u);
+  EXPECT_NEAR(rows[100].f, tagged.balloon().Frequencies()[101], 0.001);
 }
 
 TEST(FrdExport, EachAngleFileHoldsItsGridPointToThePrintedPrecision) {
@@ -70,7 +108,7 @@ TEST(FrdExport, EachAngleFileHoldsItsGridPointToThePrintedPrecision) {
   };
   const Case cases[] = {
       {kStep5, Plane::kHorizontal, 0, 18, 0},    {kStep5, Plane::kHorizontal, -30, 18, 66},
-      {kStep5, Plane::kHorizontal, 45, 18, 9},   {kStep5, Plane::kHorizontal, -180, 18, 36},
+      {kStep5, Plane::kHorizontal, 45, 18, 9},   {kStep5, Plane::kHorizontal, 180, 18, 36},
       {kStep5, Plane::kVertical, 30, 12, 0},     {kStep5, Plane::kVertical, -150, 24, 36},
       {kStep5, Plane::kVertical, 90, 0, 0},      {kStep10, Plane::kVertical, 150, 6, 18},
       {kStep10, Plane::kHorizontal, -10, 9, 35},
@@ -80,7 +118,7 @@ TEST(FrdExport, EachAngleFileHoldsItsGridPointToThePrintedPrecision) {
     test::TempDir dir;
     const ExportResult result = ExportFrdFiles(tagged.balloon(), dir.path().string(), "Box");
     ASSERT_TRUE(result.ok) << result.error;
-    const int angles = 360 / (step == kStep5 ? 5 : 10) + 1;
+    const int angles = 360 / (step == kStep5 ? 5 : 10);  // -180 is +180
     EXPECT_EQ(result.written.size(), std::size_t(2 * angles));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2 * angles);
     for (const Case& c : cases) {
@@ -145,10 +183,24 @@ TEST(CsvExport, OneRowPerGridPointOfTheStepAndFrequency) {
   EXPECT_EQ(rows, 19u * 37u * 750u);
 }
 
-TEST(DirectivityTable, ListsEveryFrequencyWithNoneWhereThereIsNoBeamwidth) {
+TEST(CsvExport, HoldsOnlyTheMeasuredBand) {
+  TaggedBalloon tagged(kStep10, 48'000);
+  const std::string text = CsvText(tagged.balloon());
+  const std::size_t rows = std::size_t(std::count(text.begin(), text.end(), '\n')) - 1;
+  EXPECT_EQ(rows, 19u * 37u * std::size_t(tagged.balloon().BandEnd()));
+  double highest = 0;
+  for (std::size_t at = text.find('\n') + 1; at < text.size(); at = text.find('\n', at) + 1) {
+    double tilt, horizontal, f;
+    std::sscanf(text.c_str() + at, "%lf,%lf,%lf", &tilt, &horizontal, &f);
+    highest = std::max(highest, f);
+  }
+  EXPECT_LT(highest, 24'000.0);
+}
+
+TEST(DirectivityTable, ListsTheMeasuredBandWithNanWhereThereIsNoBeamwidth) {
   BalloonMatrix matrix;
   test::FillBalloon(matrix, kStep10, [](int, int, int) { return 1.0; });
-  const auto opened = OpenMeasuredBalloon(matrix, kStep10, 3, 6);
+  const auto opened = OpenMeasuredBalloon(matrix, kStep10, 3, 6, 48'000);
   const std::string text = DirectivityTable(SummariseDirectivity(*opened.balloon));
   std::istringstream lines(text);
   std::string line;
@@ -161,10 +213,11 @@ TEST(DirectivityTable, ListsEveryFrequencyWithNoneWhereThereIsNoBeamwidth) {
     std::string hor, ver;
     fields >> f >> di >> hor >> ver;
     EXPECT_EQ(di, 0.0);
-    EXPECT_EQ(hor, "none");
-    EXPECT_EQ(ver, "none");
+    EXPECT_EQ(hor, "nan");
+    EXPECT_EQ(ver, "nan");
+    EXPECT_LT(f, 24'000.0);
   }
-  EXPECT_EQ(rows, 750);
+  EXPECT_EQ(rows, opened.balloon->BandEnd());
 }
 
 }  // namespace

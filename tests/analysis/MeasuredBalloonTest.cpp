@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <limits>
 
 namespace balloon {
@@ -19,20 +20,59 @@ TEST(MeasuredBalloon, RefusesUnknownStepCodesAndAxisSelections) {
   EXPECT_TRUE(OpenMeasuredBalloon(matrix, 1, 0, 7).balloon);
 }
 
-TEST(MeasuredBalloon, LevelsAndPhasesAreReadTheStationsWay) {
+TEST(MeasuredBalloon, LevelsAreReadTheStationsWayAndPhasesInTrueDegrees) {
   BalloonMatrix matrix;
-  matrix.SetValue(5, 6, 7, {0.0f, 1.0f});                            // 90 dB, re = 0
+  matrix.SetValue(5, 6, 7, {0.0f, 1.0f});                            // 90 dB, 90°
   matrix.SetValue(5, 6, 8, {-0.5f, 0.0f});                           // 84 dB, 180°
   matrix.SetValue(5, 6, 9, {std::numeric_limits<float>::quiet_NaN(), 0.0f});
+  matrix.SetValue(5, 6, 10, {1.0f, 1.0f});                           // 45°
   const MeasuredBalloon balloon = *OpenMeasuredBalloon(matrix, 0, 3, 6).balloon;
   EXPECT_NEAR(balloon.SplDb(0, 0, 0), -40.0, 1e-9);  // an empty point: 10·log10(1e-13) + 90
   EXPECT_NEAR(balloon.SplDb(5, 6, 7), 90.0, 1e-6);
-  // re = 0 counts as 1e-9: atan2 gives just under π/2, times 57.288.
-  EXPECT_NEAR(balloon.PhaseDeg(5, 6, 7), std::atan2(1.0, 1e-9) * 57.288, 1e-9);
-  EXPECT_NEAR(balloon.PhaseDeg(5, 6, 7), 89.99, 0.01);
+  EXPECT_DOUBLE_EQ(balloon.PhaseDeg(5, 6, 7), 90.0);
   EXPECT_NEAR(balloon.SplDb(5, 6, 8), 90 + 20 * std::log10(0.5), 1e-6);
-  EXPECT_NEAR(balloon.PhaseDeg(5, 6, 8), std::numbers::pi * 57.288, 1e-6);
+  EXPECT_DOUBLE_EQ(balloon.PhaseDeg(5, 6, 8), 180.0);
+  EXPECT_DOUBLE_EQ(balloon.PhaseDeg(5, 6, 10), 45.0);
   EXPECT_TRUE(std::isnan(balloon.SplDb(5, 6, 9)));
+}
+
+TEST(MeasuredBalloon, TheBandEndsBelowHalfTheRateAndNeverMeasuredValuesAreNotMeasurements) {
+  BalloonMatrix matrix;
+  matrix.SetValue(5, 6, 7, {0.5f, 0.0f});
+  matrix.SetValue(5, 6, 749, {0.5f, 0.0f});  // above 24 kHz: outside what 48 kHz can hold
+  MeasuredBalloon balloon = *OpenMeasuredBalloon(matrix, 0, 3, 6, 48'000).balloon;  // 10 Hz .. 50 kHz
+  const auto& f = balloon.Frequencies();
+  ASSERT_GT(balloon.BandEnd(), 600);
+  ASSERT_LT(balloon.BandEnd(), 750);
+  EXPECT_LT(f[std::size_t(balloon.BandEnd() - 1)], 24'000.0f);
+  EXPECT_GE(f[std::size_t(balloon.BandEnd())], 24'000.0f);
+  EXPECT_EQ(balloon.BandBegin(), 0);
+  EXPECT_TRUE(balloon.Measured(5, 6, 7));
+  EXPECT_FALSE(balloon.Measured(5, 6, 8));    // zero: never measured
+  EXPECT_FALSE(balloon.Measured(5, 6, 749));  // beyond the band
+  EXPECT_TRUE(balloon.DirectionMeasured(5, 6));
+  EXPECT_FALSE(balloon.DirectionMeasured(5, 7));
+
+  EXPECT_EQ(balloon.NarrowBand(100, 1000), "");
+  EXPECT_GE(f[std::size_t(balloon.BandBegin())], 100.0f);
+  EXPECT_LT(f[std::size_t(balloon.BandBegin() - 1)], 100.0f);
+  EXPECT_LE(f[std::size_t(balloon.BandEnd() - 1)], 1000.0f);
+  EXPECT_FALSE(balloon.Measured(5, 6, 7));  // 10.4 Hz is now outside
+  EXPECT_NE(balloon.NarrowBand(30'000, 40'000), "");
+  EXPECT_LE(f[std::size_t(balloon.BandEnd() - 1)], 1000.0f);  // a refused narrowing changes nothing
+
+  // 1000 Hz .. 100 kHz measured at 1 kHz holds nothing at all.
+  EXPECT_FALSE(OpenMeasuredBalloon(matrix, 0, 9, 7, 1000).balloon);
+}
+
+TEST(MeasuredBalloon, TheMirrorReadsTheOtherSideOfTheHorizontalPlane) {
+  BalloonMatrix matrix;
+  matrix.SetValue(18, 6, 7, {0.5f, 0.0f});  // 5° grid: 30°
+  MeasuredBalloon balloon = *OpenMeasuredBalloon(matrix, 0, 3, 6).balloon;
+  balloon.SetMirrorHorizontal(true);
+  EXPECT_EQ(balloon.Value(18, 66, 7), (std::complex<float>{0.5f, 0.0f}));  // 330° = -30°
+  EXPECT_EQ(balloon.Value(18, 6, 7), (std::complex<float>{0.0f, 0.0f}));
+  EXPECT_TRUE(balloon.Measured(18, 66, 7));
 }
 
 TEST(MeasuredBalloon, NearestIndexPicksTheClosestPointOnTheLogScale) {

@@ -63,7 +63,7 @@ struct SofaFixture {
       return std::polar(std::pow(10.0, (60 + v + h / 100.0 + k / 1000.0 - 90) / 20),
                         ((v + h + k) % 300 - 150) / 57.288);
     });
-    opened = OpenMeasuredBalloon(matrix, kStep10, 3, 6);
+    opened = OpenMeasuredBalloon(matrix, kStep10, 3, 6, 48'000);  // 10 Hz .. 50 kHz at 48 kHz
     details.dateCreated = "2024-05-06 07:08:09";
     details.radiusM = 2.5;
     details.authorContact = "lab@example.org";
@@ -84,8 +84,13 @@ TEST(SofaExport, IndependentReaderFindsTheConventionsLayout) {
   ASSERT_NE(header.find("netcdf box"), std::string::npos) << header;
 
   // 17 inner rows of 36 directions and two poles.
-  for (const char* dim : {"I = 1 ;", "C = 3 ;", "M = 1 ;", "R = 614 ;", "E = 1 ;", "N = 750 ;"})
+  const std::string n = "N = " + std::to_string(f.opened.balloon->BandEnd()) + " ;";
+  for (const char* dim : {"I = 1 ;", "C = 3 ;", "M = 1 ;", "R = 614 ;", "E = 1 ;", n.c_str()})
     EXPECT_NE(header.find(dim), std::string::npos) << dim;
+  EXPECT_NE(GlobalText(header, "Comment").find("a positive TT1 angle turns the loudspeaker "
+                                               "counter-clockwise seen from above"),
+            std::string::npos)
+      << GlobalText(header, "Comment");
   const std::map<std::string, std::string> fixed = {
       {"Conventions", "SOFA"},         {"Version", "2.1"},
       {"SOFAConventions", "FreeFieldDirectivityTF"},
@@ -110,7 +115,7 @@ TEST(SofaExport, IndependentReaderFindsTheConventionsLayout) {
     EXPECT_NE(header.find(declaration), std::string::npos) << declaration;
 }
 
-TEST(SofaExport, ReceiversAreEachDirectionOnceAndDataArePascals) {
+TEST(SofaExport, ReceiversAreEachDirectionOnceAndDataArePascalsBelowNyquist) {
   if (!HaveNcdump()) GTEST_SKIP() << "ncdump (netcdf-bin) is not installed";
   SofaFixture f;
   const std::string path = f.dir.File("box.sofa");
@@ -134,19 +139,22 @@ TEST(SofaExport, ReceiversAreEachDirectionOnceAndDataArePascals) {
   EXPECT_EQ(positions[3 * 613 + 1], -90);
 
   const std::vector<double> hz = DataOf(dump, "N");
-  ASSERT_EQ(hz.size(), 750u);
+  const std::size_t n = std::size_t(f.opened.balloon->BandEnd());
+  ASSERT_EQ(hz.size(), n);
   EXPECT_NEAR(hz[0], 10.114, 0.001);
-  EXPECT_EQ(hz[749], 50000.0);
+  EXPECT_LT(hz[n - 1], 24'000.0);
+  EXPECT_GT(hz[n - 1], 23'500.0);
 
   const std::vector<double> re = DataOf(dump, "Data.Real"), im = DataOf(dump, "Data.Imag");
-  ASSERT_EQ(re.size(), 614u * 750);
+  ASSERT_EQ(re.size(), 614u * n);
   ASSERT_EQ(im.size(), re.size());
-  for (std::size_t r : {std::size_t(0), std::size_t(1), std::size_t(300), std::size_t(613)}) {
-    const int v = (90 - int(positions[3 * r + 1])) / 10, h = int(positions[3 * r]) / 10;
-    for (std::size_t k : {std::size_t(0), std::size_t(377), std::size_t(749)}) {
-      const double p = std::hypot(re[r * 750 + k], im[r * 750 + k]);
+  for (std::size_t r : {std::size_t(0), std::size_t(1), std::size_t(30), std::size_t(300), std::size_t(613)}) {
+    // Azimuth counts counter-clockwise, the station's angle towards the loudspeaker's right.
+    const int v = (90 - int(positions[3 * r + 1])) / 10, h = (360 - int(positions[3 * r])) % 360 / 10;
+    for (std::size_t k : {std::size_t(0), std::size_t(377), n - 1}) {
+      const double p = std::hypot(re[r * n + k], im[r * n + k]);
       EXPECT_NEAR(20 * std::log10(p / 20e-6), 60 + v + h / 100.0 + k / 1000.0, 1e-4) << r << " " << k;
-      const double phaseDeg = std::atan2(im[r * 750 + k], re[r * 750 + k]) * 57.288;
+      const double phaseDeg = std::atan2(im[r * n + k], re[r * n + k]) * 57.288;
       EXPECT_NEAR(phaseDeg, double((v + h + int(k)) % 300 - 150), 1e-3) << r << " " << k;
     }
   }

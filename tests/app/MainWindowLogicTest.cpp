@@ -18,13 +18,10 @@ class MainWindowLogicTest : public ::testing::Test, protected test::TestStation 
   MainWindowLogic logic{station, controls, canvas};
 };
 
-TEST_F(MainWindowLogicTest, FirstStartWarnsOnceAndShowsBuiltInState) {
+TEST_F(MainWindowLogicTest, FirstStartIsQuietAndShowsBuiltInState) {
   logic.Start();
   logic.ReadPreferences();
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, "Unable To OPEN Preferences File");
-  EXPECT_EQ(messages.shown[0].caption, "Zarn Motor Controller");
-  EXPECT_EQ(messages.shown[0].icon, MessageIcon::kWarning);
+  EXPECT_TRUE(messages.shown.empty());
 
   EXPECT_EQ(controls.lists[3000].size(), 12u);
   EXPECT_EQ(controls.lists[3001][6], "COM21");

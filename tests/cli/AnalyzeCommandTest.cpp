@@ -1,7 +1,9 @@
 #include "cli/AnalyzeCommand.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <filesystem>
@@ -223,12 +225,25 @@ TEST_F(AnalyzeCommandTest, OptionsChangeTheCurveAsTheDialogsSettingsDo) {
   }
 }
 
+TEST_F(AnalyzeCommandTest, DashWritesTheCurveToStandardOutput) {
+  testing::internal::CaptureStdout();
+  const int code = cli::RunAnalyzeCommand({recording_, "--out", "-"});
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, cli::kExitOk);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 750);
+  EXPECT_EQ(out.rfind("wrote"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists("-"));
+}
+
 TEST_F(AnalyzeCommandTest, RefusalsUseTheDialogsMessagesAndWriteNothing) {
   const std::string missing = dir_->File("missing.res");
   const std::string aiff = dir_->File("take.aiff");  // a .wav is a sweep recording now
   const std::string shortFile = dir_->File("short.res");
   std::ofstream(aiff) << "x";
   std::ofstream(shortFile) << "not a recording";
+  const std::string fifo = dir_->File("pipe.res");
+  ::mkfifo(fifo.c_str(), 0644);
+  std::filesystem::create_directory(dir_->File("folder.res"));
   struct Case {
     cli::Args args;
     int code;
@@ -240,8 +255,14 @@ TEST_F(AnalyzeCommandTest, RefusalsUseTheDialogsMessagesAndWriteNothing) {
       {{recording_}, cli::kExitUsage, "balloon-cli analyze: no output file given"},
       {{recording_, "--out", out, "--colour"}, cli::kExitUsage, "balloon-cli analyze: unknown option"},
       {{recording_, "--out"}, cli::kExitUsage, "balloon-cli analyze: option --out needs a value"},
-      {{missing, "--out", out}, cli::kExitBadInput, "balloon-cli analyze: Unable To Open: " + missing},
-      {{shortFile, "--out", out}, cli::kExitBadInput, "balloon-cli analyze: Accepting 24bit files only"},
+      {{missing, "--out", out}, cli::kExitBadInput,
+       "balloon-cli analyze: cannot read the recording " + missing + ": No such file or directory"},
+      {{dir_->File("folder.res"), "--out", out}, cli::kExitBadInput,
+       "balloon-cli analyze: cannot read the recording " + dir_->File("folder.res") + ": it is a folder"},
+      {{fifo, "--out", out}, cli::kExitBadInput,
+       "balloon-cli analyze: cannot read the recording " + fifo + ": it is a FIFO, not a regular file"},
+      {{shortFile, "--out", out}, cli::kExitBadInput,
+       "balloon-cli analyze: Accepting 24bit files only: " + shortFile + " is 15 bytes long"},
       {{aiff, "--out", out}, cli::kExitBadInput,
        "balloon-cli analyze: Not an MLS impulse file (*.res):\n" + aiff},
       {{recording_, "--out", out, "--width", "32768"}, cli::kExitBadInput,
@@ -250,18 +271,29 @@ TEST_F(AnalyzeCommandTest, RefusalsUseTheDialogsMessagesAndWriteNothing) {
        "balloon-cli analyze: Please reduce Time Window Length\n OR Re-position the Time Window\n"},
       {{recording_, "--out", out, "--matched-filter", "--f3db", "4.99"}, cli::kExitBadInput,
        "balloon-cli analyze: Filter Cut-Off Frequency Out Of Range (5-1000Hz)\n"},
-      {{recording_, "--out", out, "--from", "8", "--to", "0"}, cli::kExitBadInput,
-       "balloon-cli analyze: The From frequency must be below the To frequency."},
-      {{recording_, "--out", out, "--smoothing", "6"}, cli::kExitBadInput,
-       "balloon-cli analyze: bad value '6' for --smoothing: expected 0..5"},
-      {{recording_, "--out", out, "--width", "wide"}, cli::kExitBadInput,
-       "balloon-cli analyze: bad value 'wide' for --width: expected a number"},
-      {{recording_, "--out", out, "--window", "Gauss"}, cli::kExitBadInput,
-       "balloon-cli analyze: unknown window 'Gauss'"},
       {{recording_, "--out", out, "--calibration", dir_->File("none.trg")}, cli::kExitBadInput,
        "balloon-cli analyze: " + dir_->File("none.trg")},
       {{recording_, "--out", dir_->File("no/such/folder/curve.txt")}, cli::kExitBadInput,
        "balloon-cli analyze: cannot write"},
+      {{recording_, "--out", dir_->File("folder.res")}, cli::kExitBadInput,
+       "balloon-cli analyze: cannot write " + dir_->File("folder.res") + ": it is a folder"},
+      // Option values that can give no curve are usage errors, as in every command.
+      {{recording_, "--out", out, "--from", "8", "--to", "0"}, cli::kExitUsage,
+       "balloon-cli analyze: The From frequency must be below the To frequency."},
+      {{recording_, "--out", out, "--smoothing", "6"}, cli::kExitUsage,
+       "balloon-cli analyze: bad value '6' for --smoothing: expected 0..5"},
+      {{recording_, "--out", out, "--width", "wide"}, cli::kExitUsage,
+       "balloon-cli analyze: bad value 'wide' for --width: expected a number of at least 1"},
+      {{recording_, "--out", out, "--width", "0"}, cli::kExitUsage,
+       "balloon-cli analyze: bad value '0' for --width: expected a number of at least 1"},
+      {{recording_, "--out", out, "--width", "-5"}, cli::kExitUsage,
+       "balloon-cli analyze: bad value '-5' for --width"},
+      {{recording_, "--out", out, "--add", "1e308"}, cli::kExitUsage,
+       "balloon-cli analyze: bad value '1e308' for --add: expected a number from -1000 to 1000"},
+      {{recording_, "--out", out, "--front", "6.000000001"}, cli::kExitUsage,
+       "balloon-cli analyze: bad value '6.000000001' for --front: at most 9 characters"},
+      {{recording_, "--out", out, "--window", "Gauss"}, cli::kExitUsage,
+       "balloon-cli analyze: unknown window 'Gauss'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -45,6 +45,26 @@ TEST(InfoCommand, CountsMeasuredPointsAndTheirLevelRange) {
   EXPECT_NE(out.find("10.114 Hz to 50000.0 Hz"), std::string::npos) << out;
 }
 
+TEST(InfoCommand, LimitedTrailerValuesAreNamedOnStderrAsTheWindowNamesThem) {
+  test::TempDir dir;
+  auto matrix = std::make_unique<BalloonMatrix>();
+  BalloonFileSettings settings;
+  settings.rateIndex = -1;  // written as -1.0, read as 0 (11025 Hz)
+  settings.toIndex = 12;
+  const std::string path = dir.File("odd.bal");
+  ASSERT_TRUE(WriteBalloonFile(path, *matrix, settings).ok);
+  int code = -1;
+  testing::internal::CaptureStderr();
+  const std::string out = RunInfo(path, &code);
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, cli::kExitOk);
+  EXPECT_NE(out.find("Sampling rate:   11025 Hz"), std::string::npos) << out;
+  EXPECT_NE(errors.find("balloon-cli info: Settings in this Balloon File are out of range and were limited:"),
+            std::string::npos) << errors;
+  EXPECT_NE(errors.find("Sample rate: -1 read as 0"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("To: 12 read as 7"), std::string::npos) << errors;
+}
+
 TEST(InfoCommand, BadInputAndUsageHaveTheirExitCodes) {
   test::TempDir dir;
   std::ofstream(dir.File("short.bal")) << "not a balloon";

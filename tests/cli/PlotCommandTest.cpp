@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,9 +28,16 @@ TEST(PlotCommand, BalloonFileAloneGivesTheFourPicturesAndTheTable) {
     EXPECT_EQ(image.size(), QSize(1100, 650)) << name;
   }
   std::ifstream table(out / "directivity.txt");
+  // Every axis point below half the file's 48 kHz, each line all numbers.
   int rows = 0;
-  for (std::string line; std::getline(table, line);) rows += line[0] != '*';
-  EXPECT_EQ(rows, 750);
+  for (std::string line; std::getline(table, line);) {
+    if (line[0] == '*') continue;
+    ++rows;
+    double f, di, hor, ver;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf %lf %lf", &f, &di, &hor, &ver), 4) << line;
+    EXPECT_LT(f, 24'000.0);
+  }
+  EXPECT_EQ(rows, 685);  // the 10 Hz .. 50 kHz axis below 24 kHz
 }
 
 TEST(PlotCommand, OptionsPickPicturesSizeAndFrequencies) {
@@ -55,14 +63,14 @@ TEST(PlotCommand, RefusesBadOptionsAndFiles) {
   const Case cases[] = {
       {{}, cli::kExitUsage},
       {{bal, "--colours"}, cli::kExitUsage},
-      {{bal, "--size", "100x100"}, cli::kExitBadInput},
-      {{bal, "--size", "800x"}, cli::kExitBadInput},
-      {{bal, "--size", "800.5x600"}, cli::kExitBadInput},
-      {{bal, "--range", "2"}, cli::kExitBadInput},
-      {{bal, "--freqs", "1k,-5"}, cli::kExitBadInput},
-      {{bal, "--freqs", "inf"}, cli::kExitBadInput},
-      {{bal, "--what", "bars"}, cli::kExitBadInput},
-      {{bal, "--fmin", "5000", "--fmax", "100"}, cli::kExitBadInput},
+      {{bal, "--size", "100x100"}, cli::kExitUsage},
+      {{bal, "--size", "800x"}, cli::kExitUsage},
+      {{bal, "--size", "800.5x600"}, cli::kExitUsage},
+      {{bal, "--range", "2"}, cli::kExitUsage},
+      {{bal, "--freqs", "1k,-5"}, cli::kExitUsage},
+      {{bal, "--freqs", "inf"}, cli::kExitUsage},
+      {{bal, "--what", "bars"}, cli::kExitUsage},
+      {{bal, "--fmin", "5000", "--fmax", "100"}, cli::kExitUsage},
       {{dir.File("missing.bal")}, cli::kExitBadInput},
   };
   for (const Case& c : cases) {

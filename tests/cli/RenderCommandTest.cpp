@@ -1,6 +1,7 @@
 #include "cli/RenderCommand.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QImage>
@@ -93,23 +94,27 @@ TEST_F(RenderCommand, BadInputAndWrongUsageAreRefusedWithoutWritingAPicture) {
       {{five, "--out", out, "--frame", "1"}, 2},
       {{five, "--out"}, 2},
       {{five, Path("other.bal"), "--out", out}, 2},
-      {{five, "--out", out, "--bin", "750"}, 1},
-      {{five, "--out", out, "--bin", "12x"}, 1},
-      {{five, "--out", out, "--mode", "Fine"}, 1},
-      {{five, "--out", out, "--half", "top"}, 1},
-      {{five, "--out", out, "--view", "1,2"}, 1},
-      {{five, "--out", out, "--view", "1,2,181"}, 1},
-      {{five, "--out", out, "--column", "-1"}, 1},
+      {{five, "--out", out, "--bin", "750"}, 2},
+      {{five, "--out", out, "--bin", "12x"}, 2},
+      {{five, "--out", out, "--mode", "Fine"}, 2},
+      {{five, "--out", out, "--half", "top"}, 2},
+      {{five, "--out", out, "--view", "1,2"}, 2},
+      {{five, "--out", out, "--view", "1,2,181"}, 2},
+      {{five, "--out", out, "--column", "-1"}, 2},
       {{Path("short.bal"), "--out", out}, 1},
       {{Path("missing.bal"), "--out", out}, 1},
       {{five, "--out", Path("no/such/folder.png")}, 1},
+      {{five, "--out", Path("pipe.png")}, 1},  // a FIFO (or a device) is never replaced
+      {{Path("pipe.png"), "--out", out}, 1},   // nor read, which would block
   };
+  ASSERT_EQ(::mkfifo(Path("pipe.png").c_str(), 0644), 0);
   for (const Case& c : cases) {
     std::string line;
     for (const auto& a : c.args) line += a + " ";
     EXPECT_EQ(cli::RunRenderCommand(c.args), c.exit) << line;
   }
   EXPECT_FALSE(fs::exists(out));
+  EXPECT_TRUE(fs::is_fifo(Path("pipe.png")));
 }
 
 }  // namespace

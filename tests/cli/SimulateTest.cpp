@@ -5,6 +5,7 @@
 #include "cli/SimulateCommand.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -148,11 +149,15 @@ TEST(SimulateCommand, RefusesBadArgumentsWithoutMeasuring) {
       {{"--out", out, "--time-scale", "nan"}, 2},
       {{"--out", out, "--colour"}, 2},
       {{"--out", dir.File("missing/x.bal")}, 1},
+      {{"--out", dir.path().string()}, 1},  // a folder: found before measuring
+      {{"--out", dir.File("pipe.bal")}, 1},  // a FIFO is never replaced
   };
+  ASSERT_EQ(::mkfifo(dir.File("pipe.bal").c_str(), 0644), 0);
   for (const Case& c : cases) {
     EXPECT_EQ(cli::RunSimulateCommand(c.args), c.exitCode) << c.args.back();
     EXPECT_FALSE(std::filesystem::exists(out));
   }
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.File("pipe.bal")));
 }
 
 }  // namespace

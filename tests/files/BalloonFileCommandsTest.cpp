@@ -100,11 +100,12 @@ TEST_F(BalloonFileCommandsTest, CancelledChoosersStillSetTheTitleAndRedraw) {
   EXPECT_EQ(titles, std::vector<std::string>{"Balloon Test - "});
   Choose(dir.File("a.bal"));
   Put(dir.File("a.bal"), 5);
-  commands.LoadData();  // refused, but the path is remembered
+  commands.LoadData();  // refused: the title keeps naming the file last read (none)
+  EXPECT_EQ(titles.back(), "Balloon Test - ");
   messages.shown.clear();
   display.angleStep = 1;
   commands.LoadData();  // cancelled
-  EXPECT_EQ(titles.back(), "Balloon Test - " + dir.File("a.bal"));
+  EXPECT_EQ(titles.back(), "Balloon Test - ");
   EXPECT_EQ(radios.back(), 1);
   EXPECT_EQ(redraws, 3);
   EXPECT_TRUE(messages.shown.empty());
@@ -128,7 +129,8 @@ TEST_F(BalloonFileCommandsTest, WrongLengthsAndMissingFilesLeaveTheBalloonAlone)
   messages.shown.clear();
   Choose(dir.File("missing.bal"));
   commands.LoadData();
-  EXPECT_EQ(messages.Texts(), std::vector<std::string>{dir.File("missing.bal")});
+  EXPECT_EQ(messages.Texts(),
+            std::vector<std::string>{dir.File("missing.bal") + "\n\nNo such file or directory"});
 
   EXPECT_EQ(stores->matrix.Value(5, 6, 7), (std::complex<float>{0.25f, -0.5f}));
   EXPECT_EQ(stores->matrix.Value(0, 0, 0), (std::complex<float>{0, 0}));
@@ -181,7 +183,10 @@ TEST_F(BalloonFileCommandsTest, FullDiskIsReportedAndThePreviousFileKept) {
   EXPECT_EQ(messages.shown[0].icon, MessageIcon::kWarning);
   EXPECT_EQ(fs::file_size(path), 1000u);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);
-  EXPECT_EQ(titles.back(), "Balloon Test - " + path);
+  // The title and the next "Save Data" do not name the file that was not written.
+  EXPECT_EQ(titles.back(), "Balloon Test - ");
+  commands.SaveData();
+  EXPECT_EQ(files.asked.back().initialPath, "");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <vector>
 
 #include "base/LittleEndian.h"
@@ -83,11 +84,42 @@ TEST_F(PreferencesFile, RoundTripKeepsSettingsAndCalibrationCurve) {
   EXPECT_EQ(curve[749].phase, -187.25f);
 }
 
-TEST_F(PreferencesFile, MissingFileChangesNothing) {
+TEST_F(PreferencesFile, MissingFileIsAFirstStartAndAnUnreadableOneIsTold) {
   MlsSettings s;
   s.volume = 33;
-  EXPECT_FALSE(LoadPreferences(path_, s, curve_));
+  const PreferencesLoad missing = LoadPreferences(path_, s, curve_);
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(missing.status, PreferencesStatus::kMissing);
+  EXPECT_EQ(PreferencesWarning(missing.status), nullptr);
   EXPECT_EQ(s.volume, 33);
+
+  fs::create_directory(path_);  // a folder by that name: there, but not a file
+  const PreferencesLoad folder = LoadPreferences(path_, s, curve_);
+  EXPECT_EQ(folder.status, PreferencesStatus::kUnreadable);
+  EXPECT_NE(folder.error.find("folder"), std::string::npos) << folder.error;
+  EXPECT_STREQ(PreferencesWarning(folder.status), "Unable To OPEN Preferences File");
+  EXPECT_EQ(s.volume, 33);
+}
+
+TEST_F(PreferencesFile, ACalibrationCurveThatIsNotNumbersIsRefusedAndTheRestApplied) {
+  for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    for (bool inPhase : {false, true}) {
+      std::vector<LevelPhase> written(750, LevelPhase{1.5f, 10.0f});
+      (inPhase ? written[300].phase : written[300].level) = bad;
+      MlsSettings saved;
+      saved.volume = 66;
+      ASSERT_TRUE(SavePreferences(path_, saved, written).ok);
+      MlsSettings s;
+      std::vector<LevelPhase> curve(750, LevelPhase{-2.0f, 0.0f});
+      const PreferencesLoad load = LoadPreferences(path_, s, curve);
+      EXPECT_EQ(load.status, PreferencesStatus::kDamagedCalibration);
+      EXPECT_TRUE(load);
+      EXPECT_NE(PreferencesWarning(load.status), nullptr);
+      EXPECT_EQ(s.volume, 66);
+      EXPECT_EQ(curve[0].level, -2.0f);  // the curve as it was
+      EXPECT_EQ(curve[300].level, -2.0f);
+    }
+  }
 }
 
 TEST_F(PreferencesFile, ShortFileReadsTheRestAsZero) {

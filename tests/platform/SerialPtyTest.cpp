@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "app/MainWindowLogic.h"
 #include "platform/QtTimers.h"
 #include "support/Doubles.h"
+#include "support/StationFixture.h"
 #include "turntable/Turntables.h"
 
 namespace balloon {
@@ -225,6 +227,60 @@ TEST_F(SerialPtyTest, AWriteThatCannotCompleteFails) {
   EXPECT_FALSE(port->Write(reset));
   EXPECT_TRUE(port->Close());
   EXPECT_FALSE(port->Write(reset));
+}
+
+TEST_F(SerialPtyTest, ThePortListsOfferADeviceGivenByPathAndConnectOpensIt) {
+  PosixSerialPortOpener byPath(DefaultSerialDevice, [] { return std::vector<std::string>{}; });
+  byPath.SetPreferredPorts(pty.SlavePath(), "");
+  test::StationDoubles doubles;
+  Station station({doubles.messages, doubles.files, doubles.clock, doubles.clock, byPath},
+                  doubles.dir.path().string());
+  test::FakeControls controls;
+  test::RecordingCanvas canvas;
+  MainWindowLogic logic(station, controls, canvas);
+  logic.Start();
+
+  // The COM names, then the pty by its path; TT1's list starts on it, TT2's on COM4.
+  ASSERT_EQ(controls.lists[3000].size(), 13u);
+  EXPECT_EQ(controls.lists[3000][12], pty.SlavePath());
+  EXPECT_EQ(controls.lists[3001], controls.lists[3000]);
+  EXPECT_EQ(controls.selections[3000], 12);
+  EXPECT_EQ(controls.selections[3001], 3);
+
+  logic.OnCommand(1004);  // "Connect TT1"
+  EXPECT_TRUE(doubles.messages.shown.empty()) << doubles.messages.shown[0].text;
+  EXPECT_TRUE(station.turntables.IsConnected(TurntableId::kTt1));
+  std::string received;
+  for (int i = 0; i < 40 && received.size() < 32; ++i) {
+    pollfd p{pty.Master(), POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    char chunk[64];
+    const ssize_t n = ::read(pty.Master(), chunk, sizeof chunk);
+    if (n > 0) received.append(chunk, std::size_t(n));
+  }
+  EXPECT_EQ(received, "S.1=40\r\nA.1=20\r\n^.1\r\n).1\r\n|2.1\r\n");
+  station.turntables.CloseAtShutdown();
+}
+
+TEST(SerialDevices, ListedByIdFirstThenByKindAndNumberAndOnlyRealUarts) {
+  test::TempDir dir;
+  namespace fs = std::filesystem;
+  const fs::path dev = dir.path() / "dev", sys = dir.path() / "sys";
+  fs::create_directories(dev / "serial/by-id");
+  for (const char* name : {"ttyUSB10", "ttyUSB2", "ttyACM0", "ttyS0", "ttyS1", "ttySX", "tty0",
+                           "serial/by-id/usb-FTDI_FT232R_A1-if00-port0"})
+    std::ofstream(dev / name) << "";
+  fs::create_directories(sys / "ttyS0");
+  fs::create_directories(sys / "ttyS1");
+  std::ofstream(sys / "ttyS0/type") << "4\n";  // a 16550A
+  std::ofstream(sys / "ttyS1/type") << "0\n";  // nothing there
+  const std::vector<std::string> expected = {
+      (dev / "serial/by-id/usb-FTDI_FT232R_A1-if00-port0").string(), (dev / "ttyUSB2").string(),
+      (dev / "ttyUSB10").string(), (dev / "ttyACM0").string(), (dev / "ttyS0").string()};
+  EXPECT_EQ(ListSerialDevices(dev.string(), sys.string()), expected);
+  EXPECT_EQ(DefaultSerialDevice("COM21"), "/dev/ttyUSB0");
+  EXPECT_EQ(DefaultSerialDevice("/dev/ttyACM3"), "/dev/ttyACM3");
+  EXPECT_EQ(DefaultSerialDevice("COM7"), "");
 }
 
 }  // namespace

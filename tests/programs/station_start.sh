@@ -7,6 +7,9 @@ station=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+# The station keeps its preferences and autosave under HOME's XDG folders: a home of its own.
+export HOME="$work"
+unset XDG_CONFIG_HOME XDG_STATE_HOME
 failed=0
 check() {  # description, then the condition's result
   if [ "$2" -ne 0 ]; then

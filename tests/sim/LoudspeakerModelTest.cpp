@@ -68,11 +68,31 @@ TEST(LoudspeakerModelTest, AnglesFollowTheTurntables) {
       const auto pole = model.Response(hz, 0, v);
       for (double h : {45.0, 170.0, 300.0}) EXPECT_LT(std::abs(model.Response(hz, h, v) - pole), 1e-12);
     }
-    // Left and right are mirror images; a full turn is no turn.
-    EXPECT_LT(std::abs(model.Response(hz, 40, 0) - model.Response(hz, 320, 0)), 1e-12);
+    // Left and right are mirror images once the drivers move to the other side of the
+    // turntable's axis; a full turn is no turn.
+    LoudspeakerParameters mirrored = model.Parameters();
+    mirrored.wooferSideM = -mirrored.wooferSideM;
+    mirrored.tweeterSideM = -mirrored.tweeterSideM;
+    EXPECT_LT(std::abs(model.Response(hz, 40, 0) - LoudspeakerModel(mirrored).Response(hz, 320, 0)), 1e-12);
     EXPECT_LT(std::abs(model.Response(hz, 360, 0) - model.Response(hz, 0, 0)), 1e-12);
     // Tilting back by v shows the rear at 180 - v: the same far point reached two ways.
     EXPECT_LT(std::abs(model.Response(hz, 180, 30) - model.Response(hz, 0, 150)), 1e-9);
+  }
+}
+
+TEST(LoudspeakerModelTest, TheTweeterOffTheCentreLineTellsRightFromLeft) {
+  const LoudspeakerModel model;
+  const auto& p = model.Parameters();
+  // At 40 degrees to the box's right both drivers are nearer by 0.01·sin 40°, to its left
+  // further by as much: the same levels, the right side leading in phase.
+  for (double hz : {300.0, 2'500.0, 15'000.0}) {
+    SCOPED_TRACE(hz);
+    EXPECT_NEAR(Db(model.Response(hz, 40, 0)), Db(model.Response(hz, 320, 0)), 1e-9);
+    const double k = 2.0 * std::numbers::pi * hz / p.speedOfSoundMps;
+    const double lead = std::arg(model.Response(hz, 40, 0) / model.Response(hz, 320, 0));
+    EXPECT_NEAR(std::remainder(lead - 2 * k * p.tweeterSideM * std::sin(40 * std::numbers::pi / 180),
+                               2 * std::numbers::pi),
+                0.0, 1e-9);
   }
 }
 

@@ -40,8 +40,11 @@ inline double CosOffAxis(double tiltDeg, double horizontalDeg) {
 /// x = ka·sin θ, radiating into the front half space only.
 /// In the baffle's plane itself the field jumps from the front's value to nothing; a grid
 /// point there stands for a cell half in front and half behind, so it takes half the power.
+/// Behind the baffle the pressure is far below anything the station shows, but not zero:
+/// an exact zero in the matrix marks a value never measured.
+constexpr double kSilent = 1e-12;
 inline double PistonPattern(double ka, double cosTheta) {
-  if (cosTheta < 0) return 0.0;
+  if (cosTheta < 0) return kSilent;
   if (cosTheta == 0) return std::sqrt(0.5) * PistonPattern(ka, 1e-300);
   const double sinTheta = std::sqrt(std::max(0.0, 1.0 - cosTheta * cosTheta));
   const double x = ka * sinTheta;
