@@ -138,9 +138,9 @@ MlsDialog::MlsDialog(Station& station, QWidget* owner)
   frequencyScale_ = new PlotAreaWidget(this, mls::kFrequencyScale, 514, 616, 780, 18);
   BuildControls();
 
-  if (!station_.soundCard) noCard_ = std::make_unique<NoSoundCard>();
-  logic_ = std::make_unique<MlsDialogLogic>(
-      PartsOf(station_.soundCard ? *station_.soundCard : *noCard_));
+  SoundCard* card = station_.engine.Card();
+  if (!card) noCard_ = std::make_unique<NoSoundCard>();
+  logic_ = std::make_unique<MlsDialogLogic>(PartsOf(card ? *card : *noCard_));
   logic_->onBusy = [](bool on) {
     if (on)
       QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -210,7 +210,9 @@ MlsDialogParts MlsDialog::PartsOf(SoundCard& card) {
                         station_.mls,
                         station_.measurement,
                         station_.sequence,
-                        station_.display};
+                        station_.display,
+                        &station_.engine,
+                        [this] { return station_.PlaceNow(); }};
 }
 
 void MlsDialog::Start() {

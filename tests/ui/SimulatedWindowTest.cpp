@@ -34,7 +34,7 @@ TEST(SimulatedWindowTest, RunTestMeasuresAWholeBalloonShownInFineMode) {
   SimulationLoop& loop = simulated.Loop();
   Station station(Outside{messages, files, loop, loop, simulated.SerialPorts()},
                   dir.path().string());
-  station.soundCard = &simulated.Card();
+  station.engine.SetSoundCard(&simulated.Card());
   MainWindow window(station);
   loop.SetTimerTarget(&window.Logic());
   loop.SetTimeScale(0);  // as fast as the processor allows
