@@ -174,6 +174,18 @@ MlsDialog* MlsDialog::OpenOrRaise(Station& station, QWidget* owner) {
 }
 
 void MlsDialog::closeEvent(QCloseEvent* event) {
+  // The engine measures on without the dialog, but the operator should not lose sight of
+  // a run by accident.
+  if (logic_ && station_.sequence.running) {
+    const MessageAnswer answer = station_.outside.messages.Show(
+        "A balloon is being measured.\n\nClose the measurement dialog anyway? The "
+        "measurement goes on; \"Measurements\" shows it again.",
+        kMlsCaption, MessageIcon::kQuestion, MessageButtons::kYesNo);
+    if (answer != MessageAnswer::kYes) {
+      event->ignore();
+      return;
+    }
+  }
   Shutdown();
   event->accept();
 }

@@ -109,22 +109,31 @@ void AddMoves(std::deque<MainWindowLogic::TripMove>& trip, TurntableId id, int t
 }  // namespace
 
 bool MainWindowLogic::ReturnToStart(std::function<void()> then) {
+  return TurnTo(0, 900, std::move(then));
+}
+
+bool MainWindowLogic::TurnTo(int horizontalTenths, int verticalTenths,
+                             std::function<void()> then) {
   const Turntables& t = station_.turntables;
   trip_.clear();
   if (!t.AngleKnown(TurntableId::kTt1) || !t.AngleKnown(TurntableId::kTt2)) {
     // Nobody knows where they stand: the operator puts them there and says so.
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "The turntables' angles are not known (a move was cut short).\n\nTurn the "
+                  "loudspeaker to H=%d, V=%+d by hand, then press OK; Cancel leaves "
+                  "everything as it is.",
+                  horizontalTenths / 10, verticalTenths / 10);
     const MessageAnswer answer = station_.outside.messages.Show(
-        "The turntables' angles are not known (a move was cut short).\n\nTurn the "
-        "loudspeaker to H=0, V=+90 by hand, then press OK; Cancel leaves everything as it is.",
-        kMainCaption, MessageIcon::kQuestion, MessageButtons::kOkCancel);
+        text, kMainCaption, MessageIcon::kQuestion, MessageButtons::kOkCancel);
     if (answer != MessageAnswer::kOk) return false;
-    station_.turntables.SetTrackedTenths(TurntableId::kTt1, 0);
-    station_.turntables.SetTrackedTenths(TurntableId::kTt2, 900);
+    station_.turntables.SetTrackedTenths(TurntableId::kTt1, horizontalTenths);
+    station_.turntables.SetTrackedTenths(TurntableId::kTt2, verticalTenths);
   }
   // H back the short way round is not an option: the cable wraps, so the way back
   // undoes the turns made.
-  AddMoves(trip_, TurntableId::kTt1, -t.TrackedTenths(TurntableId::kTt1));
-  AddMoves(trip_, TurntableId::kTt2, 900 - t.TrackedTenths(TurntableId::kTt2));
+  AddMoves(trip_, TurntableId::kTt1, horizontalTenths - t.TrackedTenths(TurntableId::kTt1));
+  AddMoves(trip_, TurntableId::kTt2, verticalTenths - t.TrackedTenths(TurntableId::kTt2));
   afterTrip_ = std::move(then);
   NextTripMove();
   return true;
@@ -151,6 +160,22 @@ void MainWindowLogic::RunTest() {
   const bool ready = !station_.sequence.running && !t.IsBusy(TurntableId::kTt1) &&
                      !t.IsBusy(TurntableId::kTt2) && t.HasOpenPort(TurntableId::kTt1) &&
                      t.HasOpenPort(TurntableId::kTt2) && trip_.empty();
+  if (ready && sequence_.CanResume()) {
+    const MeasurementPlace at = sequence_.ResumePlace();
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "The last run was aborted with %d points measured.\n\nResume it from "
+                  "H=%d, V=%d deg (Yes), or start a new run (No)?",
+                  sequence_.StoredPoints(), at.horizontal, at.vertical);
+    const MessageAnswer answer =
+        messages.Show(text, kMainCaption, MessageIcon::kQuestion, MessageButtons::kYesNo);
+    if (answer == MessageAnswer::kYes) {
+      // The station turns to the stop first; the run goes on from there.
+      TurnTo(at.horizontal * 10, at.vertical * 10, [this] { sequence_.Resume(canvas_); });
+      return;
+    }
+    sequence_.ForgetResume();
+  }
   if (ready && !AtStart()) {
     const MessageAnswer answer = messages.Show(
         "The turntables do not stand at the start (H=0, V=+90), where the run begins.\n\n"

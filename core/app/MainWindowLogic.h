@@ -81,6 +81,8 @@ class MainWindowLogic : public TimerTarget {
   /// move after another, then calls `then`. When the angles are unknown the operator is
   /// asked to put them there by hand. False when nothing was started.
   bool ReturnToStart(std::function<void()> then);
+  /// Turns both turntables to (H, V) in tenths of a degree, then calls `then`.
+  bool TurnTo(int horizontalTenths, int verticalTenths, std::function<void()> then);
   /// Whether a return trip is under way.
   bool Returning() const { return !trip_.empty(); }
 

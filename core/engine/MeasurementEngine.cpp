@@ -193,6 +193,17 @@ void MeasurementEngine::CompleteRun() {
     results.levels = imported.levels;
   } else {
     results.levels = ConvertRecording(captureCopy_, stores, snapshot_);
+    // A point made from a silent input would be stored as a balloon of noise.
+    const char* silent = results.levels.ref < kSilentPeak  ? kSilentRefMessage
+                         : results.levels.in < kSilentPeak ? kSilentInMessage
+                                                           : nullptr;
+    if (publish_ && silent) {
+      running_ = false;
+      Tell([&](MeasurementListener& l) { l.OnResponsesRecovered(results.levels); });
+      parts_.messages.Show(silent, kMlsCaption, MessageIcon::kWarning);
+      EndRun(RunEnd::kFailed);
+      return;
+    }
   }
 
   results.peaks = stimulus_->Recover(stores, snapshot_);

@@ -39,6 +39,16 @@ constexpr const char* kEngineRateRefusedMessage = "Allowed Sampling Rates Are 48
 constexpr const char* kEngineRunInProgressMessage =
     "A measurement is still running. Wait until it has finished.";
 
+/// A recording whose peak stays below this (converted units: sample / 42000; 80 dB below
+/// full scale) holds nothing but the noise floor.
+constexpr float kSilentPeak = 5.0f;
+constexpr const char* kSilentRefMessage =
+    "The Ref input (left) heard nothing but noise: nothing was stored.\n\n"
+    "Check the loop-back from the amplifier output to the left input, and the volume.";
+constexpr const char* kSilentInMessage =
+    "The In input (right) heard nothing but noise: nothing was stored.\n\n"
+    "Check the microphone, its supply and cable, and the right input.";
+
 /// Everything the engine reads and writes. Every reference must outlive the engine.
 struct EngineParts {
   OperatorMessages& messages;

@@ -102,6 +102,8 @@ class MeasurementSequence : public TimerTarget, private MeasurementListener {
   bool Resume(Canvas& window);
   /// Whether an aborted run can be resumed, and where its next stop is.
   bool CanResume() const { return resume_.valid; }
+  /// A new run is chosen instead: the aborted one can no longer be resumed.
+  void ForgetResume() { resume_ = {}; }
   MeasurementPlace ResumePlace() const;
   /// The dwell at each stop for the current settings, in milliseconds.
   int DwellMs() const;

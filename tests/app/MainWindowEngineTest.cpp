@@ -39,13 +39,13 @@ class MainWindowEngineTest : public ::testing::Test, protected test::WindowStati
   ~MainWindowEngineTest() override { station.engine.SetSoundCard(nullptr); }
 
   // The recording of a loop-back: both inputs hear the play buffer three frames late.
-  void DeliverRecording() {
+  void DeliverRecording(bool silentIn = false) {
     const std::int32_t* play = station.stores.playBuffer.data();
     const std::span<std::uint8_t> record(station.stores.captureBuffer.data(), kRecordBytes);
     for (long i = 0; i < 263'500; ++i) {
       const long from = i - 3;
       const std::int32_t left = from >= 0 ? play[2 * from] / 4 : 0;
-      const std::int32_t right = from >= 0 ? play[2 * from + 1] / 4 : 0;
+      const std::int32_t right = from >= 0 && !silentIn ? play[2 * from + 1] / 4 : 0;
       le::WriteI32(record, 8 * i, left);
       le::WriteI32(record, 8 * i + 4, right);
     }
@@ -95,6 +95,17 @@ TEST_F(MainWindowEngineTest, ACardThatNeverFinishesIsReportedReleasedAndTheStopC
   DeliverRecording();
   EXPECT_TRUE(Stored(0, 0));
   EXPECT_EQ(station.sequence.running, 1);
+}
+
+TEST_F(MainWindowEngineTest, ASilentMicrophoneIsNamedAndNothingIsStored) {
+  messages.answers = {MessageAnswer::kOk, MessageAnswer::kStop};
+  logic.OnCommand(1024);
+  DeliverRecording(/*silentIn=*/true);
+  ASSERT_GE(messages.shown.size(), 2u);
+  EXPECT_EQ(messages.shown[0].text, kSilentInMessage);
+  EXPECT_EQ(messages.shown[1].buttons, MessageButtons::kRetrySkipStop);
+  EXPECT_FALSE(Stored(0, 0));
+  EXPECT_EQ(station.sequence.running, 0);  // stopped by the answer
 }
 
 TEST_F(MainWindowEngineTest, StepLoadClearRepairAndJogsAreRefusedWithAReasonDuringARun) {
@@ -170,6 +181,30 @@ TEST_F(MainWindowEngineTest, ASingleMeasurementIsStoredAtTheTrackedAnglesOrOnlyI
   EXPECT_TRUE(std::equal(before.begin(), before.end(), all.begin()));
   EXPECT_EQ(station.stores.CurveSlot(1)[kSlotShown], 1.0f);  // the slots still get it
   EXPECT_NE(plots.FindText("Not on the grid"), nullptr);
+}
+
+TEST_F(MainWindowEngineTest, RunTestAfterAbortResumesFromTheFirstStopWithoutAPoint) {
+  logic.OnCommand(1024);
+  DeliverRecording();
+  clock.Advance(8'000 + 4'000 + 1);  // the wait, then TT1's 10-degree move: the second stop
+  ASSERT_EQ(station.sequence.horizontal, 10);
+  ASSERT_FALSE(clock.IsRunning(kTt1MoveTimer));
+  messages.answers = {MessageAnswer::kOk, MessageAnswer::kNo};  // "Aborted …", no return
+  logic.OnCommand(1027);
+  ASSERT_GE(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text,
+            "Aborted at H=10, V=90 deg \xE2\x80\x94 1 of 667 points measured");
+
+  messages.shown.clear();
+  messages.answers = {MessageAnswer::kYes};  // resume
+  logic.OnCommand(1024);
+  ASSERT_EQ(messages.shown.size(), 1u);  // at the stop already: nothing to turn
+  EXPECT_NE(messages.shown[0].text.find("Resume it from H=10, V=90 deg"), std::string::npos);
+  EXPECT_EQ(station.sequence.running, 1);
+  EXPECT_EQ(station.sequence.horizontal, 10);
+  DeliverRecording();
+  EXPECT_TRUE(Stored(0, 1));
+  EXPECT_EQ(logic.Sequence().StoredPoints(), 2);
 }
 
 TEST_F(MainWindowEngineTest, TheUnsavedMarkFollowsPointsSaveLoadAndTheExitQuestion) {
