@@ -186,7 +186,7 @@ TEST_F(MainWindowEngineTest, ASingleMeasurementIsStoredAtTheTrackedAnglesOrOnlyI
 TEST_F(MainWindowEngineTest, RunTestAfterAbortResumesFromTheFirstStopWithoutAPoint) {
   logic.OnCommand(1024);
   DeliverRecording();
-  clock.Advance(8'000 + 4'000 + 1);  // the wait, then TT1's 10-degree move: the second stop
+  clock.Advance(8'000 + 4'000 + 200);  // the wait, then TT1's move (and its pauses)
   ASSERT_EQ(station.sequence.horizontal, 10);
   ASSERT_FALSE(clock.IsRunning(kTt1MoveTimer));
   messages.answers = {MessageAnswer::kOk, MessageAnswer::kNo};  // "Aborted …", no return
