@@ -321,12 +321,8 @@ void MainWindowLogic::DrawControlPanel() {
   c.Text(255, 575, "With This Data", kPanelText);
   c.Text(255, 660, "Replace This Data", kPanelText);
 
-  const bool tt1 = TurntableConnected(0), tt2 = TurntableConnected(1);
   DrawStatusBox(c, 220, 15, 390, 40, kBackground);
-  DrawStatusBox(c, 220, 15, 390, 40, tt1 ? kStatusGreen : kStatusRed);
-  c.Text(240, 20, tt1 ? "Connected" : "Disconnected", kPanelText);
-  DrawStatusBox(c, 220, 430, 390, 455, tt2 ? kStatusGreen : kStatusRed);
-  c.Text(240, 435, tt2 ? "Connected" : "Disconnected", kPanelText);
+  station_.turntables.DrawPortBoxes(c);  // "Connected", "Disconnected" or "Link failed"
 
   DrawReadouts();
 }

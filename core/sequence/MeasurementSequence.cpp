@@ -290,6 +290,7 @@ void MeasurementSequence::Stop(Canvas& window) {
     resume_.measured = measured_;
     resume_.stored = stored_;
     resume_.angleStep = s_.display.angleStep;
+    resume_.pointStored = pointStored_ && wait_ != Wait::kNone;
     resume_.elapsedMs = s_.clock.NowMs() - startedMs_;
   }
   q.running = 0;
@@ -341,11 +342,19 @@ bool MeasurementSequence::Resume(Canvas& window) {
   measured_ = resume_.measured;
   stored_ = resume_.stored;
   startedMs_ = s_.clock.NowMs() - resume_.elapsedMs;
+  const bool stored = resume_.pointStored;
   resume_ = {};
   if (hooks_.setModeRadios) hooks_.setModeRadios(kMeasurementMode);
   s_.display.displayMode = kMeasurementMode;
   ReportProgress();
-  MeasureHere(window);
+  // The first stop without a point: this one, or - when its point came in before the
+  // abort - the next one, to which the sequence turns as it would have.
+  if (stored) {
+    pointStored_ = true;
+    MoveOn(window);
+  } else {
+    MeasureHere(window);
+  }
   return true;
 }
 

@@ -151,6 +151,7 @@ class MeasurementSequence : public TimerTarget, private MeasurementListener {
     bool valid = false;
     MeasurementSequenceState state;
     int measured = 0, stored = 0, angleStep = 0;
+    bool pointStored = false;  // the stop's point is in: resuming moves on from it
     std::int64_t elapsedMs = 0;
   } resume_;
   int previewIndex_ = -1;
