@@ -201,7 +201,7 @@ bool MlsDialogLogic::OnCommand(int id, CommandNotice notice) {
   const bool runFixed = lengthOrRate && engine_.RunInProgress();
   if ((IsFrozenControl(id) && Frozen()) || runFixed) {
     ShowSetting(id);
-    // Said once, in one line, for the two settings a balloon's points must share.
+    // Said in one line, for the two settings a balloon's points must share.
     if (lengthOrRate && Frozen())
       parts_.messages.Show(kSettingLockedMessage, kMlsCaption, MessageIcon::kInformation);
     return true;
