@@ -22,6 +22,8 @@
 #include "dsp/ImpulseRecovery.h"
 #include "dsp/MlsGenerator.h"
 #include "mls/MlsDialogControls.h"
+#include "engine/BalloonPointWriter.h"
+#include "engine/MeasurementEngine.h"
 #include "mls/MlsDialogLogic.h"
 #include "mls/SplCurve.h"
 
@@ -212,6 +214,38 @@ void BM_RunCompletion(benchmark::State& state) {
     state.SkipWithError("the run did not complete");
 }
 
+// The same completion without a dialog: the engine and the matrix writer alone, as
+// balloon-cli simulate runs it. The point lands at its captured place.
+void BM_EngineRunCompletion(benchmark::State& state) {
+  auto stores = std::make_unique<MeasurementStores>();
+  CountingMessages messages;
+  NoFiles files;
+  NoTimers timers;
+  BenchCard card;
+  FrequencyAxis axis;
+  MlsSettings settings;
+  settings.savedIrOn = false;
+  MeasurementResults results;
+  MeasurementEngine engine({messages, files, timers, *stores, axis, settings, results}, &card);
+  BalloonPointWriter writer(stores->matrix);
+  engine.AddListener(&writer);
+  const MeasurementPlace place = MeasurementPlace::At(120, -30, kStep10);
+  engine.StartMeasurement(place);
+  RecordKnownSystem(*stores);
+  card.listener->OnPlaybackDone();
+  card.listener->OnRecordingDone(kRecordBytes);
+
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine.StartMeasurement(place);  // generates the sequence and starts the devices
+    card.listener->OnPlaybackDone();
+    state.ResumeTiming();
+    card.listener->OnRecordingDone(kRecordBytes);
+  }
+  if (messages.shown != 0 || writer.UnsavedPoints() == 0)
+    state.SkipWithError("the run did not complete");
+}
+
 #if BALLOON_HAVE_FFTW
 void BM_FftwTwoForwardTransforms(benchmark::State& state) {
   constexpr int kPoints = 1 << 18;
@@ -234,6 +268,7 @@ BENCHMARK(BM_ComputeSplCurve)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComputeSplCurveMatchedFilter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Measurement)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunCompletion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineRunCompletion)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace balloon

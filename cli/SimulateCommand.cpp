@@ -30,7 +30,7 @@ constexpr const char* kHelp =
     "\n"
     "Measures a whole balloon on the simulated station - two virtual turntables, a\n"
     "virtual sound card and a modelled two-way loudspeaker - through the station's own\n"
-    "automated sequence and measurement dialog, and writes the balloon file. Time is\n"
+    "automated sequence and measurement engine, and writes the balloon file. Time is\n"
     "virtual: by default the run goes as fast as the processor allows, every event in\n"
     "its real order.\n"
     "\n"
@@ -40,6 +40,9 @@ constexpr const char* kHelp =
     "  --order N         MLS order: 13 (8191 samples) to 18 (262143); default 16\n"
     "  --noise DB        microphone noise in dB below full scale, -200..0 (default -100)\n"
     "  --time-scale X    virtual seconds per real second, above 0 (default: unpaced)\n"
+    "  --fast            fast sequence: dwell for the recording's length plus the settle\n"
+    "                    time at each stop instead of the fixed 8 or 10 s\n"
+    "  --settle MS       the settle time of --fast in milliseconds (default 1000)\n"
     "  --help            this text\n"
     "\n"
     "Progress goes to stderr when it is a terminal; a line with the time taken goes to\n"
@@ -161,8 +164,8 @@ class ProgressLine {
 int RunSimulateCommand(const Args& args) {
   SimulatedBalloonOptions options;
   std::string out;
-  CommandLine command(args, "simulate", kHelp, "argument", {},
-                   {"--out", "--step", "--order", "--noise", "--time-scale"});
+  CommandLine command(args, "simulate", kHelp, "argument", {"--fast"},
+                   {"--out", "--step", "--order", "--noise", "--time-scale", "--settle"});
   while (command.Next()) {
     const std::string& arg = command.Option();
     const std::string& value = command.Value();
@@ -181,6 +184,13 @@ int RunSimulateCommand(const Args& args) {
       const std::optional<double> db = ParseDecimal(value);
       if (!db || *db < -200 || *db > 0) return Usage("--noise takes dB from -200 to 0, not '" + value + "'");
       options.noiseDbfs = *db;
+    } else if (arg == "--fast") {
+      options.fast = true;
+    } else if (arg == "--settle") {
+      const std::optional<int> ms = ParseWholeNumber(value);
+      if (!ms || *ms < 0 || *ms > 60'000)
+        return Usage("--settle takes milliseconds from 0 to 60000, not '" + value + "'");
+      options.settleMs = *ms;
     } else if (arg == "--time-scale") {
       const std::optional<double> scale = ParseDecimal(value);
       if (!scale || !(*scale > 0) || *scale > 1e6)

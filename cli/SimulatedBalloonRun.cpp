@@ -9,8 +9,6 @@
 #include <thread>
 #include <unistd.h>
 
-#include "app/MainWindowLayout.h"
-#include "mls/MlsDialogControls.h"
 #include "turntable/Turntables.h"
 
 namespace balloon::cli {
@@ -48,7 +46,9 @@ double SecondsSince(double start) { return CpuNow() - start; }
 
 void SimulatedBalloonRun::TimedTimers::OnTimer(int timerId) {
   const double start = CpuNow();
-  inner->OnTimer(timerId);
+  Station& station = *run->station_;
+  if (!station.turntables.OnTimer(timerId, run->canvas_) && !station.engine.OnTimer(timerId))
+    run->sequence_->OnTimer(timerId);
   *seconds += SecondsSince(start);
 }
 
@@ -68,6 +68,8 @@ MessageAnswer RecordedMessages::Show(std::string_view text, std::string_view cap
                                      MessageIcon, MessageButtons buttons) {
   texts.emplace_back(text);
   if (onShown) onShown(std::string(caption), texts.back());
+  // Unattended, a paused run is stopped: the command reports that it did not finish.
+  if (buttons == MessageButtons::kRetrySkipStop) return MessageAnswer::kStop;
   return buttons == MessageButtons::kYesNo ? MessageAnswer::kYes : MessageAnswer::kOk;
 }
 
@@ -83,64 +85,63 @@ SimulatedBalloonRun::SimulatedBalloonRun(const SimulatedBalloonOptions& options)
     std::filesystem::remove_all(folder_, ignored);
     throw;
   }
-  station_->soundCard = &simulated_.Card();
-  window_ = std::make_unique<MainWindowLogic>(*station_, windowControls_, canvas_);
-  window_->Start();
+  station_->engine.SetSoundCard(&simulated_.Card());
+  station_->sequenceOptions.fast = options.fast;
+  station_->sequenceOptions.settleMs = options.settleMs;
+  SequenceHooks hooks;
+  hooks.progress = [this](int measured, int total, std::int64_t) {
+    if (total > 0) measured_ = measured;
+    if (progress_ && total > 0) progress_(measured, total);
+  };
+  Station& s = *station_;
+  sequence_ = std::make_unique<MeasurementSequence>(
+      SequenceServices{s.sequence, s.display, s.mls, s.stores, s.views, s.turntables,
+                       messages_, loop, loop, s.engine, s.sequenceOptions},
+      std::move(hooks));
+  sequence_->SetWindowCanvas(&canvas_);
+  s.turntables.onMoveDoneWhileRunning = [this](TurntableId, Canvas& window) {
+    sequence_->MeasureHere(window);
+  };
   timedTimers_ = {};
-  timedTimers_.inner = window_.get();
+  timedTimers_.run = this;
   timedTimers_.seconds = &stationSeconds_;
   loop.SetTimerTarget(&timedTimers_);
+  // Time the engine's processing of each recording too.
+  timedListener_.inner = &s.engine;
+  timedListener_.seconds = &stationSeconds_;
+  simulated_.Card().SetListener(&timedListener_);
 }
 
 SimulatedBalloonRun::~SimulatedBalloonRun() {
   simulated_.Loop().SetTimerTarget(nullptr);
-  station_->mlsDialog = nullptr;
-  dialog_.reset();
-  window_->Shutdown();
+  simulated_.Card().SetListener(&station_->engine);
+  sequence_.reset();
+  station_->turntables.CloseAtShutdown();
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
 }
 
-void SimulatedBalloonRun::OpenDialog() {
-  dialog_ = std::make_unique<MlsDialogLogic>(MlsDialogParts{
-      dialogControls_,
-      {{canvas_, 40, 200}, {canvas_, 752, 200}, {canvas_, 780, 18}, {canvas_, 752, 352},
-       {canvas_, 30, 378}, {canvas_, 780, 18}},
-      messages_, files_, simulated_.Loop(), simulated_.Card(), station_->stores, station_->axis,
-      station_->mls, station_->measurement, station_->sequence, station_->display});
-  dialog_->Initialise();
-  station_->mlsDialog = dialog_.get();
-  timedListener_.inner = dialog_.get();
-  timedListener_.seconds = &stationSeconds_;
-  simulated_.Card().SetListener(&timedListener_);
-
-  // The operator's choices, made through the dialog's own controls.
-  dialogControls_.SetListSelection(mls::kMlsLengthList, options_.order - 13);
-  dialog_->OnCommand(mls::kMlsLengthList);
-  if (station_->mls.savedIrOn) {
-    dialogControls_.SetCheck(mls::kSavedIrCheck, false);
-    dialog_->OnCommand(mls::kSavedIrCheck);
-  }
-  // The window must fit in one period of the sequence: at order 13 (8,191 samples) the
-  // usual 30,000 is cut to 8,191.
+void SimulatedBalloonRun::SetUp() {
+  // The operator's choices: a live measurement at the order, on the grid step, with the
+  // analysis window fitting in one period of the sequence (at order 13, 8,191 samples,
+  // the usual 30,000 is cut to 8,191).
+  MlsSettings& mls = station_->mls;
+  mls.mlsLengthIndex = options_.order - 13;
+  mls.savedIrOn = false;
   const int width = std::min(kDefaultWindowWidth, (1 << options_.order) - 1);
-  dialogControls_.SetText(mls::kWindowWidthEdit, std::to_string(width));
-  dialog_->OnCommand(mls::kWindowWidthEdit);
+  mls.windowWidthText = std::to_string(width);
+  station_->display.angleStep = options_.stepDegrees == 5 ? kStep5 : kStep10;
 }
 
 bool SimulatedBalloonRun::Run(const std::function<void(int, int)>& progress) {
-  window_->onProgress = [&](int measured, int total, std::int64_t) {
-    if (total > 0) measured_ = measured;
-    if (progress && total > 0) progress(measured, total);
-  };
-  window_->OnCommand(turntable_control::kConnectTt1);
-  window_->OnCommand(turntable_control::kConnectTt2);
-  OpenDialog();
-  window_->OnCommand(options_.stepDegrees == 5 ? cmd::kStep5 : cmd::kStep10);
+  progress_ = progress;
+  station_->turntables.Connect(TurntableId::kTt1, canvas_);
+  station_->turntables.Connect(TurntableId::kTt2, canvas_);
+  SetUp();
   measured_ = 0;
   stationSeconds_ = 0;
   const double start = CpuNow();
-  window_->OnCommand(cmd::kRunTest);
+  sequence_->Start(canvas_);
   stationSeconds_ += SecondsSince(start);
 
   const MeasurementSequenceState& sequence = station_->sequence;
@@ -150,11 +151,11 @@ bool SimulatedBalloonRun::Run(const std::function<void(int, int)>& progress) {
     simulated_.Loop().RunUntil([&] { return sequence.running == 0; },
                                std::numeric_limits<std::int64_t>::max());
   }
-  window_->onProgress = nullptr;
-  // A run that ended by itself says so; one left waiting (a refusal, a closed dialog)
-  // is stopped here, as the operator would with "ABORT Test".
+  progress_ = nullptr;
+  // A run that ended by itself says so; one left waiting (a refusal) is stopped here, as
+  // the operator would with "ABORT Test".
   const bool finished = sequence.running == 0 && measured_ == StopsInBalloon(station_->display.angleStep);
-  if (sequence.running) window_->OnCommand(cmd::kAbortTest);
+  if (sequence.running) sequence_->Stop(canvas_);
   return finished;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
-// A whole automated balloon measurement on the simulated station, without a window: the
-// same main-window logic, measurement dialog logic, sequence and stores the program uses,
-// with controls kept by number and canvases that draw nothing. Both turntables are
-// connected through the virtual motors ("Connect TT1", "Connect TT2"), the dialog is
-// opened with "Saved IR" off, the grid step is chosen with its radio button, and "RUN
-// Test" starts the sequence. Time is the simulation loop's virtual clock.
+// A whole automated balloon measurement on the simulated station, without a window or a
+// dialog: the station's own sequence, turntables and measurement engine, on the same
+// stores the program uses. Both turntables are connected through the virtual motors, the
+// engine measures live ("Saved IR" off) at the chosen MLS order, and the sequence runs
+// the grid; status boxes go to a canvas that draws nothing. Time is the simulation loop's
+// virtual clock.
 
 #include <chrono>
 #include <cstdint>
@@ -14,11 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/HeadlessControls.h"
-#include "app/MainWindowLogic.h"
 #include "app/NullCanvas.h"
 #include "app/Station.h"
-#include "mls/MlsDialogLogic.h"
+#include "sequence/MeasurementSequence.h"
 #include "sim/SimulatedStation.h"
 
 namespace balloon::cli {
@@ -28,6 +26,8 @@ struct SimulatedBalloonOptions {
   int order = 16;              // MLS order 13..18 ("8191" .. "262143")
   double noiseDbfs = -100.0;   // microphone noise RMS, dB below full scale
   double timeScale = 0.0;      // virtual seconds per wall second; 0: as fast as possible
+  bool fast = false;           // "fast sequence": dwell = the recording + settleMs
+  int settleMs = 1000;
 };
 
 /// Every message box the run would have shown, answered with OK (or Yes).
@@ -53,12 +53,13 @@ class SimulatedBalloonRun {
   SimulatedBalloonRun(const SimulatedBalloonRun&) = delete;
   SimulatedBalloonRun& operator=(const SimulatedBalloonRun&) = delete;
 
-  /// Connects, opens the dialog, presses "RUN Test" and runs the loop until the sequence
-  /// has finished or stands waiting with nothing left to happen. `progress` gets the
+  /// Connects both turntables, sets the measurement up, starts the sequence and runs the
+  /// loop until it has finished or stands waiting with nothing left to happen. `progress` gets the
   /// sequence's progress (points measured, points in all). True when it finished.
   bool Run(const std::function<void(int measured, int total)>& progress = {});
 
   Station& StationOf() { return *station_; }
+  MeasurementSequence& Sequence() { return *sequence_; }
   SimulatedStation& Simulated() { return simulated_; }
   const std::vector<std::string>& Messages() const { return messages_.texts; }
   RecordedMessages& MessageLog() { return messages_; }
@@ -75,9 +76,10 @@ class SimulatedBalloonRun {
     std::optional<std::string> ChooseSave(const FileChoice&) override { return std::nullopt; }
   };
 
-  // Time the station's own work by standing between it and the loop or the sound card.
+  // Routes the station's timers (moves, the engine's watchdog, the sequence) and times
+  // the station's own work by standing between it and the loop or the sound card.
   struct TimedTimers : TimerTarget {
-    TimerTarget* inner = nullptr;
+    SimulatedBalloonRun* run = nullptr;
     double* seconds = nullptr;
     void OnTimer(int timerId) override;
   };
@@ -88,7 +90,7 @@ class SimulatedBalloonRun {
     void OnRecordingDone(std::size_t bytesRecorded) override;
   };
 
-  void OpenDialog();
+  void SetUp();
   void RunPaced();
 
   SimulatedBalloonOptions options_;
@@ -97,11 +99,10 @@ class SimulatedBalloonRun {
   NoFiles files_;
   std::filesystem::path folder_;
   std::unique_ptr<Station> station_;
-  HeadlessControls windowControls_, dialogControls_;
   NullCanvas canvas_;
-  std::unique_ptr<MainWindowLogic> window_;
-  std::unique_ptr<MlsDialogLogic> dialog_;
+  std::unique_ptr<MeasurementSequence> sequence_;
   int measured_ = 0;
+  std::function<void(int, int)> progress_;
   double stationSeconds_ = 0;
   TimedTimers timedTimers_;
   TimedListener timedListener_;

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace balloon {
 
@@ -31,6 +32,15 @@ MessageAnswer QtMessages::Show(std::string_view text, std::string_view caption, 
       box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
       break;
     case MessageButtons::kYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case MessageButtons::kRetrySkipStop: {
+      QAbstractButton* retry = box.addButton("Retry", QMessageBox::AcceptRole);
+      QAbstractButton* skip = box.addButton("Skip", QMessageBox::DestructiveRole);
+      box.addButton("Stop", QMessageBox::RejectRole);
+      box.exec();
+      if (box.clickedButton() == retry) return MessageAnswer::kRetry;
+      if (box.clickedButton() == skip) return MessageAnswer::kSkip;
+      return MessageAnswer::kStop;
+    }
   }
   switch (box.exec()) {
     case QMessageBox::Yes: return MessageAnswer::kYes;

@@ -138,9 +138,9 @@ MlsDialog::MlsDialog(Station& station, QWidget* owner)
   frequencyScale_ = new PlotAreaWidget(this, mls::kFrequencyScale, 514, 616, 780, 18);
   BuildControls();
 
-  if (!station_.soundCard) noCard_ = std::make_unique<NoSoundCard>();
-  logic_ = std::make_unique<MlsDialogLogic>(
-      PartsOf(station_.soundCard ? *station_.soundCard : *noCard_));
+  SoundCard* card = station_.engine.Card();
+  if (!card) noCard_ = std::make_unique<NoSoundCard>();
+  logic_ = std::make_unique<MlsDialogLogic>(PartsOf(card ? *card : *noCard_));
   logic_->onBusy = [](bool on) {
     if (on)
       QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -174,6 +174,18 @@ MlsDialog* MlsDialog::OpenOrRaise(Station& station, QWidget* owner) {
 }
 
 void MlsDialog::closeEvent(QCloseEvent* event) {
+  // The engine measures on without the dialog, but the operator should not lose sight of
+  // a run by accident.
+  if (logic_ && station_.sequence.running) {
+    const MessageAnswer answer = station_.outside.messages.Show(
+        "A balloon is being measured.\n\nClose the measurement dialog anyway? The "
+        "measurement goes on; \"Measurements\" shows it again.",
+        kMlsCaption, MessageIcon::kQuestion, MessageButtons::kYesNo);
+    if (answer != MessageAnswer::kYes) {
+      event->ignore();
+      return;
+    }
+  }
   Shutdown();
   event->accept();
 }
@@ -210,7 +222,9 @@ MlsDialogParts MlsDialog::PartsOf(SoundCard& card) {
                         station_.mls,
                         station_.measurement,
                         station_.sequence,
-                        station_.display};
+                        station_.display,
+                        &station_.engine,
+                        [this] { return station_.PlaceNow(); }};
 }
 
 void MlsDialog::Start() {

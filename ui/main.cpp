@@ -91,6 +91,7 @@ class PrintedMessages : public balloon::OperatorMessages {
       case balloon::MessageButtons::kOk: return balloon::MessageAnswer::kOk;
       case balloon::MessageButtons::kOkCancel: return balloon::MessageAnswer::kCancel;
       case balloon::MessageButtons::kYesNo: return balloon::MessageAnswer::kNo;
+      case balloon::MessageButtons::kRetrySkipStop: return balloon::MessageAnswer::kStop;
     }
     return balloon::MessageAnswer::kCancel;
   }
@@ -222,7 +223,7 @@ int main(int argc, char** argv) {
     station = std::make_unique<balloon::Station>(
         balloon::Outside{messages, files, timers, clock, ports},
         QDir::currentPath().toStdString());
-    station->soundCard = simulate ? &simulated->Card() : static_cast<balloon::SoundCard*>(realCard.get());
+    station->engine.SetSoundCard(simulate ? &simulated->Card() : static_cast<balloon::SoundCard*>(realCard.get()));
     station->preferencesFile = paths.preferencesFile;
     station->autosaveFolder = paths.autosaveFolder;
   } catch (const std::bad_alloc&) {

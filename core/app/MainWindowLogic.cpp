@@ -1,6 +1,8 @@
 #include "app/MainWindowLogic.h"
 
 #include <algorithm>
+#include <deque>
+#include <utility>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -40,31 +42,178 @@ MainWindowLogic::MainWindowLogic(Station& station, Controls& controls, Canvas& c
       canvas_(canvas),
       balloonFiles_({station.stores, station.mls, station.display, station.outside.messages,
                      station.outside.files},
-                    {[this](const std::string& title) { if (onTitle) onTitle(title); },
+                    {[this](const std::string& title) { SetTitle(title); },
                      [this](int step) {
                        controls_.SetCheck(cmd::kStep5, step == 0);
                        controls_.SetCheck(cmd::kStep10, step == 1);
                      },
                      [this] { RedrawViewsByMode(); },
                      [this] { if (onRedrawMeasurementPlot) onRedrawMeasurementPlot(); },
-                     [this](const std::string& path) { ForgetAutosave(path); }}),
+                     [this](const std::string& path) {
+                       ForgetAutosave(path);
+                       station_.pointWriter.MarkSaved();
+                     },
+                     [this](const std::string&) { station_.pointWriter.MarkSaved(); }}),
       sequence_({station.sequence, station.display, station.mls, station.stores, station.views,
                  station.turntables, station.outside.messages, station.outside.timers,
-                 station.outside.clock},
+                 station.outside.clock, station.engine, station.sequenceOptions},
                 SequenceHooksFor(station)) {
   sequence_.SetWindowCanvas(&canvas_);
   station_.turntables.onMoveDoneWhileRunning = [this](TurntableId, Canvas& window) {
     sequence_.MeasureHere(window);
   };
+  station_.turntables.onMoveDone = [this](TurntableId, Canvas&) { NextTripMove(); };
+  station_.pointWriter.onModifiedChanged = [this](bool) { SetTitle(title_); };
+}
+
+void MainWindowLogic::SetTitle(const std::string& title) {
+  title_ = title;
+  // A balloon with points not yet saved carries the usual mark.
+  if (onTitle) onTitle(station_.pointWriter.UnsavedPoints() > 0 ? title_ + " *" : title_);
+}
+
+bool MainWindowLogic::Refused(const char* what) {
+  if (!station_.sequence.running) return false;
+  station_.outside.messages.Show(std::string(what) + " waits until the measurement has ended.",
+                                 kMainCaption, MessageIcon::kInformation);
+  return true;
+}
+
+bool MainWindowLogic::BalloonHoldsPoints() const {
+  const std::span<const float> values =
+      station_.stores.matrix.All().first(kMatrixValueFloats);
+  return std::any_of(values.begin(), values.end(), [](float v) { return v != 0.0f; });
+}
+
+bool MainWindowLogic::AtStart() const {
+  const Turntables& t = station_.turntables;
+  return t.AngleKnown(TurntableId::kTt1) && t.AngleKnown(TurntableId::kTt2) &&
+         t.TrackedTenths(TurntableId::kTt1) == 0 && t.TrackedTenths(TurntableId::kTt2) == 900;
+}
+
+namespace {
+
+// A turn of `tenths` tenths of a degree in the moves the motors take: 180, 90, 10, 5, 1
+// and 0.1 degrees (999).
+void AddMoves(std::deque<MainWindowLogic::TripMove>& trip, TurntableId id, int tenths) {
+  const int direction = tenths < 0 ? -1 : +1;
+  int left = tenths < 0 ? -tenths : tenths;
+  for (const int step : {180, 90, 10, 5, 1}) {
+    while (left >= step * 10) {
+      trip.push_back({id, step, direction});
+      left -= step * 10;
+    }
+  }
+  for (; left > 0; --left) trip.push_back({id, kTenthDegreeStep, direction});
+}
+
+}  // namespace
+
+bool MainWindowLogic::ReturnToStart(std::function<void()> then) {
+  return TurnTo(0, 900, std::move(then));
+}
+
+bool MainWindowLogic::TurnTo(int horizontalTenths, int verticalTenths,
+                             std::function<void()> then) {
+  const Turntables& t = station_.turntables;
+  trip_.clear();
+  if (!t.AngleKnown(TurntableId::kTt1) || !t.AngleKnown(TurntableId::kTt2)) {
+    // Nobody knows where they stand: the operator puts them there and says so.
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "The turntables' angles are not known (a move was cut short).\n\nTurn the "
+                  "loudspeaker to H=%d, V=%+d by hand, then press OK; Cancel leaves "
+                  "everything as it is.",
+                  horizontalTenths / 10, verticalTenths / 10);
+    const MessageAnswer answer = station_.outside.messages.Show(
+        text, kMainCaption, MessageIcon::kQuestion, MessageButtons::kOkCancel);
+    if (answer != MessageAnswer::kOk) return false;
+    station_.turntables.SetTrackedTenths(TurntableId::kTt1, horizontalTenths);
+    station_.turntables.SetTrackedTenths(TurntableId::kTt2, verticalTenths);
+  }
+  // H back the short way round is not an option: the cable wraps, so the way back
+  // undoes the turns made.
+  AddMoves(trip_, TurntableId::kTt1, horizontalTenths - t.TrackedTenths(TurntableId::kTt1));
+  AddMoves(trip_, TurntableId::kTt2, verticalTenths - t.TrackedTenths(TurntableId::kTt2));
+  afterTrip_ = std::move(then);
+  NextTripMove();
+  return true;
+}
+
+void MainWindowLogic::NextTripMove() {
+  Turntables& t = station_.turntables;
+  if (trip_.empty()) {
+    if (afterTrip_) std::exchange(afterTrip_, nullptr)();
+    return;
+  }
+  const TripMove move = trip_.front();
+  trip_.pop_front();
+  if (!t.Move(move.id, move.step, move.direction, canvas_)) {
+    // Told by the move; the rest of the way is not taken.
+    trip_.clear();
+    afterTrip_ = nullptr;
+  }
+}
+
+void MainWindowLogic::RunTest() {
+  Turntables& t = station_.turntables;
+  OperatorMessages& messages = station_.outside.messages;
+  const bool ready = !station_.sequence.running && !t.IsBusy(TurntableId::kTt1) &&
+                     !t.IsBusy(TurntableId::kTt2) && t.HasOpenPort(TurntableId::kTt1) &&
+                     t.HasOpenPort(TurntableId::kTt2) && trip_.empty();
+  if (ready && sequence_.CanResume()) {
+    const MeasurementPlace at = sequence_.ResumePlace();
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "The last run was aborted with %d points measured.\n\nResume it from "
+                  "H=%d, V=%d deg (Yes), or start a new run (No)?",
+                  sequence_.StoredPoints(), at.horizontal, at.vertical);
+    const MessageAnswer answer =
+        messages.Show(text, kMainCaption, MessageIcon::kQuestion, MessageButtons::kYesNo);
+    if (answer == MessageAnswer::kYes) {
+      // The station turns to the stop first; the run goes on from there.
+      TurnTo(at.horizontal * 10, at.vertical * 10, [this] { sequence_.Resume(canvas_); });
+      return;
+    }
+    sequence_.ForgetResume();
+  }
+  if (ready && !AtStart()) {
+    const MessageAnswer answer = messages.Show(
+        "The turntables do not stand at the start (H=0, V=+90), where the run begins.\n\n"
+        "Return them there first and then start (Yes), or cancel (No)?",
+        kMainCaption, MessageIcon::kQuestion, MessageButtons::kYesNo);
+    if (answer != MessageAnswer::kYes) return;
+    ReturnToStart([this] { RunTest(); });
+    return;
+  }
+  if (ready && BalloonHoldsPoints()) {
+    const MessageAnswer answer = messages.Show(
+        "This balloon already holds measured points.\n\nContinue into it, measuring over "
+        "its points (Yes), or start a new, empty balloon (No)?",
+        kMainCaption, MessageIcon::kQuestion, MessageButtons::kYesNo);
+    if (answer == MessageAnswer::kNo) {
+      const std::span<float> values = station_.stores.matrix.All().first(kMatrixValueFloats);
+      std::fill(values.begin(), values.end(), 0.0f);
+      station_.pointWriter.MarkSaved();
+      RedrawViewsByMode();
+    }
+  }
+  // The engine measures whether or not the dialog is open; the operator sees the run in it.
+  if (ready && !station_.mlsDialog && onOpenMeasurementDialog) onOpenMeasurementDialog();
+  sequence_.Start(canvas_);
+}
+
+void MainWindowLogic::OfferReturn() {
+  if (AtStart()) return;
+  const MessageAnswer answer = station_.outside.messages.Show(
+      "Return the turntables to the start (H=0, V=+90)?", kMainCaption, MessageIcon::kQuestion,
+      MessageButtons::kYesNo);
+  if (answer == MessageAnswer::kYes) ReturnToStart(nullptr);
 }
 
 SequenceHooks MainWindowLogic::SequenceHooksFor(Station& station) {
   SequenceHooks hooks;
   hooks.setModeRadios = [this](int mode) { SetModeRadios(mode); };
-  hooks.dialogOpen = [&station] { return station.mlsDialog != nullptr; };
-  hooks.runMeasurement = [&station] {
-    if (station.mlsDialog) station.mlsDialog->OnCommand(mls::kRunMlsButton);
-  };
   hooks.progress = [this](int measured, int total, std::int64_t msLeft) {
     if (onProgress) onProgress(measured, total, msLeft);
   };
@@ -73,6 +222,7 @@ SequenceHooks MainWindowLogic::SequenceHooksFor(Station& station) {
     return WriteBalloonFile(path, station.stores.matrix,
                             BalloonSettingsOf(station.mls, station.display));
   };
+  hooks.finished = [this](bool) { OfferReturn(); };
   return hooks;
 }
 
@@ -105,7 +255,8 @@ void MainWindowLogic::OfferAutosave() {
   ApplyBalloonSettings(read.settings, station_.mls, station_.display);
   controls_.SetCheck(cmd::kStep5, station_.display.angleStep == 0);
   controls_.SetCheck(cmd::kStep10, station_.display.angleStep == 1);
-  if (onTitle) onTitle(std::string(kBalloonWindowTitle) + " - " + path);
+  station_.pointWriter.MarkModified();  // kept, but not saved by the operator
+  SetTitle(std::string(kBalloonWindowTitle) + " - " + path);
   RedrawViewsByMode();
 }
 
@@ -173,12 +324,8 @@ void MainWindowLogic::DrawControlPanel() {
   c.Text(255, 575, "With This Data", kPanelText);
   c.Text(255, 660, "Replace This Data", kPanelText);
 
-  const bool tt1 = TurntableConnected(0), tt2 = TurntableConnected(1);
   DrawStatusBox(c, 220, 15, 390, 40, kBackground);
-  DrawStatusBox(c, 220, 15, 390, 40, tt1 ? kStatusGreen : kStatusRed);
-  c.Text(240, 20, tt1 ? "Connected" : "Disconnected", kPanelText);
-  DrawStatusBox(c, 220, 430, 390, 455, tt2 ? kStatusGreen : kStatusRed);
-  c.Text(240, 435, tt2 ? "Connected" : "Disconnected", kPanelText);
+  station_.turntables.DrawPortBoxes(c);  // "Connected", "Disconnected" or "Link failed"
 
   DrawReadouts();
 }
@@ -217,11 +364,18 @@ void MainWindowLogic::RedrawViewsByMode() {
 }
 
 void MainWindowLogic::OnCommand(int id) {
+  for (const JogButton& jog : kJogButtons)
+    if (jog.id == id && Refused("Turning the turntables by hand")) return;
   if (station_.turntables.OnCommand(id, controls_, canvas_)) return;
   DisplaySettings& d = station_.display;
   switch (id) {
     case cmd::kStep5:
     case cmd::kStep10:
+      if (Refused("Changing the grid step")) {
+        controls_.SetCheck(cmd::kStep5, d.angleStep == 0);
+        controls_.SetCheck(cmd::kStep10, d.angleStep == 1);
+        return;
+      }
       d.angleStep = id == cmd::kStep10 ? 1 : 0;
       controls_.SetCheck(cmd::kStep5, d.angleStep == 0);
       controls_.SetCheck(cmd::kStep10, d.angleStep == 1);
@@ -261,33 +415,42 @@ void MainWindowLogic::OnCommand(int id) {
       balloonFiles_.SaveData();
       return;
     case cmd::kLoadData:
+      if (Refused("Loading a balloon")) return;
       balloonFiles_.LoadData();
       return;
     case cmd::kPrint:
       if (onPrint) onPrint();
       return;
     case cmd::kRunTest:
-      sequence_.Start(canvas_);
+      RunTest();
       return;
-    case cmd::kAbortTest:
+    case cmd::kAbortTest: {
+      const bool wasRunning = station_.sequence.running != 0;
+      trip_.clear();
+      afterTrip_ = nullptr;
       sequence_.Stop(canvas_);
+      (void)wasRunning;
       return;
+    }
     case cmd::kTestBalloon:
       sequence_.StartPreview(canvas_);
       return;
     case cmd::kClearBalloon:
+      if (Refused("Clearing the balloon view")) return;
       // The display grids only: the matrix keeps every measured value.
       station_.views.ClearBalloon();
       DrawPointView(Views(), true, {}, false, station_.sequence.stateNumber);
       DrawPointView(Views(), false, {0, 0}, true, station_.sequence.stateNumber);
       return;
     case cmd::kRepair: {
+      if (Refused("Repairing a point")) return;
       const GridPoint from = d.repairSource, to = d.repairTarget;
       BalloonMatrix& m = station_.stores.matrix;
       if (from.vertical != to.vertical || from.horizontal != to.horizontal) {
         const auto source = m.Point(from.vertical, from.horizontal);
         auto target = m.Point(to.vertical, to.horizontal);
         std::copy(source.begin(), source.begin() + 2 * kUsedValuesPerPoint, target.begin());
+        station_.pointWriter.MarkModified();
       }
       SetModeRadios(kRawMode);
       d.displayMode = kRawMode;
@@ -408,6 +571,7 @@ void MainWindowLogic::OnScroll(int id, ScrollCode code, int thumb) {
 
 void MainWindowLogic::OnTimer(int timerId) {
   if (station_.turntables.OnTimer(timerId, canvas_)) return;
+  if (station_.engine.OnTimer(timerId)) return;
   sequence_.OnTimer(timerId);
 }
 
@@ -417,6 +581,11 @@ bool MainWindowLogic::RequestClose() {
   if (!saved.ok) {
     station_.outside.messages.Show("Unable To SAVE Preferences File", kMainCaption,
                                    MessageIcon::kWarning);
+  }
+  // Asked only when there is something to lose.
+  if (station_.pointWriter.UnsavedPoints() == 0) {
+    Shutdown();
+    return true;
   }
   station_.outside.messages.Beep(BeepKind::kExclamation);
   const MessageAnswer answer = station_.outside.messages.Show(

@@ -4,6 +4,7 @@
 // subsystems. The Qt window only forwards events here and shows the persistent image the
 // canvas paints into.
 
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -73,8 +74,31 @@ class MainWindowLogic : public TimerTarget {
   /// when open, redraws its level and phase plot.
   std::function<void()> onRedrawMeasurementPlot;
 
+  /// One move of a trip the station commands (back to the start).
+  struct TripMove {
+    TurntableId id;
+    int step;
+    int direction;
+  };
+  /// Turns both turntables back to the start (H=0, V=+90) from their tracked angles, one
+  /// move after another, then calls `then`. When the angles are unknown the operator is
+  /// asked to put them there by hand. False when nothing was started.
+  bool ReturnToStart(std::function<void()> then);
+  /// Turns both turntables to (H, V) in tenths of a degree, then calls `then`.
+  bool TurnTo(int horizontalTenths, int verticalTenths, std::function<void()> then);
+  /// Whether a return trip is under way.
+  bool Returning() const { return !trip_.empty(); }
+
  private:
   SequenceHooks SequenceHooksFor(Station& station);
+  void SetTitle(const std::string& title);
+  /// While the sequence runs: tells the operator why `what` must wait; true when refused.
+  bool Refused(const char* what);
+  bool BalloonHoldsPoints() const;
+  bool AtStart() const;
+  void NextTripMove();
+  void RunTest();
+  void OfferReturn();
   /// The operator saved the balloon: the autosave is no longer needed.
   void ForgetAutosave(const std::string& savedPath);
   void DrawControlPanel();
@@ -94,6 +118,9 @@ class MainWindowLogic : public TimerTarget {
   bool shutDown_ = false;
   BalloonFileCommands balloonFiles_;  // "Save Data" and "Load Data", with their path
   MeasurementSequence sequence_;
+  std::string title_ = "Balloon Test";
+  std::deque<TripMove> trip_;
+  std::function<void()> afterTrip_;
 };
 
 }  // namespace balloon

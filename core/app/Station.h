@@ -13,11 +13,14 @@
 #include "base/Timers.h"
 #include "display/BalloonViews.h"
 #include "filters/CalibrationSettings.h"
+#include "engine/BalloonPointWriter.h"
+#include "engine/MeasurementEngine.h"
 #include "mls/MeasurementResults.h"
 #include "model/FrequencyAxis.h"
 #include "model/Settings.h"
 #include "model/Preferences.h"
 #include "model/Stores.h"
+#include "sequence/MeasurementSequence.h"
 #include "turntable/Turntables.h"
 
 namespace balloon {
@@ -55,12 +58,21 @@ class Station {
   BalloonViews views;  // the balloon views' shape, screen, marker and repair grids
   Turntables turntables;  // both turntable links, their moves and panel boxes
 
-  // The measurement dialog's side: what the last measurement left (it outlives the
-  // dialog), the open dialog's logic (the sequence presses its "Run MLS"; null while the
-  // dialog is closed), and the sound card measurements use (null: none).
+  // The measurement side: what the last measurement left, the engine that makes every
+  // measurement (its sound card: engine.SetSoundCard), the writer that puts each published
+  // point into the balloon matrix and counts the unsaved ones, and the open dialog's logic
+  // (null while the dialog is closed). All of them outlive the dialog.
   MeasurementResults measurement;
+  MeasurementEngine engine;
+  BalloonPointWriter pointWriter;
   MlsDialogLogic* mlsDialog = nullptr;
-  SoundCard* soundCard = nullptr;
+  /// How long the automated sequence dwells at each stop ("fast sequence" off by default).
+  SequenceOptions sequenceOptions;
+
+  /// Where a measurement made now would be stored: the sequence's stop while it runs,
+  /// otherwise the turntables' tracked angles when they are known and on the grid
+  /// (else an unknown place: the curve goes to the slots only).
+  MeasurementPlace PlaceNow() const;
 
   /// Where the preferences file and the autosave live when not in the start-up folder
   /// (model/StationPaths.h finds them); set before the main window is made. Empty: the

@@ -8,8 +8,9 @@
 namespace balloon {
 
 enum class MessageIcon { kNone, kInformation, kWarning, kError, kQuestion };
-enum class MessageButtons { kOk, kOkCancel, kYesNo };
-enum class MessageAnswer { kOk, kCancel, kYes, kNo };
+// kRetrySkipStop: a paused run asks whether to try the point again, leave it, or stop.
+enum class MessageButtons { kOk, kOkCancel, kYesNo, kRetrySkipStop };
+enum class MessageAnswer { kOk, kCancel, kYes, kNo, kRetry, kSkip, kStop };
 enum class BeepKind { kDefault, kExclamation, kError };
 
 class OperatorMessages {

@@ -94,6 +94,7 @@ void BalloonFileCommands::LoadData() {
           for (const std::string& line : limited) text += "\n" + line;
           Warn(text);
         }
+        if (hooks_.loaded) hooks_.loaded(path_);
         break;
       }
     }

@@ -36,6 +36,7 @@ struct BalloonFileHooks {
   std::function<void()> redrawViews;                 // redraw the views by mode
   std::function<void()> redrawMeasurementPlot;       // the measurement dialog's plot, when open
   std::function<void(const std::string&)> saved;     // "Save Data" wrote the balloon to this path
+  std::function<void(const std::string&)> loaded;    // "Load Data" read the balloon from this path
 };
 
 class BalloonFileCommands {

@@ -24,8 +24,7 @@ void Colour(std::span<float> slot, const CurveColour& colour, const CurveColour&
 
 }  // namespace
 
-StoredPlace StoreResponseCurve(MeasurementStores& stores, MlsSettings& settings,
-                               const MeasurementSequenceState& sequence, int angleStep) {
+void StoreCurveSlots(MeasurementStores& stores, MlsSettings& settings) {
   const int levelIndex = Cursor(settings.nextSplSlot);
   const int phaseIndex = Cursor(settings.nextPhaseSlot);
   auto level = stores.CurveSlot(levelIndex);
@@ -37,26 +36,36 @@ StoredPlace StoreResponseCurve(MeasurementStores& stores, MlsSettings& settings,
   }
   level[kSlotShown] = 1.0f;
   phase[kSlotShown] = 1.0f;
-
-  StoredPlace place;
-  place.grid = AngleToGrid(sequence.vertical, sequence.horizontal, angleStep);
-  place.inMatrix = place.grid.v >= 0 && place.grid.v < kGridRows - 1 && place.grid.h >= 0 &&
-                   place.grid.h < kGridColumns - 1;
-  if (place.inMatrix) {
-    for (int k = 0; k < kFrequencyPoints; ++k) {
-      const double amplitude = std::pow(10.0, (double{curve[k].level} - 90.0) * 0.05);
-      const double angle = curve[k].phase / kDegreesPerRadian;
-      stores.matrix.SetValue(place.grid.v, place.grid.h, k,
-                             {static_cast<float>(amplitude * std::cos(angle)),
-                              static_cast<float>(amplitude * std::sin(angle))});
-    }
-  }
-
   // The phase curve takes the next colour, so a level curve and its phase differ.
   Colour(level, kCurveColourTable[levelIndex], kCurveColourTable[0]);
   Colour(phase, kCurveColourTable[(phaseIndex + 1) % kLevelSlots], kCurveColourTable[1]);
   settings.nextSplSlot = (levelIndex + 1) % kLevelSlots;
   settings.nextPhaseSlot = (phaseIndex + 1) % kLevelSlots;
+}
+
+bool GridIndexInMatrix(GridIndex grid) {
+  return grid.v >= 0 && grid.v < kGridRows - 1 && grid.h >= 0 && grid.h < kGridColumns - 1;
+}
+
+void StoreMatrixPoint(BalloonMatrix& matrix, GridIndex grid, std::span<const LevelPhase> curve) {
+  for (int k = 0; k < kFrequencyPoints; ++k) {
+    const double amplitude = std::pow(10.0, (double{curve[k].level} - 90.0) * 0.05);
+    const double angle = curve[k].phase / kDegreesPerRadian;
+    matrix.SetValue(grid.v, grid.h, k,
+                    {static_cast<float>(amplitude * std::cos(angle)),
+                     static_cast<float>(amplitude * std::sin(angle))});
+  }
+}
+
+StoredPlace StoreResponseCurve(MeasurementStores& stores, MlsSettings& settings,
+                               const MeasurementSequenceState& sequence, int angleStep) {
+  StoredPlace place;
+  place.grid = AngleToGrid(sequence.vertical, sequence.horizontal, angleStep);
+  place.inMatrix = GridIndexInMatrix(place.grid);
+  if (place.inMatrix)
+    StoreMatrixPoint(stores.matrix, place.grid,
+                     std::span<const LevelPhase>(stores.responseCurve.data(), kFrequencyPoints));
+  StoreCurveSlots(stores, settings);
   return place;
 }
 

@@ -4,6 +4,8 @@
 // sequence's current angles. Ten curves rotate through the slots; the eleventh replaces the
 // first.
 
+#include <span>
+
 #include "model/BalloonMatrix.h"
 #include "model/Settings.h"
 #include "model/Stores.h"
@@ -22,6 +24,17 @@ struct StoredPlace {
 /// to 0; a cursor outside 0..9 counts as 0). UI thread; no allocation.
 StoredPlace StoreResponseCurve(MeasurementStores& stores, MlsSettings& settings,
                                const MeasurementSequenceState& sequence, int angleStep);
+
+/// The level and phase slots only: the first 750 records of ResponseCurve into slots
+/// NextSplSlot and 10 + NextPhaseSlot, shown and coloured; both cursors advance.
+void StoreCurveSlots(MeasurementStores& stores, MlsSettings& settings);
+
+/// Whether a grid point lies in the rows and columns a measurement writes (v < 36, h < 73).
+bool GridIndexInMatrix(GridIndex grid);
+
+/// Writes a curve ({SPL dB, phase degrees}) at a grid point as 10^((SPL - 90)/20) at
+/// phase / 57.288 radians. No allocation.
+void StoreMatrixPoint(BalloonMatrix& matrix, GridIndex grid, std::span<const LevelPhase> curve);
 
 /// Resets both cursors to 0 and clears the values and shown flags of slots 0..19.
 void ClearSplCurves(MeasurementStores& stores, MlsSettings& settings);

@@ -20,11 +20,7 @@ using namespace mls;
 
 namespace {
 
-constexpr std::size_t kSpectrumCleared = 268'000;
-constexpr std::size_t kWorkCleared = 536'000;
-constexpr std::size_t kPlaySamplesCleared = 536'000;  // 2,144,000 bytes
-constexpr int kRefSlot = 20, kInSlot = 21, kWindowSlot = 22;
-constexpr float kResponseScale = 0.005f;
+constexpr int kWindowSlot = 22;
 constexpr float kMeterDivisor = 1100.0f;
 constexpr int kVolumeMax = 100, kFftWindowMax = 400, kFftWindowEnd = 200;
 constexpr TextStyle kSmallOpaque{FontRole::kSmall, kBlack, true, kWhite};
@@ -50,16 +46,6 @@ int Scrolled(int current, ScrollCode code, int thumb, int lo, int hi, int end) {
     case ScrollCode::kEndScroll: break;
   }
   return std::clamp(p, lo, hi);
-}
-
-void FillTimeSlot(std::span<float> slot, const StoreArray<float>& record, Rgb colour) {
-  for (int i = 0; i < kTimeSlotShown; ++i) slot[i] = record[i] * kResponseScale;
-  slot[kTimeSlotShown] = 1.0f;
-  slot[kTimeSlotRed] = colour.r;
-  slot[kTimeSlotGreen] = colour.g;
-  slot[kTimeSlotBlue] = colour.b;
-  slot[kTimeSlotPenWidth] = 1.0f;
-  slot[kTimeSlotPenStyle] = 1.0f;
 }
 
 bool IsFrozenControl(int id) {
@@ -90,19 +76,37 @@ std::string WindowWidthText(std::string_view timeText, int rate) {
   return std::string(text).substr(0, 7);
 }
 
+namespace {
+
+std::unique_ptr<MeasurementEngine> EngineOfItsOwn(const MlsDialogParts& parts) {
+  if (parts.engine) return nullptr;
+  return std::make_unique<MeasurementEngine>(
+      EngineParts{parts.messages, parts.files, parts.mainWindowTimers, parts.stores, parts.axis,
+                  parts.settings, parts.results},
+      &parts.card);
+}
+
+}  // namespace
+
 MlsDialogLogic::MlsDialogLogic(MlsDialogParts parts)
     : parts_(parts),
       controls_(parts.controls),
       stores_(parts.stores),
       settings_(parts.settings),
       sequence_(parts.sequence),
-      audio_(parts.card, parts.messages, parts.stores, parts.settings) {
-  parts_.card.SetListener(this);
+      ownEngine_(EngineOfItsOwn(parts)),
+      engine_(parts.engine ? *parts.engine : *ownEngine_) {
+  if (ownEngine_) {
+    ownWriter_ = std::make_unique<BalloonPointWriter>(parts.stores.matrix);
+    engine_.AddListener(ownWriter_.get());
+  }
+  engine_.AddListener(this);
 }
 
 MlsDialogLogic::~MlsDialogLogic() {
-  parts_.card.SetListener(nullptr);
-  audio_.ReleaseAll();
+  Busy(false);
+  engine_.RemoveListener(this);
+  if (ownWriter_) engine_.RemoveListener(ownWriter_.get());
 }
 
 int MlsDialogLogic::Order() const { return MlsOrder(settings_.mlsLengthIndex); }
@@ -153,7 +157,6 @@ void MlsDialogLogic::Initialise() {
   ShowSetting(kToList);
   for (int id : {kF3dbEdit, kQEdit, kSlopeEdit}) ShowSetting(id);
   ListAudioDevices(parts_.card, controls_, stores_, settings_);
-  captureCopy_.assign(kCaptureCopyBytes, 0);
   WindowsToSlot();
 }
 
@@ -194,9 +197,13 @@ std::string MlsDialogLogic::ReadEdit(int id) {
 bool MlsDialogLogic::OnCommand(int id, CommandNotice notice) {
   // The length and the rate also stay while a run plays: its recording is recovered with
   // the sequence it was made with.
-  const bool runFixed = (id == kMlsLengthList || id == kRateList) && audio_.RunInProgress();
+  const bool lengthOrRate = id == kMlsLengthList || id == kRateList;
+  const bool runFixed = lengthOrRate && engine_.RunInProgress();
   if ((IsFrozenControl(id) && Frozen()) || runFixed) {
     ShowSetting(id);
+    // Said in one line, for the two settings a balloon's points must share.
+    if (lengthOrRate && Frozen())
+      parts_.messages.Show(kSettingLockedMessage, kMlsCaption, MessageIcon::kInformation);
     return true;
   }
   MlsSettings& s = settings_;
@@ -325,115 +332,53 @@ void MlsDialogLogic::Busy(bool on) {
   if (onBusy) onBusy(on);
 }
 
+MeasurementPlace MlsDialogLogic::PlaceNow() const {
+  // While the sequence runs it holds the place; otherwise the station says where the
+  // turntables stand (an unknown place stores the curve in the slots only).
+  if (Frozen() || !parts_.place)
+    return MeasurementPlace::At(sequence_.horizontal, sequence_.vertical,
+                                parts_.display.angleStep);
+  return parts_.place();
+}
+
 void MlsDialogLogic::Run() {
-  // A second start would rewrite the play buffer while the devices still use it.
-  if (audio_.RunInProgress()) {
-    parts_.mainWindowTimers.Stop(kSequenceTimer);
-    parts_.messages.Show(kRunInProgressMessage, kMlsCaption, MessageIcon::kInformation);
-    return;
-  }
-  const int rate = Rate();
-  if (rate != 48'000 && rate != 96'000) {
-    // A waiting sequence must not go on to the next point.
-    parts_.mainWindowTimers.Stop(kSequenceTimer);
-    parts_.messages.Show(kRateRefusedMessage, kMlsCaption, MessageIcon::kInformation);
-    return;
-  }
-  std::fill_n(stores_.spectrumRe.begin(), kSpectrumCleared, 0.0f);
-  std::fill_n(stores_.spectrumIm.begin(), kSpectrumCleared, 0.0f);
-  for (StoreArray<float>* work : {&stores_.hadamardWork, &stores_.fftWork, &stores_.refWindow,
-                                  &stores_.inWindow})
-    std::fill_n(work->begin(), kWorkCleared, 0.0f);
-  std::fill_n(stores_.playBuffer.begin(), kPlaySamplesCleared, 0);
-  std::fill_n(stores_.refLevelCurve.begin(), kFrequencyPoints, LevelPhase{});
-  std::fill_n(stores_.inLevelCurve.begin(), kFrequencyPoints, LevelPhase{});
-  parts_.results.refCorrection.fill(0.0f);
-  ComputeAnalysisWindows(settings_, stores_);
+  // While the sequence runs every completed recording is stored at once.
+  engine_.Begin(PlaceNow(), Frozen());
+}
 
-  if (settings_.savedIrOn) {
-    CompleteRun();
-    return;
-  }
-  const std::string caption = GenerateMls(stores_, settings_, Order());
+void MlsDialogLogic::OnRunStarted(const std::string& caption) {
   if (onCaption) onCaption(caption);
-  audio_.StartPlayAndRecord(rate);
 }
 
-void MlsDialogLogic::OnPlaybackDone() { audio_.OnPlaybackDone(); }
-
-void MlsDialogLogic::OnRecordingDone(std::size_t bytesRecorded) {
-  if (audio_.OnRecordingDone(bytesRecorded, captureCopy_)) CompleteRun();
+void MlsDialogLogic::OnRecordingImported() {
+  ShowSetting(kRateList);
+  ShowSetting(kMlsLengthList);
 }
 
-void MlsDialogLogic::CompleteRun() {
-  MeasurementResults& results = parts_.results;
-  if (settings_.savedIrOn) {
-    // The import rebuilds the play buffer: a playback still running must let go of it.
-    if (audio_.RunInProgress()) audio_.ReleaseAll();
-    const ImportResult imported =
-        ImportImpulseFile(parts_.files, parts_.messages, stores_, settings_, captureCopy_);
-    if (imported.status != ImportStatus::kImported) {
-      if (ImportClearsPeaks(imported.status)) results.peaks = {};
-      return;
-    }
-    ShowSetting(kRateList);
-    ShowSetting(kMlsLengthList);
-    results.levels = imported.levels;
-  } else {
-    results.levels = ConvertRecording(captureCopy_, stores_, settings_);
-  }
-  DrawLevelMeter(parts_.plots.levelMeter, results.levels.ref / kMeterDivisor,
-                 results.levels.in / kMeterDivisor);
-
-  results.peaks = RecoverImpulseResponses(stores_, Order(), settings_.frontWindowText);
-  FillTimeSlot(stores_.CurveSlot(kRefSlot), stores_.refRecord, {0, 0, 164});
-  FillTimeSlot(stores_.CurveSlot(kInSlot), stores_.inRecord, {164, 0, 0});
-  auto window = stores_.CurveSlot(kWindowSlot);
-  std::copy_n(stores_.inWindow.begin(), kFrequencyPoints, window.begin());
-  window[kTimeSlotShown] = 1.0f;
+void MlsDialogLogic::OnResponsesRecovered(const LevelPeaks& levels) {
+  DrawLevelMeter(parts_.plots.levelMeter, levels.ref / kMeterDivisor, levels.in / kMeterDivisor);
   RedrawImpulsePlot();
-  if (Frozen()) ComputeAndStore();
 }
 
-bool MlsDialogLogic::ComputeAndStore() {
-  MeasurementResults& results = parts_.results;
-  // A refusal's message box appears with the arrow cursor.
-  class ArrowForMessages : public OperatorMessages {
-   public:
-    ArrowForMessages(OperatorMessages& inner, MlsDialogLogic& dialog) : inner_(inner), dialog_(dialog) {}
-    MessageAnswer Show(std::string_view text, std::string_view caption, MessageIcon icon,
-                       MessageButtons buttons) override {
-      dialog_.Busy(false);
-      return inner_.Show(text, caption, icon, buttons);
-    }
-    void Beep(BeepKind kind) override { inner_.Beep(kind); }
+void MlsDialogLogic::OnBusy(bool busy) { Busy(busy); }
 
-   private:
-    OperatorMessages& inner_;
-    MlsDialogLogic& dialog_;
-  } messages(parts_.messages, *this);
-  Busy(true);
-  const bool ok = ComputeSplCurve(
-      {stores_, parts_.axis, settings_, messages, results.refCorrection, results.peaks});
-  if (!ok) {
-    Busy(false);
-    return false;
-  }
-  const StoredPlace place =
-      StoreResponseCurve(stores_, settings_, sequence_, parts_.display.angleStep);
-  std::fill_n(stores_.spectrumRe.begin(), kWorkCleared, 0.0f);
-  std::fill_n(stores_.spectrumIm.begin(), kWorkCleared, 0.0f);
-  Busy(false);
+bool MlsDialogLogic::ComputeAndStore() { return engine_.ComputeAndPublish(PlaceNow()); }
 
+void MlsDialogLogic::OnPointMeasured(const MeasuredPoint& point) {
   RedrawSplPlot();
   Canvas& canvas = parts_.plots.splPlot.canvas;
-  char text[64];
-  std::snprintf(text, sizeof text, "V-Angle %d, H-Angle %d       ", sequence_.vertical,
-                sequence_.horizontal);
+  const MeasurementPlace& place = point.place;
+  char text[80];
+  if (!place.known) {
+    canvas.Text(500, 2, kOffGridMessage, kSmallOpaque);
+    return;
+  }
+  std::snprintf(text, sizeof text, "V-Angle %d, H-Angle %d       ", place.vertical,
+                place.horizontal);
   canvas.Text(500, 2, text, kSmallOpaque);
-  std::snprintf(text, sizeof text, "[%d][%d]    ", place.grid.v, place.grid.h);
+  const GridIndex grid = place.Grid();
+  std::snprintf(text, sizeof text, "[%d][%d]    ", grid.v, grid.h);
   canvas.Text(650, 2, text, kSmallOpaque);
-  return true;
 }
 
 void MlsDialogLogic::AxisChange(int id) {

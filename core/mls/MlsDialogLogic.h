@@ -1,12 +1,14 @@
 #pragma once
-// The measurement dialog ("MLS Measurement") without its widgets: it shows the settings
-// when it opens, reacts to every control, runs a measurement (play and record, or a stored
-// recording), recovers the impulse responses, computes and stores the SPL curve, and draws
-// its six plot areas. The Qt dialog forwards its events here; the automated sequence
-// presses "Run MLS" through OnCommand. UI thread only.
+// The measurement dialog ("MLS Measurement") without its widgets: the measurement engine's
+// view and controller. It shows the settings when it opens, reacts to every control, starts
+// the engine's runs ("Run MLS") and its curves ("IR -> SPL"), and draws what the engine
+// publishes - the level meter, the responses, each measured point - in its six plot areas,
+// whoever started the run (the operator or the automated sequence). The Qt dialog forwards
+// its events here. UI thread only.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@
 #include "base/OperatorMessages.h"
 #include "base/SoundCard.h"
 #include "base/Timers.h"
+#include "engine/BalloonPointWriter.h"
+#include "engine/MeasurementEngine.h"
 #include "mls/AudioRun.h"
 #include "mls/DialogPlots.h"
 #include "mls/MeasurementResults.h"
@@ -24,9 +28,12 @@
 
 namespace balloon {
 
-constexpr const char* kRateRefusedMessage = "Allowed Sampling Rates Are 48kHz and 96kHz";
-constexpr const char* kRunInProgressMessage =
-    "A measurement is still running. Wait until it has finished.";
+constexpr const char* kRateRefusedMessage = kEngineRateRefusedMessage;
+constexpr const char* kRunInProgressMessage = kEngineRunInProgressMessage;
+constexpr const char* kSettingLockedMessage =
+    "The MLS length and sampling rate stay as they are while a balloon is being measured.";
+constexpr const char* kOffGridMessage =
+    "Not on the grid: the curve is kept in the curve slots only.";
 constexpr const char* kAxisRefusedMessage =
     "The From frequency must be below the To frequency.";
 
@@ -53,17 +60,23 @@ struct MlsDialogParts {
   MeasurementResults& results;
   const MeasurementSequenceState& sequence;
   const DisplaySettings& display;
+  /// The station's engine; null: the dialog measures with an engine of its own on `card`.
+  MeasurementEngine* engine = nullptr;
+  /// Where a run or "IR -> SPL" outside the sequence stores its point (the turntables'
+  /// tracked angles); empty: the sequence record's angles.
+  std::function<MeasurementPlace()> place = {};
 };
 
 // How a control reported: most commands react to any notice, the From and To lists only
 // to a double-click.
 enum class CommandNotice { kChanged, kDoubleClick };
 
-class MlsDialogLogic : public SoundCardListener {
+class MlsDialogLogic : private MeasurementListener {
  public:
-  /// Becomes the sound card's listener. Call Initialise once the controls exist.
+  /// Listens to the engine (its own one listens to the card). Call Initialise once the
+  /// controls exist.
   explicit MlsDialogLogic(MlsDialogParts parts);
-  /// Releases the capture copy and any device a run still holds; stops listening.
+  /// Stops listening; an engine of its own releases any device a run still holds.
   ~MlsDialogLogic() override;
   MlsDialogLogic(const MlsDialogLogic&) = delete;
   MlsDialogLogic& operator=(const MlsDialogLogic&) = delete;
@@ -83,13 +96,10 @@ class MlsDialogLogic : public SoundCardListener {
   /// Redraws the impulse plot with its background.
   void RedrawImpulsePlot();
 
-  /// The sound card finished playing. UI thread.
-  void OnPlaybackDone() override;
-  /// The sound card finished recording. UI thread.
-  void OnRecordingDone(std::size_t bytesRecorded) override;
-
   /// Whether a run's devices are still open (both completions have not arrived yet).
-  bool RunInProgress() const { return audio_.RunInProgress(); }
+  bool RunInProgress() const { return engine_.RunInProgress(); }
+  /// The engine the dialog shows and controls.
+  MeasurementEngine& Engine() { return engine_; }
 
   /// Wait cursor on (true) and off around the frequency response.
   std::function<void(bool)> onBusy;
@@ -105,8 +115,14 @@ class MlsDialogLogic : public SoundCardListener {
   int Rate() const;
 
   void Run();
-  void CompleteRun();
   bool ComputeAndStore();
+  MeasurementPlace PlaceNow() const;
+
+  void OnRunStarted(const std::string& caption) override;
+  void OnRecordingImported() override;
+  void OnResponsesRecovered(const LevelPeaks& levels) override;
+  void OnPointMeasured(const MeasuredPoint& point) override;
+  void OnBusy(bool busy) override;
   void AxisChange(int id);
   void WidthAction();
   void TimeAction();
@@ -122,8 +138,9 @@ class MlsDialogLogic : public SoundCardListener {
   MeasurementStores& stores_;
   MlsSettings& settings_;
   const MeasurementSequenceState& sequence_;
-  AudioRun audio_;
-  std::vector<std::uint8_t> captureCopy_;
+  std::unique_ptr<MeasurementEngine> ownEngine_;
+  std::unique_ptr<BalloonPointWriter> ownWriter_;  // with an engine of its own
+  MeasurementEngine& engine_;
   // Keep the width and time edits from answering each other's updates.
   bool widthTextEnabled_ = true;
   bool timeTextEnabled_ = true;

@@ -1,6 +1,7 @@
 #include "sequence/MeasurementSequence.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "display/PointView.h"
@@ -49,10 +50,19 @@ PreviewStop PreviewAt(int angleStep, int index) {
 
 int MeasurementWaitMs(int mlsLengthIndex) { return mlsLengthIndex >= 5 ? 10'000 : 8'000; }
 
+int MeasurementSequence::DwellMs() const {
+  if (s_.options.fast) return s_.runner.RecordingMs() + std::max(0, s_.options.settleMs);
+  return MeasurementWaitMs(s_.mls.mlsLengthIndex);
+}
+
 int StopsInBalloon(int angleStep) { return angleStep == kStep10 ? 18 * 37 + 1 : 36 * 73 + 1; }
 
 MeasurementSequence::MeasurementSequence(SequenceServices services, SequenceHooks hooks)
-    : s_(services), hooks_(std::move(hooks)) {}
+    : s_(services), hooks_(std::move(hooks)) {
+  s_.runner.AddListener(this);
+}
+
+MeasurementSequence::~MeasurementSequence() { s_.runner.RemoveListener(this); }
 
 int MeasurementSequence::Step() const { return s_.display.angleStep == kStep10 ? 10 : 5; }
 int MeasurementSequence::LastState() const { return s_.display.angleStep == kStep10 ? 18 : 36; }
@@ -82,6 +92,8 @@ void MeasurementSequence::Start(Canvas& window) {
   q.running = 1;
   q.horizontalLimit = Step() == 10 ? 355 : 360;
   measured_ = 0;
+  stored_ = 0;
+  resume_ = {};
   autosaveFailureTold_ = false;
   startedMs_ = s_.clock.NowMs();
   DrawPointView({window, s_.views, s_.stores.matrix, s_.display}, true, {}, false, q.stateNumber);
@@ -92,26 +104,126 @@ void MeasurementSequence::Start(Canvas& window) {
 void MeasurementSequence::MeasureHere(Canvas& window) {
   MeasurementSequenceState& q = s_.state;
   const int step = Step();
+  ++stopSerial_;
   DrawPointView({window, s_.views, s_.stores.matrix, s_.display}, false,
                 {q.vertical / step, q.horizontal / step}, true, q.stateNumber);
   DrawTurntableBox(window, TurntableId::kTt1, kStatusOrange,
                    Format("Current H-Angle = %d deg", q.horizontal));
   DrawTurntableBox(window, TurntableId::kTt2, kStatusOrange,
                    Format("Current V-Angle = %d deg", q.vertical));
-  if (!hooks_.dialogOpen || !hooks_.dialogOpen()) {
-    // The sequence stays running with nothing pending: only Stop ends it.
-    s_.messages.Show("Measurement Dialoge Not Active", kCaption, MessageIcon::kInformation);
-    return;
-  }
-  s_.timers.Start(kSequenceWaitTimer, MeasurementWaitMs(s_.mls.mlsLengthIndex));
-  if (hooks_.runMeasurement) hooks_.runMeasurement();
+  // The dwell is the least time spent here; the stop is left once its point is stored.
+  pointStored_ = false;
+  wait_ = Wait::kDwell;
+  s_.timers.Start(kSequenceWaitTimer, DwellMs());
+  runInFlight_ = true;
+  starting_ = true;
+  endedWhileStarting_ = RunEnd::kRecovered;
+  const MeasurementRunner::Start started = s_.runner.StartMeasurement(
+      MeasurementPlace::At(q.horizontal, q.vertical, s_.display.angleStep));
+  starting_ = false;
   DrawSequenceBox(window, kStatusRed, Format("MLS H=%d, V=%d deg", q.horizontal, q.vertical));
+  const bool failed = started == MeasurementRunner::Start::kFailed ||
+                      endedWhileStarting_ == RunEnd::kFailed ||
+                      endedWhileStarting_ == RunEnd::kStalled;
+  if (started == MeasurementRunner::Start::kRefused) {
+    // Refused for a setting (told): the sequence waits with nothing pending; only Stop
+    // ends it.
+    runInFlight_ = false;
+    wait_ = Wait::kRefused;
+    s_.timers.Stop(kSequenceWaitTimer);
+  } else if (failed) {
+    runInFlight_ = false;
+    s_.timers.Stop(kSequenceWaitTimer);
+    Pause(window, Format("The measurement at H=%d, V=%d deg did not complete.", q.horizontal,
+                         q.vertical));
+  }
+}
+
+void MeasurementSequence::OnRunEnded(RunEnd end) {
+  if (!runInFlight_) return;
+  if (starting_) {
+    endedWhileStarting_ = end;
+    if (end != RunEnd::kStored) return;
+  }
+  runInFlight_ = false;
+  if (!s_.state.running) return;
+  switch (end) {
+    case RunEnd::kStored:
+      ++stored_;
+      pointStored_ = true;
+      // Stored after the wait: move on now.
+      if (wait_ == Wait::kMargin && !paused_) {
+        s_.timers.Stop(kSequenceWaitTimer);
+        if (window_) MoveOn(*window_);
+      }
+      return;
+    case RunEnd::kFailed:
+    case RunEnd::kStalled:
+      if (starting_ || paused_) return;
+      s_.timers.Stop(kSequenceWaitTimer);
+      if (window_)
+        Pause(*window_, Format("The measurement at H=%d, V=%d deg did not complete.",
+                               s_.state.horizontal, s_.state.vertical));
+      return;
+    case RunEnd::kRecovered:
+    case RunEnd::kAbandoned:
+      return;
+  }
 }
 
 void MeasurementSequence::Advance(Canvas& window) {
-  s_.timers.Stop(kSequenceWaitTimer);
+  MeasurementSequenceState& q = s_.state;
+  if (!q.running || paused_) {
+    s_.timers.Stop(kSequenceWaitTimer);
+    return;
+  }
+  switch (wait_) {
+    case Wait::kDwell:
+      if (pointStored_) {
+        s_.timers.Stop(kSequenceWaitTimer);
+        MoveOn(window);
+      } else {
+        // The point is late: give it a margin before asking the operator.
+        wait_ = Wait::kMargin;
+        s_.timers.Start(kSequenceWaitTimer, kCompletionMarginMs);
+      }
+      return;
+    case Wait::kMargin:
+      s_.timers.Stop(kSequenceWaitTimer);
+      Pause(window, Format("No measurement arrived for H=%d, V=%d deg.", q.horizontal,
+                           q.vertical));
+      return;
+    case Wait::kNone:
+    case Wait::kRefused:
+      s_.timers.Stop(kSequenceWaitTimer);
+      return;
+  }
+}
+
+void MeasurementSequence::Pause(Canvas& window, const std::string& why) {
+  wait_ = Wait::kNone;
+  paused_ = true;
+  const int serial = stopSerial_;
+  const MessageAnswer answer = s_.messages.Show(
+      why + "\n\nRetry measures this point again, Skip leaves it empty and goes on, Stop "
+            "ends the run (it can be resumed).",
+      kCaption, MessageIcon::kWarning, MessageButtons::kRetrySkipStop);
+  paused_ = false;
+  if (!s_.state.running || serial != stopSerial_) return;
+  // The run in progress, if any, is given up: its late result must not land anywhere.
+  runInFlight_ = false;
+  s_.runner.AbandonMeasurement();
+  switch (answer) {
+    case MessageAnswer::kRetry: MeasureHere(window); return;
+    case MessageAnswer::kSkip: MoveOn(window); return;
+    default: Stop(window); return;
+  }
+}
+
+void MeasurementSequence::MoveOn(Canvas& window) {
   MeasurementSequenceState& q = s_.state;
   if (!q.running) return;
+  wait_ = Wait::kNone;
   ++measured_;
   const int step = Step();
   const int k = q.stateNumber;
@@ -149,38 +261,46 @@ void MeasurementSequence::Finish(Canvas& window) {
   MeasurementSequenceState& q = s_.state;
   q.horizontal = 0;
   q.vertical = 0;
-  // The last row is the first row mirrored: the loudspeaker pointing straight down is
-  // measured once, at the single last stop.
-  const bool ten = s_.display.angleStep == kStep10;
-  const int lastRow = ten ? 18 : 36;
-  const int lastColumn = ten ? 36 : 72;
-  BalloonMatrix& m = s_.stores.matrix;
-  for (int h = 0; h <= lastColumn; ++h) {
-    const auto from = m.Point(0, lastColumn - h);
-    auto to = m.Point(lastRow, h);
-    std::memcpy(to.data(), from.data(), kUsedValuesPerPoint * 2 * sizeof(float));
-  }
+  // The last row needs nothing more: the single stop straight below the loudspeaker was
+  // stored into every column of it when it was measured.
   // Redraw without a new mark (the design's marking call would land outside the grid).
   DrawPointView({window, s_.views, s_.stores.matrix, s_.display}, false, {}, false,
                 q.stateNumber);
   q.running = 0;
+  resume_ = {};
   s_.turntables.SetBusy(TurntableId::kTt2, false);
   s_.turntables.SetBusy(TurntableId::kTt1, false);
   Autosave();
   if (hooks_.progress) hooks_.progress(measured_, StopsInBalloon(s_.display.angleStep), 0);
   s_.messages.Show("Process Completed", kCaption, MessageIcon::kInformation);
+  if (hooks_.finished) hooks_.finished(true);
 }
 
 void MeasurementSequence::Stop(Canvas& window) {
-  (void)window;
   s_.timers.Stop(kSequenceWaitTimer);
   s_.timers.Stop(kTt1MoveTimer);
   s_.timers.Stop(kTt2MoveTimer);
   MeasurementSequenceState& q = s_.state;
   const bool wasRunning = q.running != 0;
+  const int atH = q.horizontal, atV = q.vertical;
+  if (wasRunning) {
+    // Kept so that "Resume" measures from the first stop without a point.
+    resume_.valid = true;
+    resume_.state = q;
+    resume_.measured = measured_;
+    resume_.stored = stored_;
+    resume_.angleStep = s_.display.angleStep;
+    resume_.pointStored = pointStored_ && wait_ != Wait::kNone;
+    resume_.elapsedMs = s_.clock.NowMs() - startedMs_;
+  }
   q.running = 0;
   q.horizontal = 0;
   q.vertical = 0;
+  wait_ = Wait::kNone;
+  if (runInFlight_) {
+    runInFlight_ = false;
+    s_.runner.AbandonMeasurement();
+  }
   s_.turntables.SetBusy(TurntableId::kTt1, false);
   s_.turntables.SetBusy(TurntableId::kTt2, false);
   for (TurntableId id : {TurntableId::kTt1, TurntableId::kTt2}) {
@@ -189,6 +309,53 @@ void MeasurementSequence::Stop(Canvas& window) {
   }
   if (wasRunning) Autosave();
   if (hooks_.progress) hooks_.progress(measured_, 0, -1);
+  if (!wasRunning) return;
+  // Back to the idle look: the sequence box neutral, the turntables green with their angles.
+  DrawSequenceBox(window, kBackground, "");
+  for (TurntableId id : {TurntableId::kTt1, TurntableId::kTt2}) {
+    const bool h = id == TurntableId::kTt1;
+    const std::string text =
+        !s_.turntables.AngleKnown(id)
+            ? std::string(h ? "H-Angle unknown" : "V-Angle unknown")
+            : Format(h ? "Current H-Angle = %d deg" : "Current V-Angle = %d deg",
+                     s_.turntables.TrackedTenths(id) / 10);
+    DrawTurntableBox(window, id, kStatusGreen, text);
+  }
+  s_.messages.Show(Format("Aborted at H=%d, V=%d deg \xE2\x80\x94 %d of %d points measured", atH,
+                          atV, stored_, StopsInBalloon(s_.display.angleStep)),
+                   kCaption, MessageIcon::kInformation);
+  if (hooks_.finished) hooks_.finished(false);
+}
+
+MeasurementPlace MeasurementSequence::ResumePlace() const {
+  return MeasurementPlace::At(resume_.state.horizontal, resume_.state.vertical,
+                              resume_.angleStep);
+}
+
+bool MeasurementSequence::Resume(Canvas& window) {
+  Turntables& tt = s_.turntables;
+  if (!resume_.valid || s_.state.running) return false;
+  if (tt.IsBusy(TurntableId::kTt2) || tt.IsBusy(TurntableId::kTt1)) return false;
+  if (resume_.angleStep != s_.display.angleStep) return false;
+  s_.state = resume_.state;
+  s_.state.running = 1;
+  measured_ = resume_.measured;
+  stored_ = resume_.stored;
+  startedMs_ = s_.clock.NowMs() - resume_.elapsedMs;
+  const bool stored = resume_.pointStored;
+  resume_ = {};
+  if (hooks_.setModeRadios) hooks_.setModeRadios(kMeasurementMode);
+  s_.display.displayMode = kMeasurementMode;
+  ReportProgress();
+  // The first stop without a point: this one, or - when its point came in before the
+  // abort - the next one, to which the sequence turns as it would have.
+  if (stored) {
+    pointStored_ = true;
+    MoveOn(window);
+  } else {
+    MeasureHere(window);
+  }
+  return true;
 }
 
 void MeasurementSequence::DrawSequenceBox(Canvas& window, Rgb fill, const std::string& text) {

@@ -1,9 +1,12 @@
 #pragma once
 // The automated measurement: a state machine that walks the loudspeaker through the grid
 // row by row in serpentine order (TT1 sweeps 0 → 360 → 0, TT2 steps from +90 down to -90
-// between rows), asks the measurement dialog for a run at every stop, waits on timer 7000
-// and moves on. It reacts to events only — Start, the end of a move, timer 7000, Stop —
-// and acts through its narrow interfaces, so a test steps it with a manual clock.
+// between rows) and starts a run of the measurement engine at every stop, at that stop's
+// place. It moves on when the point is stored and its wait (timer 7000, the minimum dwell)
+// is over; a point that has not arrived a margin after the wait pauses the run with Retry,
+// Skip and Stop. It reacts to events only — Start, the end of a move, timer 7000, the
+// engine's end of a run, Stop — and acts through its narrow interfaces, so a test steps it
+// with a manual clock.
 //
 // It also keeps what it has measured: after every finished row (and at Finish and Stop)
 // the balloon is written atomically to the autosave file beside the preferences. The
@@ -18,6 +21,7 @@
 #include "base/OperatorMessages.h"
 #include "base/Timers.h"
 #include "display/BalloonViews.h"
+#include "engine/MeasurementEvents.h"
 #include "model/Settings.h"
 #include "model/Stores.h"
 #include "turntable/Turntables.h"
@@ -27,6 +31,16 @@ namespace balloon {
 constexpr int kSequenceWaitTimer = 7000;
 constexpr int kPreviewTimer = 7029;  // paces "Test Balloon" at one marker per 50 ms
 constexpr const char* kAutosaveFileName = "Balloon_Autosave.bal";
+/// How long past its wait a stop waits for its point before the run pauses.
+constexpr int kCompletionMarginMs = 5000;
+
+/// How long the sequence dwells at each stop.
+struct SequenceOptions {
+  /// Off: the fixed waits (10 s for "262143", 8 s for the shorter sequences). On: the
+  /// recording's own length plus `settleMs`.
+  bool fast = false;
+  int settleMs = 1000;
+};
 
 /// What the sequence reads and changes. Every reference must outlive the sequence.
 struct SequenceServices {
@@ -39,16 +53,14 @@ struct SequenceServices {
   OperatorMessages& messages;
   Timers& timers;
   Clock& clock;
+  MeasurementRunner& runner;
+  const SequenceOptions& options;
 };
 
 /// How the sequence reaches the main window and the measurement dialog.
 struct SequenceHooks {
   /// Set the mode radios to m (the caller also keeps DisplayMode in step).
   std::function<void(int mode)> setModeRadios;
-  /// Whether the measurement dialog is open.
-  std::function<bool()> dialogOpen;
-  /// Presses the dialog's "Run MLS" (command 10007); returns when the call returns.
-  std::function<void()> runMeasurement;
   /// Progress changed: points measured so far, points in all, milliseconds left (-1 when
   /// not known yet). Called with measured == total at Finish and with total 0 at Stop.
   std::function<void(int measured, int total, std::int64_t msLeft)> progress;
@@ -56,6 +68,8 @@ struct SequenceHooks {
   std::string autosavePath;
   /// Writes the balloon to a path atomically and says whether (and why not) it worked.
   std::function<WriteResult(const std::string& path)> saveBalloon;
+  /// The run ended: true after "Process Completed", false after Stop.
+  std::function<void(bool completed)> finished;
 };
 
 /// The wait after "Run MLS" for an MLS length index: 10 s for 262143, 8 s for every
@@ -65,9 +79,13 @@ int MeasurementWaitMs(int mlsLengthIndex);
 /// The number of stops of a whole balloon: 667 with 10° steps, 2,629 with 5°.
 int StopsInBalloon(int angleStep);
 
-class MeasurementSequence : public TimerTarget {
+class MeasurementSequence : public TimerTarget, private MeasurementListener {
  public:
+  /// Listens to the runner for the end of each run.
   MeasurementSequence(SequenceServices services, SequenceHooks hooks);
+  ~MeasurementSequence() override;
+  MeasurementSequence(const MeasurementSequence&) = delete;
+  MeasurementSequence& operator=(const MeasurementSequence&) = delete;
 
   /// "RUN Test": checks both turntables, resets the record and measures at H = 0, V = 90.
   void Start(Canvas& window);
@@ -75,8 +93,20 @@ class MeasurementSequence : public TimerTarget {
   void MeasureHere(Canvas& window);
   /// Timer 7000: the next position (or Finish after the last stop).
   void Advance(Canvas& window);
-  /// "ABORT Test": stops every timer and both motors; the points measured stay.
+  /// "ABORT Test": stops every timer, the run and both motors; the points measured stay.
+  /// A running sequence says where it stopped and how many points it has.
   void Stop(Canvas& window);
+  /// Continues an aborted run from its first stop not measured, as if it had not been
+  /// stopped; the turntables must stand at ResumePlace(). False when there is nothing to
+  /// resume or a turntable is busy.
+  bool Resume(Canvas& window);
+  /// Whether an aborted run can be resumed, and where its next stop is.
+  bool CanResume() const { return resume_.valid; }
+  /// A new run is chosen instead: the aborted one can no longer be resumed.
+  void ForgetResume() { resume_ = {}; }
+  MeasurementPlace ResumePlace() const;
+  /// The dwell at each stop for the current settings, in milliseconds.
+  int DwellMs() const;
   /// "Test Balloon": shows the visiting order on the point view, one marker per 50 ms.
   void StartPreview(Canvas& window);
   bool PreviewRunning() const { return previewIndex_ >= 0; }
@@ -87,8 +117,13 @@ class MeasurementSequence : public TimerTarget {
   void SetWindowCanvas(Canvas* canvas) { window_ = canvas; }
 
   int MeasuredStops() const { return measured_; }
+  /// Points stored by the current (or last) run.
+  int StoredPoints() const { return stored_; }
 
  private:
+  void OnRunEnded(RunEnd end) override;
+  void MoveOn(Canvas& window);
+  void Pause(Canvas& window, const std::string& why);
   int Step() const;
   int LastState() const;
   void Finish(Canvas& window);
@@ -100,8 +135,25 @@ class MeasurementSequence : public TimerTarget {
   SequenceServices s_;
   SequenceHooks hooks_;
   Canvas* window_ = nullptr;
-  int measured_ = 0;
+  int measured_ = 0;  // stops left behind (stored or skipped)
+  int stored_ = 0;    // points stored
   std::int64_t startedMs_ = 0;
+  // The stop being measured: its point stored, its wait over, the margin running.
+  enum class Wait { kNone, kDwell, kMargin, kRefused };
+  Wait wait_ = Wait::kNone;
+  bool pointStored_ = false;
+  bool runInFlight_ = false;
+  bool starting_ = false;           // inside the runner's StartMeasurement
+  RunEnd endedWhileStarting_ = RunEnd::kRecovered;
+  bool paused_ = false;
+  int stopSerial_ = 0;
+  struct Resumable {
+    bool valid = false;
+    MeasurementSequenceState state;
+    int measured = 0, stored = 0, angleStep = 0;
+    bool pointStored = false;  // the stop's point is in: resuming moves on from it
+    std::int64_t elapsedMs = 0;
+  } resume_;
   int previewIndex_ = -1;
   bool autosaveFailureTold_ = false;  // once per run: an unattended run is not held up again
 };

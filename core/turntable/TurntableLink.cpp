@@ -7,14 +7,24 @@ std::string_view PortName(int index) {
   return kPortNameTable[static_cast<std::size_t>(index)];
 }
 
+namespace {
+
+// A port that takes no more bytes (unplugged, gone) marks the link failed.
+bool Written(TurntableLink& link, std::size_t length) {
+  if (!link.port) return false;
+  const bool ok = link.port->Write(CommandBytes(link.commandBuffer, length));
+  if (!ok) link.writeFailed = true;
+  return ok;
+}
+
+}  // namespace
+
 bool Send(TurntableLink& link, MotorCommand command) {
-  const std::size_t length = ComposeCommand(command, link.commandBuffer);
-  return link.port && link.port->Write(CommandBytes(link.commandBuffer, length));
+  return Written(link, ComposeCommand(command, link.commandBuffer));
 }
 
 bool SendPosition(TurntableLink& link, int steps, int direction) {
-  const std::size_t length = ComposePosition(steps, direction, link.commandBuffer);
-  return link.port && link.port->Write(CommandBytes(link.commandBuffer, length));
+  return Written(link, ComposePosition(steps, direction, link.commandBuffer));
 }
 
 }  // namespace balloon

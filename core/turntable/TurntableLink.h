@@ -42,6 +42,16 @@ struct TurntableLink {
   CommandBuffer commandBuffer{};
   /// Running sum of the jog moves in whole degrees (0.1° moves are not counted).
   int jogAngle = 0;
+
+  /// Where the station has turned the turntable, in tenths of a degree from its start
+  /// position (TT1: H = 0; TT2: V = +90, positive upward), from every move it commanded.
+  int trackedTenths = 0;
+  /// False once a move was cut short (an abort while it ran): the angle is then uncertain.
+  bool angleKnown = true;
+  /// A move was sent and its time has not run out.
+  bool moving = false;
+  /// A write to the port failed: the link is shown as failed until the next Connect.
+  bool writeFailed = false;
 };
 
 /// Composes `command` into the link's buffer and writes it in one synchronous write.

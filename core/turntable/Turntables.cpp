@@ -139,9 +139,10 @@ void Turntables::DrawPortBoxes(Canvas& canvas) const {
   for (TurntableId id : {TurntableId::kTt1, TurntableId::kTt2}) {
     const Panel& p = PanelOf(id);
     const bool connected = LinkOf(id).connected;
-    PortBox(canvas, p, connected ? kStatusGreen : kStatusRed);
-    canvas.Text(p.connectedTextX, p.portTextY, connected ? "Connected" : "Disconnected",
-                kPanelText);
+    const bool failed = connected && LinkOf(id).writeFailed;
+    PortBox(canvas, p, connected && !failed ? kStatusGreen : kStatusRed);
+    canvas.Text(p.connectedTextX, p.portTextY,
+                failed ? "Link failed" : connected ? "Connected" : "Disconnected", kPanelText);
   }
 }
 
@@ -193,6 +194,7 @@ void Turntables::Connect(TurntableId id, Canvas& window) {
   }
 
   link.connected = true;
+  link.writeFailed = false;
   PortBox(window, p, kStatusGreen);
   window.Text(p.connectedTextX, p.portTextY, "Connected to", kPanelText);
   window.Text(p.connectedNameX, p.portTextY, name, kPanelText);
@@ -249,6 +251,10 @@ bool Turntables::Move(TurntableId id, int step, int direction, Canvas& window) {
   // Counted only once the motor has the whole move, so the angle read-out never includes
   // a move that was not sent. The 0.1° moves are fine adjustments and not counted.
   if (step != kTenthDegreeStep) link.jogAngle += step * direction;
+  // The station's own account of the angle counts every move, the fine ones too. TT2's
+  // motor turns V down for a - move, as the sequence steps from +90 to -90.
+  link.trackedTenths += (step == kTenthDegreeStep ? 1 : step * 10) * direction;
+  link.moving = true;
 
   if (!sequence_.running) DrawStatus(id, kStatusRed, kStatusWordX, "Rotating", window);
 
@@ -273,6 +279,7 @@ void Turntables::MoveDone(TurntableId id, Canvas& window) {
   TurntableLink& link = LinkOf(id);
   const Panel& p = PanelOf(id);
   services_.timers.Stop(p.timer);
+  link.moving = false;
   if (!Send(link, MotorCommand::kReset)) Tell("Failed to Transmitt 3");
   services_.clock.Wait(100);
 
@@ -286,6 +293,7 @@ void Turntables::MoveDone(TurntableId id, Canvas& window) {
 
   if (!running) {
     link.busy = false;
+    if (onMoveDone) onMoveDone(id, window);
   } else if (onMoveDoneWhileRunning) {
     onMoveDoneWhileRunning(id, window);
   }
@@ -293,16 +301,37 @@ void Turntables::MoveDone(TurntableId id, Canvas& window) {
 
 void Turntables::Abort(TurntableId id, Canvas& window) {
   services_.timers.Stop(PanelOf(id).timer);
-  StopMotor(id);
-  DrawStatus(id, kStatusGreen, kStatusWordX, "Aborted", window);
+  const bool cutShort = LinkOf(id).moving;
+  const bool reached = StopMotor(id);
+  // An abort whose commands never reached the motor stopped nothing.
+  DrawStatus(id, reached ? kStatusGreen : kStatusRed, kStatusWordX,
+             reached ? "Aborted" : "Abort failed", window);
+  if (reached && cutShort) window.Text(90, PanelOf(id).statusTextY, "- angle unknown", kPanelText);
   LinkOf(id).busy = false;
 }
 
-void Turntables::StopMotor(TurntableId id) {
+bool Turntables::StopMotor(TurntableId id) {
   TurntableLink& link = LinkOf(id);
-  if (!Send(link, MotorCommand::kReset)) Tell("Failed to Transmitt 3");
+  // A move stopped before its time is somewhere between its start and its end.
+  if (link.moving) link.angleKnown = false;
+  link.moving = false;
+  const bool reset = Send(link, MotorCommand::kReset);
+  if (!reset) Tell("Failed to Transmitt 3");
   services_.clock.Wait(100);
-  if (!Send(link, MotorCommand::kPause)) Tell("Motor NOT Paused ERROR");
+  const bool paused = Send(link, MotorCommand::kPause);
+  if (!paused) Tell("Motor NOT Paused ERROR");
+  return reset && paused;
+}
+
+int Turntables::TrackedTenths(TurntableId id) const {
+  const int start = id == TurntableId::kTt2 ? 900 : 0;
+  return start + LinkOf(id).trackedTenths;
+}
+
+void Turntables::SetTrackedTenths(TurntableId id, int tenths) {
+  TurntableLink& link = LinkOf(id);
+  link.trackedTenths = tenths - (id == TurntableId::kTt2 ? 900 : 0);
+  link.angleKnown = true;
 }
 
 }  // namespace balloon

@@ -86,8 +86,9 @@ class Turntables {
   /// not stopped by this.
   void Abort(TurntableId id, Canvas& window);
   /// Sends reset, waits 100 ms, sends pause; each failure is reported. Abort uses it, and
-  /// so does stopping the sequence.
-  void StopMotor(TurntableId id);
+  /// so does stopping the sequence. False when either command did not reach the motor.
+  /// A move still running is cut short: its angle becomes uncertain.
+  bool StopMotor(TurntableId id);
 
   bool IsBusy(TurntableId id) const { return LinkOf(id).busy; }
   /// Sets or clears the busy flag (the sequence holds both turntables busy while it runs).
@@ -99,6 +100,21 @@ class Turntables {
   /// The entries of both port lists: the COM names, then the serial devices the port
   /// opener offers by path. A link's port index points into it.
   const std::vector<std::string>& PortNames() const { return portNames_; }
+
+  /// The angle the station has turned a turntable to, in tenths of a degree: TT1 from
+  /// H = 0, TT2 as V (+900 at the start position). Meaningful while AngleKnown.
+  int TrackedTenths(TurntableId id) const;
+  /// False after a move was cut short by an abort, until the angle is set again.
+  bool AngleKnown(TurntableId id) const { return LinkOf(id).angleKnown; }
+  /// The operator (or a test) states where the turntable stands: angle known again.
+  void SetTrackedTenths(TurntableId id, int tenths);
+  /// Whether a move's time is still running.
+  bool Moving(TurntableId id) const { return LinkOf(id).moving; }
+  /// A write to the link's port failed since it was connected.
+  bool LinkFailed(TurntableId id) const { return LinkOf(id).writeFailed; }
+
+  /// Called at the end of a move outside the sequence, once the turntable is free again.
+  std::function<void(TurntableId, Canvas&)> onMoveDone;
 
   /// Called at the end of a move while the sequence runs: the sequence measures at the new
   /// position. The turntable stays busy.

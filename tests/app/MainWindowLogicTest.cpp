@@ -48,6 +48,7 @@ TEST_F(MainWindowLogicTest, FirstStartIsQuietAndShowsBuiltInState) {
 
 TEST_F(MainWindowLogicTest, CloseWritesPreferencesBeforeAskingAndNoKeepsRunning) {
   const std::string prefs = station.PreferencesPath();
+  station.pointWriter.MarkModified();  // the question comes only with unsaved points
   messages.answers = {MessageAnswer::kNo};
   EXPECT_FALSE(logic.RequestClose());
   EXPECT_FALSE(logic.HasShutDown());
@@ -64,6 +65,7 @@ TEST_F(MainWindowLogicTest, CloseWritesPreferencesBeforeAskingAndNoKeepsRunning)
 
 TEST_F(MainWindowLogicTest, UnwritablePreferencesWarnAndStillAsk) {
   std::filesystem::create_directories(station.PreferencesPath() + "/blocked");
+  station.pointWriter.MarkModified();
   messages.answers = {MessageAnswer::kOk, MessageAnswer::kNo};
   logic.RequestClose();
   ASSERT_EQ(messages.shown.size(), 2u);

@@ -151,7 +151,8 @@ TEST_F(AutosaveTest, AnsweringYesLoadsTheKeptPointsAndKeepsTheFile) {
   EXPECT_EQ(station.display.angleStep, 1);
   EXPECT_TRUE(controls.checks[1031]);
   EXPECT_FALSE(controls.checks[1030]);
-  EXPECT_EQ(title, "Balloon Test - " + logic.AutosavePath());
+  // Kept points are not the operator's saved data: the title marks them unsaved.
+  EXPECT_EQ(title, "Balloon Test - " + logic.AutosavePath() + " *");
   EXPECT_TRUE(AutosaveThere());  // until the operator saves the balloon
 }
 

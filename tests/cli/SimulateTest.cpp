@@ -1,6 +1,7 @@
 // balloon-cli simulate end to end: a whole 10-degree balloon measured on the simulated
-// station through the real sequence, dialog and stores, read back from its file and held
-// against the loudspeaker model's closed form at the angles the motors were told.
+// station through the real sequence, measurement engine and stores, read back from its
+// file and held against the loudspeaker model's closed form at the angles the motors were
+// told.
 
 #include "cli/SimulateCommand.h"
 
@@ -116,10 +117,24 @@ TEST_F(SimulatedBalloon, EveryMeasuredPointFollowsTheLoudspeakerModel) {
               offset, worst->db - offset, worst->v, worst->h, double(axis[worst->k]));
 }
 
-TEST_F(SimulatedBalloon, LastRowMirrorsTheFirstAndUnusedValuesStayZero) {
+// The model's drivers sit at different heights, so straight below the box sounds unlike
+// straight above it: the bottom row must be the measurement made there, not the top.
+TEST_F(SimulatedBalloon, BottomRowHoldsTheMeasurementBelowAndUnusedValuesStayZero) {
+  FrequencyAxis axis;
+  ASSERT_TRUE(axis.Compute(read_.settings.fromIndex, read_.settings.toIndex));
   for (int h = 0; h <= 36; ++h)
     for (int k = 0; k < kUsedValuesPerPoint; ++k)
-      ASSERT_EQ(matrix_->Value(18, h, k), matrix_->Value(0, 36 - h, k)) << h << ", " << k;
+      ASSERT_EQ(matrix_->Value(18, h, k), matrix_->Value(18, 0, k)) << h << ", " << k;
+  // At 3 kHz both drivers play: their path lead turns the other way below the box.
+  const LoudspeakerModel model;
+  int k3 = 0;
+  while (axis[k3] < 3000.0) ++k3;
+  const double modelTurn =
+      std::arg(model.Response(axis[k3], 0, -90) / model.Response(axis[k3], 0, 90));
+  const double measuredTurn = std::arg(std::complex<double>(matrix_->Value(18, 0, k3)) /
+                                       std::complex<double>(matrix_->Value(0, 0, k3)));
+  ASSERT_GT(std::abs(modelTurn), 0.5);  // the model's poles differ
+  EXPECT_NEAR(std::remainder(measuredTurn - modelTurn, 2 * M_PI), 0.0, 0.2);
   for (int v = 0; v < kGridRows; ++v) {
     for (int h = 0; h < kGridColumns; ++h) {
       const bool used = v <= 18 && h <= 36;

@@ -34,7 +34,7 @@ class BalloonFileCommandsTest : public ::testing::Test {
       {*stores, mls, display, messages, files},
       {[this](const std::string& t) { titles.push_back(t); },
        [this](int step) { radios.push_back(step); }, [this] { ++redraws; },
-       [this] { ++plotRedraws; }, {}}};
+       [this] { ++plotRedraws; }, {}, {}}};
 
   void Choose(const std::string& path) { files.answers.push_back(path); }
   static void Put(const std::string& path, std::size_t length, std::uint8_t fill = 0) {

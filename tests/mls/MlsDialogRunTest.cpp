@@ -42,12 +42,14 @@ class MlsDialogRunTest : public MlsDialogFixture {
   }
 };
 
-TEST_F(MlsDialogRunTest, RatesOtherThan48And96kHzAreRefusedAndStopTheSequenceWait) {
+// The sequence learns of a refusal from the engine it started, not through its timer: the
+// dialog leaves every timer alone.
+TEST_F(MlsDialogRunTest, RatesOtherThan48And96kHzAreRefusedAndTouchNothing) {
   settings.rateIndex = 4;  // 44100
   clock.Start(kSequenceTimer, 8000);
   stores->playBuffer[100] = 7;
   dialog->OnCommand(kRunMlsButton);
-  EXPECT_FALSE(clock.IsRunning(kSequenceTimer));
+  EXPECT_TRUE(clock.IsRunning(kSequenceTimer));
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text, "Allowed Sampling Rates Are 48kHz and 96kHz");
   EXPECT_EQ(messages.shown[0].caption, "MLS Control");

@@ -1,6 +1,6 @@
 // The automated sequence stepped by a manual clock: the serpentine walk and its motor
-// commands, Finish with the mirrored last row, the refusals at Start, Stop from every
-// state, the waits without a timer, the order preview and the autosave.
+// commands, Finish, the refusals at Start, Stop from every state, the closed loop (a late
+// point, a stalled run, Retry / Skip / Stop), Resume, the order preview and the autosave.
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ struct WalkCase {
 
 class SequenceWalkTest : public ::testing::TestWithParam<WalkCase> {};
 
-TEST_P(SequenceWalkTest, VisitsTheGridInSerpentineOrderAndMirrorsTheFirstRowAtFinish) {
+TEST_P(SequenceWalkTest, VisitsTheGridInSerpentineOrderAndFinishCopiesNothing) {
   const WalkCase c = GetParam();
   SequenceRig rig;
   rig.display.angleStep = c.angleStep;
@@ -55,7 +55,7 @@ TEST_P(SequenceWalkTest, VisitsTheGridInSerpentineOrderAndMirrorsTheFirstRowAtFi
   const std::size_t tt1Before = rig.WriteCount("COM5"), tt2Before = rig.WriteCount("COM4");
   // The first measurement comes before any motor has been told anything.
   rig.onRun = [&] {
-    if (rig.measured.size() == 1) {
+    if (rig.runner.places.size() == 1) {
       EXPECT_EQ(rig.WriteCount("COM5"), tt1Before);
       EXPECT_EQ(rig.WriteCount("COM4"), tt2Before);
       EXPECT_EQ(rig.clock.Period(kSequenceWaitTimer), 10'000);  // "262143"
@@ -85,16 +85,10 @@ TEST_P(SequenceWalkTest, VisitsTheGridInSerpentineOrderAndMirrorsTheFirstRowAtFi
   for (int p : tt1Positions) sum += p;
   EXPECT_EQ(sum, 0);  // an even number of rows: TT1 ends where it began
 
-  // Finish: the last row is row 0 mirrored, value for value; the rest is untouched.
+  // Finish copies no row into another: the last row holds only what the bottom stop's
+  // point put there (the engine's writer fills that row; this runner writes one point).
   const BalloonMatrix& m = rig.stores->matrix;
-  for (int h = 0; h <= c.lastColumn; ++h) {
-    for (int k : {0, 1, 374, 749}) {
-      const std::complex<float> v = m.Value(c.lastRow, h, k);
-      EXPECT_EQ(v, std::complex<float>(float((c.lastColumn - h) * c.step + k), 90.0f))
-          << "h " << h << " k " << k;
-    }
-    for (int k = 750; k < kValuesPerPoint; ++k) EXPECT_EQ(m.Value(c.lastRow, h, k), 0.0f);
-  }
+  for (int h = 1; h <= c.lastColumn; ++h) EXPECT_EQ(m.Value(c.lastRow, h, 0), 0.0f) << h;
   for (int v = 0; v < kGridRows; ++v) EXPECT_EQ(m.Value(v, 73, 0), 0.0f);
 
   EXPECT_EQ(rig.state.running, 0);
@@ -169,14 +163,13 @@ TEST(SequenceTest, StartRefusesWhileATurntableIsBusyOrNotConnected) {
 }
 
 // Brings a fresh rig into one of the sequence's states.
-enum class Where { kIdle, kMeasuring, kMovingTt1, kMovingTt2, kNoDialog, kRunRefused };
+enum class Where { kIdle, kMeasuring, kMovingTt1, kMovingTt2, kRunRefused };
 
 void BringTo(SequenceRig& rig, Where where) {
   rig.display.angleStep = kStep10;
   rig.ConnectBoth();
   if (where == Where::kIdle) return;
-  if (where == Where::kNoDialog) rig.dialogOpen = false;
-  if (where == Where::kRunRefused) rig.onRun = [&] { rig.clock.Stop(kSequenceWaitTimer); };
+  if (where == Where::kRunRefused) rig.runner.startResult = MeasurementRunner::Start::kRefused;
   rig.sequence.Start(rig.canvas);
   if (where == Where::kMovingTt1) rig.clock.Advance(10'000);
   if (where == Where::kMovingTt2) {
@@ -189,7 +182,7 @@ void BringTo(SequenceRig& rig, Where where) {
 
 TEST(SequenceTest, StopFromEveryStateEndsEverythingAndFreesTheTurntables) {
   for (Where where : {Where::kIdle, Where::kMeasuring, Where::kMovingTt1, Where::kMovingTt2,
-                      Where::kNoDialog, Where::kRunRefused}) {
+                      Where::kRunRefused}) {
     SCOPED_TRACE(int(where));
     SequenceRig rig;
     BringTo(rig, where);
@@ -210,7 +203,16 @@ TEST(SequenceTest, StopFromEveryStateEndsEverythingAndFreesTheTurntables) {
     EXPECT_EQ(rig.Lines("COM4", tt2), (std::vector<std::string>{"|2.1", ").1"}));
     const auto& writes = rig.ports.lines["COM5"].writes;
     EXPECT_EQ(writes.back().atMs - writes[writes.size() - 2].atMs, 100);
-    EXPECT_TRUE(rig.messages.shown.empty());
+    // A running sequence says where it stopped and what it has; an idle one says nothing.
+    if (where == Where::kIdle) {
+      EXPECT_TRUE(rig.messages.shown.empty());
+    } else {
+      ASSERT_EQ(rig.messages.shown.size(), 1u);
+      EXPECT_TRUE(rig.messages.shown[0].text.starts_with("Aborted at H="));
+      EXPECT_NE(rig.messages.shown[0].text.find(" of 667 points measured"), std::string::npos);
+      EXPECT_EQ(LastBoxAt(rig.canvas, 215, 65), kBackground);  // the idle look
+      EXPECT_EQ(LastBoxAt(rig.canvas, 5, 65), kStatusGreen);
+    }
 
     rig.clock.Advance(60'000);  // nothing more happens
     EXPECT_EQ(rig.measured.size(), runs);
@@ -229,28 +231,18 @@ TEST(SequenceTest, StopTellsUnwrittenResetAndPauseAndStopsAnyway) {
   rig.ports.lines["COM4"].failingWrites = {next, next + 1};
   rig.sequence.Stop(rig.canvas);
   EXPECT_EQ(rig.state.running, 0);
-  EXPECT_EQ(rig.messages.Texts(),
-            (std::vector<std::string>{"Failed to Transmitt 3", "Motor NOT Paused ERROR"}));
-}
-
-TEST(SequenceTest, ClosedDialogIsToldAndTheSequenceWaitsUntilStopped) {
-  SequenceRig rig;
-  BringTo(rig, Where::kNoDialog);
-  ASSERT_EQ(rig.messages.Texts(), std::vector<std::string>{"Measurement Dialoge Not Active"});
-  EXPECT_EQ(rig.messages.shown[0].caption, "Zarn Motor Controller");
-  EXPECT_EQ(rig.messages.shown[0].icon, MessageIcon::kInformation);
-  EXPECT_EQ(rig.state.running, 1);
-  EXPECT_TRUE(rig.measured.empty());
-  // The position is still marked orange, but no wait starts and nothing moves.
-  EXPECT_EQ(LastBoxAt(rig.canvas, 5, 65), kStatusOrange);
-  EXPECT_FALSE(rig.clock.FireNext());
-  EXPECT_EQ(rig.state.running, 1);
+  const std::vector<std::string> texts = rig.messages.Texts();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0], "Failed to Transmitt 3");
+  EXPECT_EQ(texts[1], "Motor NOT Paused ERROR");
+  EXPECT_EQ(texts[2], "Aborted at H=0, V=90 deg \xE2\x80\x94 1 of 667 points measured");
 }
 
 TEST(SequenceTest, RefusedRunStopsTheWaitAndTheSequenceWaits) {
   SequenceRig rig;
   BringTo(rig, Where::kRunRefused);
-  EXPECT_EQ(rig.measured.size(), 1u);
+  EXPECT_EQ(rig.runner.places.size(), 1u);
+  EXPECT_TRUE(rig.measured.empty());
   EXPECT_FALSE(rig.clock.FireNext());  // no timer: no move, no next stop
   EXPECT_EQ(rig.state.running, 1);
   EXPECT_EQ(rig.state.horizontal, 0);
@@ -326,6 +318,103 @@ TEST(SequenceTest, AFailedAutosaveIsToldOncePerRunAndTheRunGoesOn) {
   EXPECT_EQ(rig.messages.shown[0].icon, MessageIcon::kWarning);
   EXPECT_EQ(texts[1], "Process Completed");
   EXPECT_EQ(int(rig.measured.size()), 667);
+}
+
+// The closed loop: a point arrives late, a run stalls, the operator answers.
+class ClosedLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rig.display.angleStep = kStep10;
+    rig.runner.completeAtOnce = false;
+    rig.ConnectBoth();
+    rig.sequence.Start(rig.canvas);
+  }
+  SequenceRig rig;
+};
+
+TEST_F(ClosedLoopTest, APointArrivingAfterTheWaitIsStoredAtItsOwnStopAndThenTheRunMovesOn) {
+  rig.clock.Advance(10'000);  // the wait is over, the point is not there
+  EXPECT_FALSE(rig.clock.IsRunning(kTt1MoveTimer));
+  EXPECT_EQ(rig.state.horizontal, 0);
+  rig.clock.Advance(2'000);
+  rig.runner.End(RunEnd::kStored);  // 12 s after the start
+  EXPECT_EQ(rig.measured, (std::vector<std::pair<int, int>>{{0, 90}}));
+  EXPECT_TRUE(rig.clock.IsRunning(kTt1MoveTimer));  // only now TT1 turns
+  EXPECT_EQ(rig.state.horizontal, 10);
+  EXPECT_TRUE(rig.messages.shown.empty());
+}
+
+TEST_F(ClosedLoopTest, APointBeforeTheWaitEndsStillDwellsTheWholeWait) {
+  rig.clock.Advance(6'000);
+  rig.runner.End(RunEnd::kStored);
+  EXPECT_FALSE(rig.clock.IsRunning(kTt1MoveTimer));
+  rig.clock.Advance(4'000);
+  EXPECT_TRUE(rig.clock.IsRunning(kTt1MoveTimer));
+}
+
+TEST_F(ClosedLoopTest, AStalledRunPausesWithRetrySkipStopAndEachAnswerDoesWhatItSays) {
+  rig.messages.answers = {MessageAnswer::kRetry, MessageAnswer::kSkip, MessageAnswer::kStop};
+  rig.clock.Advance(10'000 + kCompletionMarginMs);  // wait + margin: paused, Retry
+  ASSERT_EQ(rig.messages.shown.size(), 1u);
+  EXPECT_EQ(rig.messages.shown[0].buttons, MessageButtons::kRetrySkipStop);
+  EXPECT_TRUE(rig.messages.shown[0].text.starts_with("No measurement arrived for H=0, V=90 deg."));
+  EXPECT_EQ(rig.runner.abandoned, 1);
+  ASSERT_EQ(rig.runner.places.size(), 2u);  // the same stop again
+  EXPECT_EQ(rig.runner.places[1].horizontal, 0);
+  EXPECT_EQ(rig.runner.places[1].vertical, 90);
+
+  rig.clock.Advance(10'000 + kCompletionMarginMs);  // stalls again: Skip
+  EXPECT_EQ(rig.state.horizontal, 10);
+  EXPECT_TRUE(rig.clock.IsRunning(kTt1MoveTimer));
+  EXPECT_TRUE(rig.measured.empty());  // nothing stored for the skipped stop
+  rig.clock.Advance(4'000);           // the move ends: the next stop starts
+  ASSERT_EQ(rig.runner.places.size(), 3u);
+  EXPECT_EQ(rig.runner.places[2].horizontal, 10);
+
+  rig.runner.End(RunEnd::kStalled);  // the engine's watchdog: paused at once, Stop
+  EXPECT_EQ(rig.state.running, 0);
+  EXPECT_TRUE(rig.messages.shown.back().text.starts_with("Aborted at H=10, V=90 deg"));
+  EXPECT_FALSE(rig.clock.FireNext());
+}
+
+TEST(SequenceTest, FastSequenceDwellsForTheRecordingAndTheSettleTime) {
+  SequenceRig rig;
+  rig.options.fast = true;
+  rig.options.settleMs = 250;
+  rig.ConnectBoth();
+  rig.sequence.Start(rig.canvas);
+  EXPECT_EQ(rig.clock.Period(kSequenceWaitTimer), 5489 + 250);
+}
+
+TEST(SequenceTest, ResumeAfterStopCompletesTheBalloonAsAnUninterruptedRun) {
+  SequenceRig whole;
+  BringTo(whole, Where::kIdle);
+  whole.sequence.Start(whole.canvas);
+  ASSERT_TRUE(whole.RunToEnd());
+
+  struct Case {
+    int stopsFirst;
+    bool duringMove;
+  };
+  for (const Case& c : {Case{1, false}, Case{50, true}, Case{300, false}}) {
+    SCOPED_TRACE(c.stopsFirst);
+    SequenceRig rig;
+    BringTo(rig, Where::kIdle);
+    rig.sequence.Start(rig.canvas);
+    while (int(rig.measured.size()) < c.stopsFirst) rig.clock.FireNext();
+    if (c.duringMove) rig.clock.Advance(10'000);
+    rig.sequence.Stop(rig.canvas);
+    ASSERT_TRUE(rig.sequence.CanResume());
+    ASSERT_TRUE(rig.sequence.Resume(rig.canvas));
+    ASSERT_TRUE(rig.RunToEnd());
+    std::vector<std::pair<int, int>> visits = rig.measured;
+    visits.erase(std::unique(visits.begin(), visits.end()), visits.end());
+    EXPECT_EQ(visits, ExpectedVisits(10));
+    const auto a = whole.stores->matrix.All(), b = rig.stores->matrix.All();
+    EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin()));
+    EXPECT_EQ(rig.sequence.MeasuredStops(), 667);
+    EXPECT_FALSE(rig.sequence.CanResume());
+  }
 }
 
 }  // namespace

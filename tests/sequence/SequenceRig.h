@@ -1,8 +1,9 @@
 #pragma once
 // A measurement sequence wired to doubles: two scripted motor lines ("COM5" for TT1,
 // "COM4" for TT2), a manual clock that routes the move timers to the turntables and the
-// rest to the sequence, and a stand-in for the measurement dialog that records where it
-// was asked to measure and stores a recognisable curve there, as the dialog would.
+// rest to the sequence, and a stand-in for the measurement engine that records where it
+// was asked to measure and stores a recognisable curve at that place - at once, or when
+// the test completes the run (`completeAtOnce` false).
 
 #include <filesystem>
 #include <memory>
@@ -18,6 +19,40 @@
 
 namespace balloon::test {
 
+// The engine's narrow side: each run's place is kept; its end comes at once or on Complete.
+struct FakeRunner : MeasurementRunner {
+  Start StartMeasurement(const MeasurementPlace& place) override {
+    places.push_back(place);
+    if (startResult != Start::kStarted) return startResult;
+    inFlight = true;
+    if (onStart) onStart(place);
+    if (completeAtOnce) End(RunEnd::kStored);
+    return Start::kStarted;
+  }
+  void AbandonMeasurement() override {
+    if (!inFlight) return;
+    ++abandoned;
+    End(RunEnd::kAbandoned);
+  }
+  int RecordingMs() const override { return 5489; }
+  void AddListener(MeasurementListener* l) override { listeners.push_back(l); }
+  void RemoveListener(MeasurementListener* l) override { std::erase(listeners, l); }
+  /// Ends the run in flight.
+  void End(RunEnd end) {
+    inFlight = false;
+    if (end == RunEnd::kStored && onStored) onStored(places.back());
+    for (MeasurementListener* l : std::vector<MeasurementListener*>(listeners)) l->OnRunEnded(end);
+  }
+
+  std::vector<MeasurementPlace> places;
+  std::vector<MeasurementListener*> listeners;
+  Start startResult = Start::kStarted;
+  bool completeAtOnce = true;
+  bool inFlight = false;
+  int abandoned = 0;
+  std::function<void(const MeasurementPlace&)> onStart, onStored;
+};
+
 struct SequenceRig : TimerTarget {
   struct Progress {
     int measured, total;
@@ -32,6 +67,11 @@ struct SequenceRig : TimerTarget {
       sequence.MeasureHere(window);
     };
     sequence.SetWindowCanvas(&canvas);
+    runner.onStart = [this](const MeasurementPlace&) {
+      if (clearCanvasAtRuns) canvas.Clear();  // a whole balloon's drawing piles up otherwise
+      if (onRun) onRun();
+    };
+    runner.onStored = [this](const MeasurementPlace& place) { Measure(place); };
   }
 
   void OnTimer(int timerId) override {
@@ -50,17 +90,15 @@ struct SequenceRig : TimerTarget {
     return !state.running;
   }
 
-  /// The dialog's run: H and V as the sequence holds them, and every used value of the
-  /// grid point they address set to (H + k, V).
-  void Measure() {
-    measured.emplace_back(state.horizontal, state.vertical);
-    const GridIndex g = AngleToGrid(state.vertical, state.horizontal, display.angleStep);
+  /// A stored point: H and V of the place its run was started at, and every used value
+  /// of the grid point they address set to (H + k, V).
+  void Measure(const MeasurementPlace& place) {
+    measured.emplace_back(place.horizontal, place.vertical);
+    const GridIndex g = place.Grid();
     if (g.v >= 0 && g.v < kGridRows - 1 && g.h >= 0 && g.h < kGridColumns - 1)
       for (int k = 0; k < kUsedValuesPerPoint; ++k)
         stores->matrix.SetValue(g.v, g.h, k,
-                                {float(state.horizontal + k), float(state.vertical)});
-    if (clearCanvasAtRuns) canvas.Clear();  // a whole balloon's drawing piles up otherwise
-    if (onRun) onRun();
+                                {float(place.horizontal + k), float(place.vertical)});
   }
 
   /// The lines written to a motor after `from` writes, without their CR LF.
@@ -84,8 +122,9 @@ struct SequenceRig : TimerTarget {
   std::unique_ptr<MeasurementStores> stores = std::make_unique<MeasurementStores>();
   std::unique_ptr<BalloonViews> views = std::make_unique<BalloonViews>();
   Turntables turntables{{messages, clock, clock, ports}, state};
+  FakeRunner runner;
+  SequenceOptions options;
 
-  bool dialogOpen = true;
   bool clearCanvasAtRuns = false;
   std::function<void()> onRun;
   std::vector<std::pair<int, int>> measured;  // (H, V) of every run, in order
@@ -97,10 +136,8 @@ struct SequenceRig : TimerTarget {
   int autosaves = 0;
 
   MeasurementSequence sequence{
-      {state, display, mls, *stores, *views, turntables, messages, clock, clock},
+      {state, display, mls, *stores, *views, turntables, messages, clock, clock, runner, options},
       {[this](int mode) { modeRadios.push_back(mode); },
-       [this] { return dialogOpen; },
-       [this] { Measure(); },
        [this](int n, int total, std::int64_t left) { progress.push_back({n, total, left}); },
        autosavePath,
        [this](const std::string& path) {
@@ -108,7 +145,8 @@ struct SequenceRig : TimerTarget {
          if (autosave == Autosave::kFail) return WriteResult{false, "No space left on device"};
          if (autosave == Autosave::kCount) return WriteResult{true, {}};
          return WriteBalloonFile(path, stores->matrix, BalloonSettingsOf(mls, display));
-       }}};
+       },
+       {}}};
 };
 
 }  // namespace balloon::test

@@ -13,6 +13,7 @@ MessageAnswer RecordingMessages::Show(std::string_view text, std::string_view ca
     answers.pop_front();
     return answer;
   }
+  if (buttons == MessageButtons::kRetrySkipStop) return MessageAnswer::kStop;
   return buttons == MessageButtons::kYesNo ? MessageAnswer::kYes : MessageAnswer::kOk;
 }
 

@@ -203,6 +203,42 @@ TEST_F(TurntablesTest, PortBoxesShowEachLinksState) {
   EXPECT_EQ(canvas.texts[1].text, "Connected");
 }
 
+// The angles the station has commanded, a move cut short, a port that takes no more bytes
+// and an abort that never reached the motor.
+TEST_F(TurntablesTest, TrackedAnglesLinkFailureAndAbortFailureAreShown) {
+  ConnectBoth();
+  EXPECT_EQ(tables.TrackedTenths(kTt1), 0);
+  EXPECT_EQ(tables.TrackedTenths(kTt2), 900);
+  Press(1000);  // TT1 +90
+  clock.Advance(34'000);
+  Press(1011);  // TT1 -0.1
+  clock.Advance(500);
+  Press(1016);  // TT2 -5
+  clock.Advance(3'735);
+  EXPECT_EQ(tables.TrackedTenths(kTt1), 899);
+  EXPECT_EQ(tables.TrackedTenths(kTt2), 850);
+  EXPECT_TRUE(tables.AngleKnown(kTt1));
+
+  Press(1000);
+  clock.Advance(5'000);
+  canvas.Clear();
+  Press(1021);  // "Abort TT1" part-way
+  EXPECT_FALSE(tables.AngleKnown(kTt1));
+  EXPECT_NE(canvas.FindText("- angle unknown"), nullptr);
+
+  const int next = int(Line(kTt2).writes.size());
+  Line(kTt2).failingWrites = {next, next + 1};
+  canvas.Clear();
+  Press(1022);  // "Abort TT2": neither reset nor pause is written
+  ASSERT_NE(canvas.FindText("Abort failed"), nullptr);
+  EXPECT_EQ(canvas.FindText("Aborted"), nullptr);
+  canvas.Clear();
+  tables.DrawPortBoxes(canvas);
+  EXPECT_EQ(canvas.texts[1].text, "Link failed");
+  EXPECT_EQ(LastFill(220, 430), kRed);
+  EXPECT_EQ(canvas.texts[0].text, "Connected");
+}
+
 TEST_F(TurntablesTest, AJogSendsEnablePositionExecuteAndStartsTheTimer) {
   ConnectBoth();
   EXPECT_TRUE(Press(1003));  // TT1 "-5 Deg"

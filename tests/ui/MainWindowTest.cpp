@@ -85,6 +85,7 @@ TEST_F(MainWindowTest, ClickingARadioChecksOnlyItsMode) {
 }
 
 TEST_F(MainWindowTest, CloseAnsweredNoKeepsTheWindowThenYesCloses) {
+  station.pointWriter.MarkModified();  // asked only when there is unsaved data
   messages.answers = {MessageAnswer::kNo};
   EXPECT_FALSE(window.close());
   EXPECT_TRUE(window.isVisible());

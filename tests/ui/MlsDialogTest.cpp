@@ -145,7 +145,7 @@ TEST_F(MlsDialogWidgetTest, ScrollBarsStepThroughTheDialog) {
 }
 
 TEST_F(MlsDialogWidgetTest, WholeRunWithTheSimulatedSoundCard) {
-  station.soundCard = &card;
+  station.engine.SetSoundCard(&card);
   MlsDialog dialog(station);
   dialog.Start();
   dialog.show();

@@ -34,7 +34,7 @@ TEST(SimulatedWindowTest, RunTestMeasuresAWholeBalloonShownInFineMode) {
   SimulationLoop& loop = simulated.Loop();
   Station station(Outside{messages, files, loop, loop, simulated.SerialPorts()},
                   dir.path().string());
-  station.soundCard = &simulated.Card();
+  station.engine.SetSoundCard(&simulated.Card());
   MainWindow window(station);
   loop.SetTimerTarget(&window.Logic());
   loop.SetTimeScale(0);  // as fast as the processor allows
@@ -80,7 +80,10 @@ TEST(SimulatedWindowTest, RunTestMeasuresAWholeBalloonShownInFineMode) {
       << window.windowTitle().toStdString();
   runUntil([&] { return station.sequence.running == 0; });
 
-  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Process Completed"});
+  // After the last stop (H = 0, V = -90) the station offers to turn back to the start.
+  ASSERT_GE(messages.Texts().size(), 2u);
+  EXPECT_EQ(messages.Texts()[0], "Process Completed");
+  EXPECT_EQ(messages.Texts()[1], "Return the turntables to the start (H=0, V=+90)?");
   EXPECT_FALSE(progress->isVisible());
   for (int v = 0; v <= 18; ++v)
     for (int h = 0; h <= 36; ++h)
@@ -94,6 +97,68 @@ TEST(SimulatedWindowTest, RunTestMeasuresAWholeBalloonShownInFineMode) {
   for (int y = 0; y < after.height(); ++y)
     for (int x = 0; x < after.width(); ++x) changed += before.pixel(x, y) != after.pixel(x, y);
   EXPECT_GT(changed, 680 * 705 / 10);
+}
+
+// Run, abort, resume and save through the real window and dialog; every question gets
+// its first answer (OK, Yes): back to the start after the abort, then resume there.
+TEST(SimulatedWindowTest, AnAbortedRunResumesAndItsPointsAreSavedWithoutTheMark) {
+  SimulatedStation simulated;
+  test::RecordingMessages messages;
+  test::ScriptedFileChooser files;
+  test::TempDir dir;
+  SimulationLoop& loop = simulated.Loop();
+  Station station(Outside{messages, files, loop, loop, simulated.SerialPorts()},
+                  dir.path().string());
+  station.engine.SetSoundCard(&simulated.Card());
+  station.mls.savedIrOn = false;
+  station.mls.mlsLengthIndex = 0;  // "8191"
+  station.mls.windowWidthText = "8000";
+  MainWindow window(station);
+  loop.SetTimerTarget(&window.Logic());
+  loop.SetTimeScale(0);
+  SimulationPump pump(loop);
+  window.show();
+  window.Start();
+  pump.Start();
+  const auto runUntil = [](const std::function<bool()>& done) {
+    QElapsedTimer wall;
+    wall.start();
+    while (!done() && wall.elapsed() < 120'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+  };
+  const auto click = [&](QWidget& parent, int id) {
+    auto* button = parent.findChild<QAbstractButton*>(QString::number(id));
+    ASSERT_NE(button, nullptr) << id;
+    QTest::mouseClick(button, Qt::LeftButton);
+  };
+  click(window, 1004);
+  click(window, 1012);
+  click(window, cmd::kStep10);
+  click(window, cmd::kRunTest);  // opens the closed dialog itself
+  ASSERT_NE(window.findChild<MlsDialog*>(), nullptr);
+  ASSERT_TRUE(runUntil([&] { return window.Logic().Sequence().StoredPoints() >= 3; }));
+  EXPECT_TRUE(window.windowTitle().contains(" *"));
+
+  click(window, cmd::kAbortTest);
+  EXPECT_EQ(station.sequence.running, 0);
+  const std::vector<std::string> texts = messages.Texts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_NE(std::find_if(texts.begin(), texts.end(),
+                         [](const std::string& t) { return t.starts_with("Aborted at H="); }),
+            texts.end());
+  const int before = window.Logic().Sequence().StoredPoints();
+  ASSERT_TRUE(runUntil([&] { return !window.Logic().Returning(); }));  // back at the start
+
+  click(window, cmd::kRunTest);  // "Resume it …?" Yes: the station turns to the stop
+  ASSERT_TRUE(runUntil([&] { return window.Logic().Sequence().StoredPoints() >= before + 2; }));
+  EXPECT_EQ(station.sequence.vertical, 90);
+  click(window, cmd::kAbortTest);
+  for (int h = 0; h < before + 2; ++h)
+    EXPECT_NE(station.stores.matrix.Value(0, h, 300), 0.0f) << h;  // no stop left out
+
+  files.answers = {dir.File("resumed.bal")};
+  click(window, cmd::kSaveData);
+  EXPECT_FALSE(window.windowTitle().contains(" *")) << window.windowTitle().toStdString();
 }
 
 }  // namespace
