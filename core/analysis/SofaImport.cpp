@@ -163,7 +163,8 @@ SofaReadResult ParseSofa(std::span<const std::uint8_t> bytes, const std::string&
         ++result.offGrid;
         continue;
       }
-      horizontal = pole ? 0 : std::fmod(snapped, 360.0);
+      // SOFA counts azimuth counter-clockwise seen from above; TT1 turns the other way.
+      horizontal = pole ? 0 : std::fmod(360.0 - snapped, 360.0);
       ImportedCurve curve;
       curve.tiltDeg = int(tilt);
       curve.horizontalDeg = int(horizontal);
@@ -177,7 +178,7 @@ SofaReadResult ParseSofa(std::span<const std::uint8_t> bytes, const std::string&
                                     ? 20 * std::log10(magnitude / kPascalAt90Db) + 90
                                     : NAN);
         const double real = pressure.real() == 0 ? 1e-9 : pressure.real();
-        curve.phaseDeg.push_back(std::isfinite(magnitude) ? std::atan2(pressure.imag(), real) * kPhaseDegreesPerRadian : 0);
+        curve.phaseDeg.push_back(std::isfinite(magnitude) ? std::atan2(pressure.imag(), real) * kDegreesPerRadian : 0);
       }
       result.curves.push_back(std::move(curve));
     }

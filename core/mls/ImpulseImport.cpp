@@ -4,8 +4,10 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
+#include "base/AtomicFile.h"
 #include "base/TextNumber.h"
 #include "dsp/MlsGenerator.h"
 #include "mls/AudioRun.h"
@@ -49,6 +51,19 @@ ImportResult LoadImpulseFile(const std::string& path, MeasurementStores& stores,
                              MlsSettings& settings, std::span<std::uint8_t> captureCopy,
                              std::string& messageText, std::string& messageCaption) {
   ImportResult result;
+  // A folder, FIFO or device is refused before it is opened: a FIFO would block the
+  // window for ever. The message names the file and says what it is.
+  std::error_code ignored;
+  const auto kind = std::filesystem::status(path, ignored).type();
+  if (kind != std::filesystem::file_type::not_found &&
+      kind != std::filesystem::file_type::regular) {
+    if (const std::string problem = CheckReadableFile(path); !problem.empty()) {
+      result.status = ImportStatus::kCannotOpen;
+      messageText = path + "\n\n" + problem;
+      messageCaption = kUnableToOpenCaption;
+      return result;
+    }
+  }
   const File file(std::fopen(path.c_str(), "rb"));
   if (!file) {
     result.status = ImportStatus::kCannotOpen;

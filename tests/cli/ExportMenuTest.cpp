@@ -34,8 +34,9 @@ TEST_F(ExportMenu, EachExportWritesWhereTheOperatorChoseAndSaysSo) {
     const char* told;
   };
   const Case cases[] = {
-      {BalloonExportKind::kFrdFiles, "Box", 72, "Box hor -30.frd", "72 FRD files written to"},
-      {BalloonExportKind::kFrdFiles, "Box.frd", 72, "Box ver 150.frd", "72 FRD files written to"},
+      // An FRD set goes into a folder of its own beside the chosen name.
+      {BalloonExportKind::kFrdFiles, "Box", 1, "Box-frd/Box hor -30.frd", "72 FRD files written to"},
+      {BalloonExportKind::kFrdFiles, "Box.frd", 1, "Box-frd/Box ver 150.frd", "72 FRD files written to"},
       {BalloonExportKind::kCsvTable, "Box.csv", 1, "Box.csv", "CSV table written to"},
       {BalloonExportKind::kSofaFile, "Box.sofa", 1, "Box.sofa", "SOFA file written to"},
       {BalloonExportKind::kPictures, "Box.png", 5, "Box polar-map-hor.png", "5 directivity files written to"},

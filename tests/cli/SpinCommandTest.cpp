@@ -54,12 +54,13 @@ TEST(SpinCommand, BalloonFileGivesTheTablesAndTheChart) {
   EXPECT_EQ(spin[0][0], '#');
   EXPECT_EQ(Fields(spin[1]).size(), 9u);
   EXPECT_EQ(Fields(reflections[1]).size(), 6u);
-  // On axis is the piston's 90 dB; behind its baffle nothing was ever measured, so the
-  // rear wall and the sound powers have no data.
+  // On axis is the piston's 90 dB; at low frequency it radiates into the half space in
+  // front of its baffle, so its sound power lies 3 dB below (behind the baffle the fixture
+  // holds a level far below, not nothing).
   const auto first = Fields(spin[1]);
   EXPECT_EQ(first[1], "90.000");
-  EXPECT_EQ(first[4], "nan");
-  EXPECT_EQ(Fields(reflections[1])[5], "nan");
+  EXPECT_NEAR(std::stod(first[4]), 90 - 10 * std::log10(2.0), 0.05);
+  EXPECT_NE(Fields(reflections[1])[5], "nan");
 }
 
 TEST(SpinCommand, RefusesBadOptionsAndFiles) {

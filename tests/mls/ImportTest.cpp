@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "base/LittleEndian.h"
 #include "mls/AudioRun.h"
@@ -175,6 +178,24 @@ TEST_F(ImportTest, RefusalsSayWhyAndLeaveOrClearTheResponses) {
     // No refused file changes the rate or the length.
     EXPECT_EQ(settings.rateIndex, 5);
     EXPECT_EQ(settings.mlsLengthIndex, 5);
+  }
+}
+
+TEST_F(ImportTest, AFolderOrAFifoIsRefusedWithoutBeingRead) {
+  const std::string fifo = dir.File("pipe.res");
+  const std::string folder = dir.File("folder.res");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  std::filesystem::create_directory(folder);
+  for (const std::string& path : {fifo, folder}) {
+    SCOPED_TRACE(path);
+    SetUp();
+    messages.shown.clear();
+    // A FIFO opened for reading would block here for ever.
+    EXPECT_EQ(Import(path).status, ImportStatus::kCannotOpen);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text.rfind(path + "\n\n", 0), 0u) << messages.shown[0].text;
+    EXPECT_EQ(messages.shown[0].caption, "Unable To Open");
+    EXPECT_TRUE(EarlierResponsesKept());
   }
 }
 

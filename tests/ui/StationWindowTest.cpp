@@ -176,7 +176,7 @@ TEST_F(StationWindowTest, MenuExportsWriteWhatTheCommandLineWrites) {
     ASSERT_TRUE(fs::exists(mine)) << mine;
     EXPECT_EQ(read(mine), read(entry.path())) << mine;
   }
-  EXPECT_EQ(frd, 146);  // both planes, -180..180 in 5-degree steps
+  EXPECT_EQ(frd, 144);  // both planes, each direction once: 0..180 and -5..-175
   EXPECT_EQ(read(menuFolder / "piston.csv"), read(cliFolder / "piston.csv"));
 }
 
