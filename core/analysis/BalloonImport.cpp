@@ -20,7 +20,7 @@ constexpr double kEndTolerance = 1e-4;
 
 // The source's phases unwrapped (no step of more than half a turn between neighbours).
 std::vector<double> Unwrapped(const std::vector<double>& phase) {
-  const double turn = 2 * std::numbers::pi * kPhaseDegreesPerRadian;
+  const double turn = 2 * std::numbers::pi * kDegreesPerRadian;
   std::vector<double> out(phase);
   double offset = 0;
   for (std::size_t i = 1; i < out.size(); ++i) {
@@ -126,7 +126,7 @@ ImportSummary FillImportedBalloon(std::span<const ImportedCurve> curves, std::op
       if (!std::isfinite(level)) continue;
       const double degrees = t < 1e-9 ? phase[lo] : t > 1 - 1e-9 ? phase[hi] : phase[lo] + t * (phase[hi] - phase[lo]);
       const std::complex<double> value =
-          std::polar(std::pow(10.0, (level - 90.0) / 20.0), degrees / kPhaseDegreesPerRadian);
+          std::polar(std::pow(10.0, (level - 90.0) / 20.0), degrees / kDegreesPerRadian);
       const std::complex<float> stored(float(value.real()), float(value.imag()));
       // A pole is every column of its row; column 0 is the seam column again.
       if (v == 0 || v == lastRow) {

@@ -177,7 +177,7 @@ SofaReadResult ParseSofa(std::span<const std::uint8_t> bytes, const std::string&
                                     ? 20 * std::log10(magnitude / kPascalAt90Db) + 90
                                     : NAN);
         const double real = pressure.real() == 0 ? 1e-9 : pressure.real();
-        curve.phaseDeg.push_back(std::isfinite(magnitude) ? std::atan2(pressure.imag(), real) * kPhaseDegreesPerRadian : 0);
+        curve.phaseDeg.push_back(std::isfinite(magnitude) ? std::atan2(pressure.imag(), real) * kDegreesPerRadian : 0);
       }
       result.curves.push_back(std::move(curve));
     }
