@@ -130,12 +130,15 @@ PortAudioSoundCard::~PortAudioSoundCard() {
   wake_.release();
   watcher_.join();
   alive_.reset();  // completions still queued for the UI now find nobody
+  const bool jackGone = jackDown_.load();
   for (Direction& d : directions_) {
     Halt(d, true);
+    if (jackGone && d.jack) continue;  // closing would wait for the dead server for good
     if (d.stream) Pa_CloseStream(d.stream);
     if (d.parked) Pa_CloseStream(d.parked);
   }
-  if (ready_) Pa_Terminate();
+  // Terminating closes what is still open, which waits the same way.
+  if (ready_ && !jackGone) Pa_Terminate();
 #if defined(BALLOON_JACK_MONITOR)
   if (jack_) jack_client_close(static_cast<jack_client_t*>(jack_));
 #endif
@@ -318,6 +321,8 @@ AudioResult PortAudioSoundCard::Halt(Direction& d, bool abort) {
   d.transfer.armed.store(0, std::memory_order_release);
   if (!d.stream || !d.active) return kAudioOk;
   d.active = false;
+  // PortAudio waits for a dead JACK server to acknowledge the stop: leave the stream be.
+  if (d.jack && jackDown_.load()) return kAudioOk;
   // PortAudio cuts every connection of a JACK stream it stops; the operator's come back.
   const Patch kept = d.jack && !options_.jackConnect ? JackConnections() : Patch{};
   const PaError error = abort ? Pa_AbortStream(d.stream) : Pa_StopStream(d.stream);
@@ -359,6 +364,12 @@ AudioResult PortAudioSoundCard::Close(AudioDirection direction) {
     d.parked = std::exchange(d.stream, nullptr);
     d.parkedDevice = d.device;
     d.parkedRate = d.sampleRate;
+    return kAudioOk;
+  }
+  if (d.jack && jackDown_.load()) {
+    // A stream of a dead JACK server cannot be closed without waiting for it for good; it
+    // is given up (the station needs a restart to reach a new server anyway).
+    d.stream = nullptr;
     return kAudioOk;
   }
   const PaError error = Pa_CloseStream(d.stream);

@@ -439,7 +439,7 @@ TEST_F(JackCardTest, AServerThatGoesAwayDuringARecordingIsReportedAndTheDevicesL
   ASSERT_TRUE(ui.RunUntil([&] { return !listener.errors.empty(); }, 10s))
       << "no report of the vanished server";
   EXPECT_FALSE(listener.recorded);
-  EXPECT_FALSE(listener.errors[0].empty());
+  EXPECT_EQ(listener.errors[0], "The JACK server has stopped.");
   // Whatever else the card still posts reports nothing twice, and the devices close.
   ui.RunUntil([] { return false; }, 1s);
   EXPECT_LE(listener.errors.size(), 2u);  // at most one per direction
