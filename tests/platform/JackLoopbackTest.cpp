@@ -332,6 +332,17 @@ class JackCardTest : public ::testing::Test {
     ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
   }
 
+  void TearDown() override {
+    card.reset();
+    server.reset();
+    // Clients still connected when their server stopped leave their semaphores behind.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+      if (entry.path().filename().string().find("_" + name + "_") != std::string::npos)
+        std::filesystem::remove(entry.path(), error);
+    }
+  }
+
   void MakeCard(PortAudioSoundCard::Options options = {}) {
     card = std::make_unique<PortAudioSoundCard>(
         [this](std::function<void()> work) { ui.Post(std::move(work)); }, options);
@@ -435,7 +446,9 @@ TEST_F(JackCardTest, AServerThatGoesAwayDuringARecordingIsReportedAndTheDevicesL
   MakeCard();
   StartRun(48'000 * 20);  // far longer than the test waits
   std::this_thread::sleep_for(300ms);
-  server->Stop(SIGKILL);
+  // Stopped, not killed: a killed server keeps its slot in JACK's registry of servers, and
+  // a few of those leave no room for the next test's server.
+  server->Stop(SIGTERM);
   ASSERT_TRUE(ui.RunUntil([&] { return !listener.errors.empty(); }, 10s))
       << "no report of the vanished server";
   EXPECT_FALSE(listener.recorded);
