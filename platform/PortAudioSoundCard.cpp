@@ -3,6 +3,7 @@
 #include <portaudio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,6 +16,9 @@
 #endif
 #if defined(BALLOON_HAVE_JACK)
 #include <jack/jack.h>
+#endif
+#if defined(BALLOON_PA_JACK) && defined(BALLOON_HAVE_JACK)
+#define BALLOON_JACK_MONITOR 1
 #endif
 
 namespace balloon {
@@ -63,7 +67,16 @@ int PlayCallback(const void*, void* output, unsigned long frames, const PaStream
   return t.position < t.size ? paContinue : Finish(t);
 }
 
+// A stream became inactive (completed, stopped, or broken off by its host): let the
+// watcher look now rather than at its next round.
+void StreamFinished(void* user) { static_cast<Transfer*>(user)->wake->release(); }
+
 bool IsInput(AudioDirection d) { return d == AudioDirection::kInput; }
+
+// How often a running device is looked at when nothing wakes the watcher earlier.
+constexpr auto kCheckInterval = std::chrono::milliseconds(250);
+
+constexpr const char* kJackGoneText = "The JACK server has stopped.";
 
 }  // namespace
 
@@ -93,6 +106,13 @@ PortAudioSoundCard::PortAudioSoundCard(UiPoster postToUi, Options options)
 #endif
   initError_ = Pa_Initialize();
   ready_ = initError_ == paNoError;
+#if defined(BALLOON_PA_JACK)
+  if (ready_) {
+    const char* name = nullptr;
+    // PortAudio's JACK client lives as long as PortAudio; the name is its, not ours to free.
+    if (PaJack_GetClientName(&name) == paNoError && name) jackClient_ = name;
+  }
+#endif
   if (ready_) {
     for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
       const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
@@ -110,25 +130,62 @@ PortAudioSoundCard::~PortAudioSoundCard() {
   wake_.release();
   watcher_.join();
   alive_.reset();  // completions still queued for the UI now find nobody
+  const bool jackGone = jackDown_.load();
   for (Direction& d : directions_) {
     Halt(d, true);
+    if (jackGone && d.jack) continue;  // closing would wait for the dead server for good
     if (d.stream) Pa_CloseStream(d.stream);
+    if (d.parked) Pa_CloseStream(d.parked);
   }
-  if (ready_) Pa_Terminate();
+  // Terminating closes what is still open, which waits the same way.
+  if (ready_ && !jackGone) Pa_Terminate();
+#if defined(BALLOON_JACK_MONITOR)
+  if (jack_) jack_client_close(static_cast<jack_client_t*>(jack_));
+#endif
 }
 
 void PortAudioSoundCard::Watch() {
+  std::array<std::uint64_t, 2> posted{};  // the last completion handed on, per direction
   for (;;) {
-    wake_.acquire();
+    (void)wake_.try_acquire_for(kCheckInterval);
     if (quit_.load()) return;
     for (AudioDirection direction : {AudioDirection::kInput, AudioDirection::kOutput}) {
-      const std::uint64_t run = Of(direction).transfer.done.exchange(0, std::memory_order_acquire);
-      if (run == 0) continue;
-      postToUi_([alive = std::weak_ptr<PortAudioSoundCard*>(alive_), direction, run] {
-        if (const auto card = alive.lock()) (*card)->Deliver(direction, run);
+      const Transfer& t = Of(direction).transfer;
+      std::uint64_t& last = posted[IsInput(direction) ? 0 : 1];
+      const std::uint64_t run = t.done.load(std::memory_order_acquire);
+      if (run != 0 && run != last) {
+        last = run;
+        postToUi_([alive = std::weak_ptr<PortAudioSoundCard*>(alive_), direction, run] {
+          if (const auto card = alive.lock()) (*card)->Deliver(direction, run);
+        });
+        continue;
+      }
+      const std::uint64_t armed = t.armed.load(std::memory_order_acquire);
+      if (armed == 0 || armed == run) continue;
+      postToUi_([alive = std::weak_ptr<PortAudioSoundCard*>(alive_), direction, armed] {
+        if (const auto card = alive.lock()) (*card)->Check(direction, armed);
       });
     }
   }
+}
+
+void PortAudioSoundCard::Check(AudioDirection direction, std::uint64_t run) {
+  Direction& d = Of(direction);
+  if (!d.running || d.run != run || !d.stream) return;
+  std::string reason;
+  if (jackDown_.load() && d.jack) {
+    reason = kJackGoneText;
+  } else {
+    // Inactive first, then done: the callback marks the buffer done before it ends the stream.
+    const PaError active = Pa_IsStreamActive(d.stream);
+    if (active == 1) return;
+    if (d.transfer.done.load(std::memory_order_acquire) == run) return;  // completion on its way
+    reason = active < 0 ? std::string(Pa_GetErrorText(active))
+                        : "The " + std::string(IsInput(direction) ? "input" : "output") +
+                              " stream stopped before its buffer was complete.";
+  }
+  Halt(d, true);
+  if (listener_) listener_->OnDeviceError(direction, reason);
 }
 
 void PortAudioSoundCard::Deliver(AudioDirection direction, std::uint64_t run) {
@@ -182,6 +239,17 @@ AudioResult PortAudioSoundCard::Open(AudioDirection direction, int device,
   }
   const PaDeviceIndex index = list[static_cast<std::size_t>(device)];
   const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
+  const PaHostApiInfo* host = info ? Pa_GetHostApiInfo(info->hostApi) : nullptr;
+  const bool jack = host && host->type == paJACK;
+  if (d.parked) {
+    if (jack && !jackDown_.load() && d.parkedDevice == index && d.parkedRate == format.sampleRate) {
+      d.stream = std::exchange(d.parked, nullptr);
+      d.buffer = {};
+      d.queued = d.active = d.running = false;
+      return kAudioOk;
+    }
+    Pa_CloseStream(std::exchange(d.parked, nullptr));
+  }
   PaStreamParameters parameters{};
   parameters.device = index;
   parameters.channelCount = 2;
@@ -196,7 +264,11 @@ AudioResult PortAudioSoundCard::Open(AudioDirection direction, int device,
       IsInput(direction) ? nullptr : &parameters, format.sampleRate, paFramesPerBufferUnspecified,
       paClipOff | paDitherOff, IsInput(direction) ? &RecordCallback : &PlayCallback, &d.transfer);
   if (error != paNoError) return Fail(d, error);
+  Pa_SetStreamFinishedCallback(stream, &StreamFinished);
   d.stream = stream;
+  d.jack = jack;
+  d.device = index;
+  if (jack) OpenJackMonitor();
   d.sampleRate = format.sampleRate;
   d.buffer = {};
   d.queued = d.active = d.running = false;
@@ -233,17 +305,28 @@ AudioResult PortAudioSoundCard::Start(AudioDirection direction) {
   d.transfer.position = 0;
   d.transfer.run = ++d.run;
   d.transfer.done.store(0);
+  if (d.jack && jackDown_.load()) return Fail(d, paDeviceUnavailable);
+  const Patch kept = d.jack && !options_.jackConnect ? JackConnections() : Patch{};
   const PaError error = Pa_StartStream(d.stream);
   if (error != paNoError) return Fail(d, error);
+  if (d.jack && !options_.jackConnect) Reconnect(kept);
   d.active = d.running = true;
+  d.transfer.armed.store(d.run, std::memory_order_release);
+  wake_.release();
   return kAudioOk;
 }
 
 AudioResult PortAudioSoundCard::Halt(Direction& d, bool abort) {
   d.running = false;
+  d.transfer.armed.store(0, std::memory_order_release);
   if (!d.stream || !d.active) return kAudioOk;
   d.active = false;
+  // PortAudio waits for a dead JACK server to acknowledge the stop: leave the stream be.
+  if (d.jack && jackDown_.load()) return kAudioOk;
+  // PortAudio cuts every connection of a JACK stream it stops; the operator's come back.
+  const Patch kept = d.jack && !options_.jackConnect ? JackConnections() : Patch{};
   const PaError error = abort ? Pa_AbortStream(d.stream) : Pa_StopStream(d.stream);
+  if (d.jack && !options_.jackConnect) Reconnect(kept);
   return error == paNoError ? kAudioOk : Fail(d, error);
 }
 
@@ -274,12 +357,96 @@ AudioResult PortAudioSoundCard::Close(AudioDirection direction) {
   Direction& d = Of(direction);
   if (!d.stream) return kAudioNotOpen;
   Halt(d, true);
-  const PaError error = Pa_CloseStream(d.stream);
-  d.stream = nullptr;
   d.buffer = {};
   d.queued = false;
+  if (d.jack && !jackDown_.load()) {
+    // Kept for the next Open: a new stream would get new port numbers.
+    d.parked = std::exchange(d.stream, nullptr);
+    d.parkedDevice = d.device;
+    d.parkedRate = d.sampleRate;
+    return kAudioOk;
+  }
+  if (d.jack && jackDown_.load()) {
+    // A stream of a dead JACK server cannot be closed without waiting for it for good; it
+    // is given up (the station needs a restart to reach a new server anyway).
+    d.stream = nullptr;
+    return kAudioOk;
+  }
+  const PaError error = Pa_CloseStream(d.stream);
+  d.stream = nullptr;
   return error == paNoError ? kAudioOk : Fail(d, error);
 }
+
+#if defined(BALLOON_JACK_MONITOR)
+void PortAudioSoundCard::OpenJackMonitor() {
+  if (jack_) return;
+  jack_status_t status;
+  const std::string name = options_.jackClientName + "-monitor";
+  jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, &status);
+  if (!client) return;  // the streams still work; only the quick notice and patching are lost
+  jack_on_shutdown(
+      client,
+      [](void* self) {
+        auto* card = static_cast<PortAudioSoundCard*>(self);
+        card->jackDown_.store(true);
+        card->wake_.release();
+      },
+      this);
+  if (jack_activate(client) != 0) {
+    jack_client_close(client);
+    return;
+  }
+  jack_ = client;
+}
+
+std::vector<std::string> PortAudioSoundCard::JackPortNames() const {
+  std::vector<std::string> names;
+  if (!jack_ || jackClient_.empty() || jackDown_.load()) return names;
+  auto* client = static_cast<jack_client_t*>(jack_);
+  const std::string prefix = jackClient_ + ":";
+  if (const char** ports = jack_get_ports(client, nullptr, nullptr, 0)) {
+    for (int i = 0; ports[i]; ++i) {
+      if (std::strncmp(ports[i], prefix.c_str(), prefix.size()) == 0) names.emplace_back(ports[i]);
+    }
+    jack_free(ports);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+PortAudioSoundCard::Patch PortAudioSoundCard::JackConnections() const {
+  Patch patch;
+  if (!jack_ || jackDown_.load()) return patch;
+  auto* client = static_cast<jack_client_t*>(jack_);
+  for (const std::string& name : JackPortNames()) {
+    jack_port_t* port = jack_port_by_name(client, name.c_str());
+    if (!port) continue;
+    const bool input = (jack_port_flags(port) & JackPortIsInput) != 0;
+    if (const char** others = jack_port_get_all_connections(client, port)) {
+      for (int i = 0; others[i]; ++i) {
+        patch.emplace_back(input ? others[i] : name, input ? name : others[i]);
+      }
+      jack_free(others);
+    }
+  }
+  return patch;
+}
+
+void PortAudioSoundCard::Reconnect(const Patch& keep) const {
+  if (!jack_ || jackDown_.load()) return;
+  auto* client = static_cast<jack_client_t*>(jack_);
+  for (const auto& [from, to] : JackConnections()) {
+    if (std::find(keep.begin(), keep.end(), std::pair(from, to)) == keep.end())
+      jack_disconnect(client, from.c_str(), to.c_str());
+  }
+  for (const auto& [from, to] : keep) jack_connect(client, from.c_str(), to.c_str());
+}
+#else
+void PortAudioSoundCard::OpenJackMonitor() {}
+std::vector<std::string> PortAudioSoundCard::JackPortNames() const { return {}; }
+PortAudioSoundCard::Patch PortAudioSoundCard::JackConnections() const { return {}; }
+void PortAudioSoundCard::Reconnect(const Patch&) const {}
+#endif
 
 std::string PortAudioSoundCard::ErrorText(AudioDirection direction, AudioResult error) const {
   const std::string device = IsInput(direction) ? "input" : "output";

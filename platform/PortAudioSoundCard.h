@@ -9,6 +9,16 @@
 // flag and hands the completion to `postToUi`, which must run it on the UI thread (with Qt:
 // QMetaObject::invokeMethod(qApp, work, Qt::QueuedConnection)). A completion that arrives
 // after the device was stopped, reset or closed, or after the card is gone, is dropped.
+//
+// A device that breaks off is reported too: while a device runs, the watcher asks the UI
+// thread a few times a second to look at its stream (and PortAudio's stream-finished
+// callback and, on JACK, the server's shutdown notice wake it at once). A stream that is no
+// longer active before its buffer is complete, or whose JACK server went away, is halted
+// and reported to the listener's OnDeviceError instead of a completion.
+//
+// On JACK the card keeps a stream open after Close and takes it up again at the next Open
+// of the same device and rate, so its ports keep their names (in_0/in_1, out_0/out_1) and
+// the connections made to them from run to run.
 
 #include <array>
 #include <atomic>
@@ -19,6 +29,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/SoundCard.h"
@@ -34,6 +45,10 @@ class PortAudioSoundCard : public SoundCard {
     std::string jackClientName = "balloon-station";
     /// Let ALSA and JACK print their start-up chatter on stderr (for debugging).
     bool backendMessages = false;
+    /// On JACK, connect the card's ports to the chosen device's ports at each start. When
+    /// off, the ports are left as the operator patched them (PortAudio's own connections
+    /// are undone, and the operator's survive a stop).
+    bool jackConnect = true;
   };
 
   /// Starts PortAudio and takes the list of devices present now. UI thread.
@@ -58,6 +73,9 @@ class PortAudioSoundCard : public SoundCard {
 
   /// Whether PortAudio started; when not, every device step fails with its reason.
   bool Ready() const { return ready_; }
+  /// The full names of the card's JACK ports that exist now ("client:in_0", …), sorted;
+  /// empty without JACK. UI thread.
+  std::vector<std::string> JackPortNames() const;
 
   // What the audio callback shares with the card; public only for the callback's sake.
   struct Transfer {
@@ -66,6 +84,7 @@ class PortAudioSoundCard : public SoundCard {
     std::size_t position = 0;           // audio thread only while running
     std::uint64_t run = 0;              // which start this transfer belongs to
     std::atomic<std::uint64_t> done{0}; // the run whose buffer is complete
+    std::atomic<std::uint64_t> armed{0};// the run the watcher looks after (0: none)
     std::counting_semaphore<>* wake = nullptr;
   };
 
@@ -80,6 +99,11 @@ class PortAudioSoundCard : public SoundCard {
     std::uint64_t run = 0;     // UI side: the current start
     Transfer transfer;
     std::string hostError;     // the host's words for the last unanticipated error
+    bool jack = false;         // the stream is on JACK
+    int device = -1;           // PortAudio's index of the open device
+    void* parked = nullptr;    // a closed JACK stream kept for the next Open
+    int parkedDevice = -1;
+    int parkedRate = 0;
   };
 
   Direction& Of(AudioDirection d) { return directions_[d == AudioDirection::kInput ? 0 : 1]; }
@@ -90,6 +114,11 @@ class PortAudioSoundCard : public SoundCard {
   AudioResult Halt(Direction& direction, bool abort);
   void Watch();
   void Deliver(AudioDirection direction, std::uint64_t run);
+  void Check(AudioDirection direction, std::uint64_t run);
+  void OpenJackMonitor();
+  using Patch = std::vector<std::pair<std::string, std::string>>;
+  Patch JackConnections() const;
+  void Reconnect(const Patch& keep) const;
 
   UiPoster postToUi_;
   Options options_;
@@ -99,6 +128,9 @@ class PortAudioSoundCard : public SoundCard {
   std::array<Direction, 2> directions_;
   SoundCardListener* listener_ = nullptr;
 
+  void* jack_ = nullptr;             // the card's own JACK client, for notices and patching
+  std::string jackClient_;          // PortAudio's JACK client name
+  std::atomic<bool> jackDown_{false};
   std::counting_semaphore<> wake_{0};
   std::atomic<bool> quit_{false};
   std::shared_ptr<PortAudioSoundCard*> alive_;

@@ -131,6 +131,8 @@ void StationWindow::ApplyRestoredSettings() {
   for (QAction* a : rangeGroup_->actions()) a->setChecked(a->data().toInt() == d.colourRangeDb);
   legendAction_->setChecked(d.legendInDb);
   axisAction_->setChecked(station_.mls.splAxisFollows);
+  fastAction_->setChecked(view_.fastSequence);
+  station_.sequenceOptions.fast = view_.fastSequence;
 }
 
 bool StationWindow::SaveSettings() {
@@ -224,6 +226,16 @@ void StationWindow::BuildMenus() {
   Add(measure, "&RUN Test", this, command(cmd::kRunTest));
   Add(measure, "&ABORT Test", this, command(cmd::kAbortTest));
   Add(measure, "&Test Balloon", this, command(cmd::kTestBalloon));
+  measure->addSeparator();
+  // The sequence dwells for the recording's length plus a settle time instead of its fixed
+  // waits; it reads the setting at each stop.
+  fastAction_ = measure->addAction("&Fast sequence");
+  fastAction_->setCheckable(true);
+  fastAction_->setChecked(station_.sequenceOptions.fast);
+  connect(fastAction_, &QAction::toggled, this, [this](bool on) {
+    station_.sequenceOptions.fast = on;
+    view_.fastSequence = on;
+  });
 
   QMenu* view = menus_->addMenu("&View");
   const std::pair<const char*, int> modes[] = {{"Measurement Mode", cmd::kMeasurementMode},

@@ -70,6 +70,7 @@ class StationWindow : public QWidget {
   QActionGroup* rangeGroup_ = nullptr;
   QAction* legendAction_ = nullptr;
   QAction* axisAction_ = nullptr;
+  QAction* fastAction_ = nullptr;
 };
 
 }  // namespace balloon

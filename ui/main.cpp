@@ -35,13 +35,15 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: balloon-station [--simulate [--time-scale X] | --hardware [--audio-debug]\n"
-    "                       [--tt1 DEVICE] [--tt2 DEVICE]]\n"
+    "                       [--no-jack-connect] [--tt1 DEVICE] [--tt2 DEVICE]]\n"
     "                       [--open FILE] [--mode raw|coarse|fine] [--screenshot PNG]\n"
     "\n"
     "  --simulate       virtual turntables and sound card with a modelled loudspeaker (default)\n"
     "  --time-scale X   simulated seconds per real second (default 50; 1 is real time)\n"
     "  --hardware       the real serial ports and sound card\n"
     "  --audio-debug    let the audio back ends print their start-up messages\n"
+    "  --no-jack-connect leave the station's JACK ports as you patch them (no automatic\n"
+    "                   connection to the chosen device)\n"
     "  --tt1 DEVICE     TT1's serial device by path, e.g. /dev/serial/by-id/usb-...-port0\n"
     "                   (or a port name such as COM5); remembered for later starts\n"
     "  --tt2 DEVICE     TT2's serial device, likewise\n"
@@ -103,6 +105,7 @@ class PrintedMessages : public balloon::OperatorMessages {
 int main(int argc, char** argv) {
   bool simulate = true;
   bool audioDebug = false;
+  bool jackConnect = true;
   double timeScale = 50.0;
   std::string openPath;
   std::string screenshotPath;
@@ -124,6 +127,8 @@ int main(int argc, char** argv) {
       simulate = false;
     } else if (arg == "--audio-debug") {
       audioDebug = true;
+    } else if (arg == "--no-jack-connect") {
+      jackConnect = false;
     } else if ((arg == "--open" || arg == "--screenshot") && i + 1 < argc && *argv[i + 1]) {
       (arg == "--open" ? openPath : screenshotPath) = argv[++i];
     } else if ((arg == "--tt1" || arg == "--tt2") && i + 1 < argc) {
@@ -208,6 +213,7 @@ int main(int argc, char** argv) {
   } else {
     balloon::PortAudioSoundCard::Options options;
     options.backendMessages = audioDebug;
+    options.jackConnect = jackConnect;
     realCard = std::make_unique<balloon::PortAudioSoundCard>(
         [](std::function<void()> work) {
           QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);

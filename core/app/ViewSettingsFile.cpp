@@ -50,6 +50,7 @@ std::vector<BoolKey> BoolKeys() {
       {"main_window_known", [](ViewSettingsTargets& t) -> bool& { return t.view.mainWindow.known; }},
       {"measurement_dialog_known", [](ViewSettingsTargets& t) -> bool& { return t.view.measurementDialog.known; }},
       {"calibration_dialog_known", [](ViewSettingsTargets& t) -> bool& { return t.view.calibrationDialog.known; }},
+      {"fast_sequence", [](ViewSettingsTargets& t) -> bool& { return t.view.fastSequence; }},
   };
 }
 

@@ -32,6 +32,7 @@ struct ViewSettings {
   std::string balloonFolder;  // "Load Data" / "Save Data"
   std::string exportFolder;   // FRD, CSV, SOFA exports and pictures
   std::string printFolder;    // the PDF of a print without a printer
+  bool fastSequence = false;  // the Measure menu's "Fast sequence"
 };
 
 /// Everything the file holds, by reference into the settings that use it.

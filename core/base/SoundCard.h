@@ -61,6 +61,13 @@ class SoundCardListener {
   virtual void OnPlaybackDone() = 0;
   /// The record buffer is complete; its first `bytesRecorded` bytes hold the recording. UI thread.
   virtual void OnRecordingDone(std::size_t bytesRecorded) = 0;
+  /// A started device stopped or failed before its buffer was complete (its stream broke,
+  /// its sound server went away); `reason` says what happened in the card's words. No
+  /// completion follows for that start. UI thread.
+  virtual void OnDeviceError(AudioDirection direction, const std::string& reason) {
+    (void)direction;
+    (void)reason;
+  }
 };
 
 class SoundCard {

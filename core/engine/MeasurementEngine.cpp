@@ -154,6 +154,17 @@ bool MeasurementEngine::OnTimer(int timerId) {
   return true;
 }
 
+void MeasurementEngine::OnDeviceError(AudioDirection direction, const std::string& reason) {
+  (void)direction;
+  if (!running_) return;  // a run given up or finished meanwhile: nothing to tell
+  parts_.timers.Stop(kEngineWatchdogTimer);
+  if (audio_) audio_->ReleaseAll();
+  running_ = false;
+  parts_.messages.Show(std::string(kDeviceLostMessage) + "\n" + reason + "\n\n" + kDeviceLostAdvice,
+                       kMlsCaption, MessageIcon::kWarning);
+  EndRun(RunEnd::kStalled);
+}
+
 void MeasurementEngine::OnPlaybackDone() {
   if (audio_) audio_->OnPlaybackDone();
 }

@@ -8,7 +8,8 @@
 // balloon-cli use it directly. It lives as long as the station, not as long as a dialog.
 //
 // A run the sound card never finishes is noticed: a watchdog (the recording's length plus
-// a margin) tells the operator, releases the devices and ends the run. UI thread only.
+// a margin) tells the operator, releases the devices and ends the run; a card that reports
+// a broken device does the same at once. UI thread only.
 
 #include <cstdint>
 #include <memory>
@@ -33,6 +34,12 @@ constexpr int kEngineWatchdogTimer = 7100;
 constexpr int kEngineWatchdogMarginMs = 5000;
 constexpr const char* kStalledRecordingMessage =
     "The sound card did not finish the recording in time.\n\n"
+    "The audio devices were released; check the sound card (is it still connected, is its "
+    "sound server running?) and measure again.";
+/// The first line of the message when the card reports that a device broke off a run; the
+/// card's own reason follows, then kDeviceLostAdvice.
+constexpr const char* kDeviceLostMessage = "The sound card stopped during the measurement:";
+constexpr const char* kDeviceLostAdvice =
     "The audio devices were released; check the sound card (is it still connected, is its "
     "sound server running?) and measure again.";
 constexpr const char* kEngineRateRefusedMessage = "Allowed Sampling Rates Are 48kHz and 96kHz";
@@ -97,6 +104,7 @@ class MeasurementEngine : public MeasurementRunner, public SoundCardListener {
   /// The sound card's completions (the engine is the card's listener). UI thread.
   void OnPlaybackDone() override;
   void OnRecordingDone(std::size_t bytesRecorded) override;
+  void OnDeviceError(AudioDirection direction, const std::string& reason) override;
 
  private:
   void CompleteRun();

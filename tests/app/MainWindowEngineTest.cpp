@@ -97,6 +97,25 @@ TEST_F(MainWindowEngineTest, ACardThatNeverFinishesIsReportedReleasedAndTheStopC
   EXPECT_EQ(station.sequence.running, 1);
 }
 
+TEST_F(MainWindowEngineTest, ADeviceThatBreaksOffIsReportedAtOnceReleasedAndTheStopCanBeRetried) {
+  messages.answers = {MessageAnswer::kOk, MessageAnswer::kRetry};
+  logic.OnCommand(1024);
+  clock.Advance(1'000);
+  ASSERT_NE(card.listener, nullptr);
+  card.listener->OnDeviceError(AudioDirection::kInput, "The JACK server has stopped.");
+  ASSERT_GE(messages.shown.size(), 2u);
+  EXPECT_EQ(messages.shown[0].text, std::string(kDeviceLostMessage) +
+                                        "\nThe JACK server has stopped.\n\n" + kDeviceLostAdvice);
+  EXPECT_EQ(Count("Close in"), 1);
+  EXPECT_EQ(Count("Close out"), 1);
+  EXPECT_EQ(messages.shown[1].buttons, MessageButtons::kRetrySkipStop);
+
+  // Retry: the same stop is measured again, and this time the card answers.
+  DeliverRecording();
+  EXPECT_TRUE(Stored(0, 0));
+  EXPECT_EQ(station.sequence.running, 1);
+}
+
 TEST_F(MainWindowEngineTest, ASilentMicrophoneIsNamedAndNothingIsStored) {
   messages.answers = {MessageAnswer::kOk, MessageAnswer::kStop};
   logic.OnCommand(1024);

@@ -1,7 +1,9 @@
 // The real sound-card path with no hardware: a private JACK server on its dummy driver,
 // the PortAudio adapter on JACK's "system" device, and the program's own output ports
 // patched straight into its input ports. A real MLS measurement must come back unchanged
-// at a constant delay, and recover to a single Ref peak where that delay puts it.
+// at a constant delay, and recover to a single Ref peak where that delay puts it. The card
+// keeps its port names from run to run, leaves the operator's patching alone when told not
+// to connect, and reports a server that goes away in the middle of a recording.
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -12,6 +14,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -73,14 +76,35 @@ class JackServer {
   }
   ~JackServer() {
     if (client_) jack_client_close(client_);
+    Stop(SIGTERM);
+  }
+
+  /// Ends the server with `signal` and waits for it.
+  void Stop(int signal) {
     if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
+    ::kill(pid_, signal);
     for (int i = 0; i < 50; ++i) {
-      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return;
+      }
       std::this_thread::sleep_for(100ms);
     }
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+  /// The ports connected to `port`, sorted.
+  std::vector<std::string> Connections(const std::string& port) {
+    std::vector<std::string> names;
+    if (const char** others = jack_port_get_all_connections(
+            client_, jack_port_by_name(client_, port.c_str()))) {
+      for (int i = 0; others[i]; ++i) names.emplace_back(others[i]);
+      jack_free(others);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   /// Waits until the server takes clients; the test's own patching client stays connected.
@@ -296,6 +320,143 @@ TEST(JackLoopbackTest, MeasurementComesBackUnchangedAndRecoversToOneRefPeak) {
   }
   EXPECT_EQ(peakAt, 60);
   EXPECT_LT(nextLargest, 0.01f * peak);
+}
+
+// A private server and the card on its "system" device, for the short runs below.
+class JackCardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!OnPath("jackd")) GTEST_SKIP() << "jackd is not installed (Debian package jackd2)";
+    server = std::make_unique<JackServer>(name);
+    ASSERT_TRUE(server->WaitReady()) << "jackd did not start:\n" << server->Log();
+    ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+  }
+
+  void TearDown() override {
+    card.reset();
+    server.reset();
+    // Clients still connected when their server stopped leave their semaphores behind.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+      if (entry.path().filename().string().find("_" + name + "_") != std::string::npos)
+        std::filesystem::remove(entry.path(), error);
+    }
+  }
+
+  void MakeCard(PortAudioSoundCard::Options options = {}) {
+    card = std::make_unique<PortAudioSoundCard>(
+        [this](std::function<void()> work) { ui.Post(std::move(work)); }, options);
+    ASSERT_TRUE(card->Ready());
+    card->SetListener(&listener);
+    in = FindJackDevice(*card, AudioDirection::kInput);
+    out = FindJackDevice(*card, AudioDirection::kOutput);
+    ASSERT_GE(in, 0);
+    ASSERT_GE(out, 0);
+  }
+
+  // Opens both devices on buffers of `frames` and starts them; `afterStart` runs once both run.
+  void StartRun(std::size_t frames) {
+    record.assign(frames * kAudioFrameBytes, 0);
+    play.assign(frames * kAudioFrameBytes, 0x40);
+    listener = {};
+    ASSERT_EQ(card->Open(AudioDirection::kInput, in, {}), kAudioOk);
+    ASSERT_EQ(card->Open(AudioDirection::kOutput, out, {}), kAudioOk);
+    ASSERT_EQ(card->Prepare(AudioDirection::kInput, record), kAudioOk);
+    ASSERT_EQ(card->Prepare(AudioDirection::kOutput, play), kAudioOk);
+    ASSERT_EQ(card->AddBuffer(AudioDirection::kInput), kAudioOk);
+    ASSERT_EQ(card->Start(AudioDirection::kInput), kAudioOk);
+    ASSERT_EQ(card->Start(AudioDirection::kOutput), kAudioOk);
+  }
+
+  void FinishRun() {
+    EXPECT_TRUE(ui.RunUntil([&] { return listener.recorded && listener.played; }, 10s));
+    EXPECT_TRUE(listener.errors.empty()) << testing::PrintToString(listener.errors);
+    ReleaseAll();
+  }
+
+  void ReleaseAll() {
+    card->Stop(AudioDirection::kInput);
+    for (AudioDirection d : {AudioDirection::kInput, AudioDirection::kOutput}) {
+      card->Reset(d);
+      card->Unprepare(d);
+      card->Close(d);
+    }
+  }
+
+  struct Listener : SoundCardListener {
+    void OnPlaybackDone() override { played = true; }
+    void OnRecordingDone(std::size_t) override { recorded = true; }
+    void OnDeviceError(AudioDirection, const std::string& reason) override {
+      errors.push_back(reason);
+    }
+    bool played = false, recorded = false;
+    std::vector<std::string> errors;
+  };
+
+  // A server of its own for each test: a killed one may leave its name behind.
+  static inline int serial = 0;
+  const std::string name =
+      "balloon-test-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+  std::unique_ptr<JackServer> server;
+  UiQueue ui;
+  Listener listener;
+  std::unique_ptr<PortAudioSoundCard> card;
+  int in = -1, out = -1;
+  std::vector<std::uint8_t> record, play;
+};
+
+TEST_F(JackCardTest, PortsKeepTheirNamesFromRunToRun) {
+  MakeCard();
+  std::vector<std::vector<std::string>> names;
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    StartRun(4'800);
+    names.push_back(card->JackPortNames());
+    FinishRun();
+  }
+  ASSERT_EQ(names[0].size(), 4u) << testing::PrintToString(names[0]);
+  const std::string client = names[0][0].substr(0, names[0][0].find(':'));
+  EXPECT_EQ(names[0], (std::vector<std::string>{client + ":in_0", client + ":in_1",
+                                                client + ":out_0", client + ":out_1"}));
+  EXPECT_EQ(names[1], names[0]);
+  EXPECT_EQ(names[2], names[0]);
+}
+
+TEST_F(JackCardTest, WithoutAutomaticConnectionThePortsStayAsTheOperatorPatchedThem) {
+  PortAudioSoundCard::Options options;
+  options.jackConnect = false;
+  MakeCard(options);
+  StartRun(4'800);
+  const std::vector<std::string> ports = card->JackPortNames();
+  ASSERT_EQ(ports.size(), 4u);
+  for (const std::string& port : ports) {
+    EXPECT_TRUE(server->Connections(port).empty()) << port;  // nothing connected for us
+  }
+  EXPECT_EQ(server->PatchOwnLoop(), 2);  // the operator patches out_N to in_N
+  FinishRun();
+
+  // The next run finds the same ports with the operator's patching, and nothing more.
+  StartRun(4'800);
+  EXPECT_EQ(server->Connections(ports[0]), std::vector<std::string>{ports[2]});
+  EXPECT_EQ(server->Connections(ports[1]), std::vector<std::string>{ports[3]});
+  FinishRun();
+}
+
+TEST_F(JackCardTest, AServerThatGoesAwayDuringARecordingIsReportedAndTheDevicesLetGo) {
+  MakeCard();
+  StartRun(48'000 * 20);  // far longer than the test waits
+  std::this_thread::sleep_for(300ms);
+  // Stopped, not killed: a killed server keeps its slot in JACK's registry of servers, and
+  // a few of those leave no room for the next test's server.
+  server->Stop(SIGTERM);
+  ASSERT_TRUE(ui.RunUntil([&] { return !listener.errors.empty(); }, 10s))
+      << "no report of the vanished server";
+  EXPECT_FALSE(listener.recorded);
+  EXPECT_EQ(listener.errors[0], "The JACK server has stopped.");
+  // Whatever else the card still posts reports nothing twice, and the devices close.
+  ui.RunUntil([] { return false; }, 1s);
+  EXPECT_LE(listener.errors.size(), 2u);  // at most one per direction
+  ReleaseAll();
 }
 
 }  // namespace

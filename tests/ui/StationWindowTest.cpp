@@ -189,6 +189,8 @@ TEST_F(StationWindowTest, SettingsSurviveARestart) {
   QTest::keyClick(&window, Qt::Key_Up);
   Action("0 to -30 dB below the maximum")->trigger();
   Action("&Legend in dB")->trigger();  // off
+  Action("&Fast sequence")->trigger();  // on
+  EXPECT_TRUE(station.sequenceOptions.fast);
   frame.Settings().exportFolder = "/somewhere/else";
   messages.answers = {MessageAnswer::kYes};
   ASSERT_TRUE(frame.close());
@@ -208,6 +210,11 @@ TEST_F(StationWindowTest, SettingsSurviveARestart) {
   EXPECT_EQ(d.viewAngles.vertical, 360);
   EXPECT_EQ(d.colourRangeDb, 30);
   EXPECT_FALSE(d.legendInDb);
+  EXPECT_TRUE(second.sequenceOptions.fast);
+  bool fastChecked = false;
+  for (QAction* a : again.Menus().findChildren<QAction*>())
+    if (a->text() == "&Fast sequence") fastChecked = a->isChecked();
+  EXPECT_TRUE(fastChecked);
   auto bar = [&](int id) { return again.Main().findChild<QScrollBar*>(QString::number(id)); };
   EXPECT_EQ(bar(1048)->value(), 470);
   EXPECT_EQ(bar(1049)->value(), 61);
