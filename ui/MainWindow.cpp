@@ -149,6 +149,9 @@ void MainWindow::paintEvent(QPaintEvent*) {
   canvas_.Flush();
   QPainter painter(this);
   painter.drawImage(0, 0, image_);
+  // Whatever changed the picture (a loaded balloon, a new point, the Bin bar) may have
+  // changed the levels the read-out line names.
+  ShowReadingsAt(pointer_.x(), pointer_.y());
 }
 
 void MainWindow::ShowReadingsAt(int x, int y) {

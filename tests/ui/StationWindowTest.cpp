@@ -149,6 +149,13 @@ TEST_F(StationWindowTest, MenuExportsWriteWhatTheCommandLineWrites) {
   files.answers.push_back(balloonPath);
   Action("&Load Data...")->trigger();
   ASSERT_TRUE(messages.shown.empty()) << messages.Texts().front();
+  // The read-out line names the loaded balloon's level, not the empty one's before it.
+  QApplication::processEvents();
+  const auto top = station.stores.matrix.Value(0, 0, station.display.bin);
+  const QString level =
+      QString(", %1 dB SPL at V 90").arg(ShownLevel(top.real(), top.imag()) + 90.0, 0, 'f', 1);
+  EXPECT_TRUE(frame.Readouts().text().contains(level))
+      << frame.Readouts().text().toStdString() << " / " << level.toStdString();
 
   const fs::path cliFolder = dir.path() / "cli";
   ASSERT_EQ(cli::RunCli({"export", balloonPath, "--out", cliFolder.string(), "--format", "frd,csv"}), 0);
