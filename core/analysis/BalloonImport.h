@@ -21,7 +21,7 @@ struct ImportedCurve {
   int horizontalDeg = 0;  // the turntable's angle, 0 .. 359
   std::vector<double> hz;        // rising
   std::vector<double> levelDb;   // dB SPL; not finite where the source has no value
-  std::vector<double> phaseDeg;  // the station's degrees (57.288 per radian); empty: none
+  std::vector<double> phaseDeg;  // true degrees, as the exports write them; empty: none
   std::string source;            // where the curve came from, for messages
 };
 

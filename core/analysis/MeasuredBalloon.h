@@ -1,8 +1,8 @@
 #pragma once
 // A balloon as the analyses and exports read it: the matrix, the grid it was measured on
 // and the frequency axis its values belong to. Levels come back as SPL (the matrix holds
-// the pressure relative to 90 dB), phases in the station's degrees (57.288 per radian, the
-// factor the values were stored with).
+// the pressure relative to 90 dB), phases in true degrees (the complex value's angle, so
+// exact whatever factor the curve was stored with).
 
 #include <array>
 #include <complex>

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/MainWindowLayout.h"
+#include "base/FormatText.h"
 #include "display/ColourScale.h"
 #include "display/ColumnView.h"
 #include "display/LevelLegend.h"
@@ -23,13 +24,6 @@
 namespace balloon {
 
 namespace {
-
-template <typename... Args>
-std::string Format(const char* format, Args... args) {
-  char buffer[256];
-  std::snprintf(buffer, sizeof buffer, format, args...);
-  return buffer;
-}
 
 constexpr int kModeRadios[5] = {cmd::kMeasurementMode, cmd::kRawMode, cmd::kCoarseMode,
                                 cmd::kFineMode, cmd::kTestModeRadio};

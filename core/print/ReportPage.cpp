@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "base/FormatText.h"
 #include "display/ColourScale.h"
 #include "display/LevelLegend.h"
 #include "display/ViewGeometry.h"
@@ -13,13 +14,6 @@
 namespace balloon {
 
 namespace {
-
-template <typename... Args>
-std::string Format(const char* format, Args... args) {
-  char buffer[512];
-  std::snprintf(buffer, sizeof buffer, format, args...);
-  return buffer;
-}
 
 const char* ModeName(int mode) {
   switch (mode) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/FormatText.h"
 #include "display/PointView.h"
 #include "model/DrawingResources.h"
 
@@ -12,13 +13,6 @@ namespace balloon {
 namespace {
 
 constexpr const char* kCaption = "Zarn Motor Controller";
-
-template <typename... Args>
-std::string Format(const char* format, Args... args) {
-  char buffer[128];
-  std::snprintf(buffer, sizeof buffer, format, args...);
-  return buffer;
-}
 
 // Turntable status boxes and where their angle read-outs go.
 void DrawTurntableBox(Canvas& c, TurntableId id, Rgb fill, const std::string& text) {
