@@ -14,11 +14,17 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/Arguments.h"
+#include "cli/BalloonInput.h"
 #include "cli/SimulatedBalloonRun.h"
 #include "base/AtomicFile.h"
+#include "engine/Stimulus.h"
 #include "files/BalloonFile.h"
+#include "files/BalloonFileCommands.h"
+#include "sim/DriveNonlinearity.h"
 #include "sequence/MeasurementSequence.h"
 
 namespace balloon::cli {
@@ -43,6 +49,14 @@ constexpr const char* kHelp =
     "  --fast            fast sequence: dwell for the recording's length plus the settle\n"
     "                    time at each stop instead of the fixed 8 or 10 s\n"
     "  --settle MS       the settle time of --fast in milliseconds (default 1000)\n"
+    "  --stimulus mls|sweep  the test signal (default mls); with sweep the THD, H2 and H3\n"
+    "                    of every point go to FILE.distortion beside the balloon file\n"
+    "  --sweep-start HZ  the sweep's start frequency (default 20)\n"
+    "  --sweep-stop HZ   its stop frequency, at most half the rate (default 20000)\n"
+    "  --sweep-length SEC  its length in seconds (default 240000 samples: 5 s)\n"
+    "  --distortion H2,H3  the loudspeaker bends its drive so that, at the measurement's\n"
+    "                    volume, its cone's 2nd and 3rd harmonics are H2 and H3 percent\n"
+    "                    of the fundamental (default 0,0: linear)\n"
     "  --help            this text\n"
     "\n"
     "Progress goes to stderr when it is a terminal; a line with the time taken goes to\n"
@@ -164,8 +178,10 @@ class ProgressLine {
 int RunSimulateCommand(const Args& args) {
   SimulatedBalloonOptions options;
   std::string out;
+  std::pair<double, double> distortion{0.0, 0.0};
   CommandLine command(args, "simulate", kHelp, "argument", {"--fast"},
-                   {"--out", "--step", "--order", "--noise", "--time-scale", "--settle"});
+                   {"--out", "--step", "--order", "--noise", "--time-scale", "--settle", "--stimulus",
+                    "--sweep-start", "--sweep-stop", "--sweep-length", "--distortion"});
   while (command.Next()) {
     const std::string& arg = command.Option();
     const std::string& value = command.Value();
@@ -191,6 +207,25 @@ int RunSimulateCommand(const Args& args) {
       if (!ms || *ms < 0 || *ms > 60'000)
         return Usage("--settle takes milliseconds from 0 to 60000, not '" + value + "'");
       options.settleMs = *ms;
+    } else if (arg == "--stimulus") {
+      if (value != "mls" && value != "sweep") return Usage("--stimulus takes mls or sweep, not '" + value + "'");
+      options.sweep = value == "sweep";
+    } else if (arg == "--sweep-start" || arg == "--sweep-stop") {
+      const std::optional<double> hz = ParseDecimal(value);
+      if (!hz || !(*hz > 0) || *hz > 1e6) return Usage(arg + " takes a frequency in Hz, not '" + value + "'");
+      (arg == "--sweep-start" ? options.sweepStart : options.sweepStop) = value;
+    } else if (arg == "--sweep-length") {
+      const std::optional<double> seconds = ParseDecimal(value);
+      if (!seconds || !(*seconds > 0) || *seconds > 100)
+        return Usage("--sweep-length takes seconds above 0, not '" + value + "'");
+      options.sweepLength = std::to_string(SweepSamples(*seconds, 48'000));
+    } else if (arg == "--distortion") {
+      const std::vector<std::string> parts = SplitList(value);
+      const auto h2 = parts.size() == 2 ? ParseDecimal(parts[0]) : std::nullopt;
+      const auto h3 = parts.size() == 2 ? ParseDecimal(parts[1]) : std::nullopt;
+      if (!h2 || !h3 || *h2 < 0 || *h2 > 30 || *h3 < 0 || *h3 > 30)
+        return Usage("--distortion takes two percentages of 0..30, H2,H3, not '" + value + "'");
+      distortion = {*h2, *h3};
     } else if (arg == "--time-scale") {
       const std::optional<double> scale = ParseDecimal(value);
       if (!scale || !(*scale > 0) || *scale > 1e6)
@@ -201,6 +236,16 @@ int RunSimulateCommand(const Args& args) {
   if (command.Ended()) return *command.Ended();
   if (!command.File().empty()) return Usage("unexpected argument '" + command.File() + "'");
   if (out.empty()) return Usage("--out FILE.bal is required");
+  if (options.sweep) {
+    MlsSettings sweepSettings;
+    sweepSettings.sweepStartText = options.sweepStart;
+    sweepSettings.sweepStopText = options.sweepStop;
+    sweepSettings.sweepLengthText = options.sweepLength;
+    if (const std::string problem = StationSweepProblem(sweepSettings); !problem.empty()) return Usage(problem);
+  }
+  if (distortion.first > 0 || distortion.second > 0)
+    options.nonlinearity = DriveNonlinearity::ForHarmonics(distortion.first, distortion.second,
+                                                           DriveAmplitude(MlsSettings{}.volume));
   // Found out now rather than after the whole measurement.
   if (const std::string problem = CheckTarget(out); !problem.empty())
     return Failed("cannot write " + out + ": " + problem + "; nothing was measured");
@@ -246,6 +291,8 @@ int RunSimulateCommand(const Args& args) {
                   (kept.empty() ? "; the measured balloon could not be kept either"
                                 : "; the measured balloon is kept in " + kept));
   }
+  const WriteResult sidecar = SaveDistortionSidecar(out, station.distortionWriter.Balloon());
+  if (!sidecar.ok) return Failed("the balloon was written to " + out + ", but not its distortion: " + sidecar.error);
   const int points = run->MeasuredPoints();
   const double stationSeconds = run->StationSeconds();
   std::printf(

@@ -21,6 +21,7 @@ SimulatedStationSettings SettingsFor(const SimulatedBalloonOptions& options) {
   SimulatedStationSettings settings;
   settings.acoustics.noiseRms = std::pow(10.0, options.noiseDbfs / 20.0);
   settings.timeScale = options.timeScale > 0 ? options.timeScale : 1.0;
+  settings.nonlinearity = options.nonlinearity;
   return settings;
 }
 
@@ -129,7 +130,12 @@ void SimulatedBalloonRun::SetUp() {
   mls.mlsLengthIndex = options_.order - 13;
   mls.savedIrOn = false;
   const int width = std::min(kDefaultWindowWidth, (1 << options_.order) - 1);
-  mls.windowWidthText = std::to_string(width);
+  mls.windowWidthText = std::to_string(options_.sweep ? kDefaultWindowWidth : width);
+  // A sweep's responses are laid out like those of the longest sequence.
+  mls.stimulus = options_.sweep ? kSweepStimulus : kMlsStimulus;
+  mls.sweepStartText = options_.sweepStart;
+  mls.sweepStopText = options_.sweepStop;
+  mls.sweepLengthText = options_.sweepLength;
   station_->display.angleStep = options_.stepDegrees == 5 ? kStep5 : kStep10;
 }
 

@@ -28,6 +28,10 @@ struct SimulatedBalloonOptions {
   double timeScale = 0.0;      // virtual seconds per wall second; 0: as fast as possible
   bool fast = false;           // "fast sequence": dwell = the recording + settleMs
   int settleMs = 1000;
+  bool sweep = false;          // measure with the exponential sweep instead of the MLS
+  std::string sweepStart = "20", sweepStop = "20000";  // Hz
+  std::string sweepLength = "240000";                  // samples
+  DriveNonlinearity nonlinearity;  // the simulated loudspeaker's bend (off: linear)
 };
 
 /// Every message box the run would have shown, answered with OK (or Yes).

@@ -39,4 +39,8 @@ struct DriveNonlinearity {
   void ApplyToSpeakerChannel(std::span<std::int32_t> frames) const;
 };
 
+/// The peak drive, as a fraction of full scale, of a play signal at `volumePercent` (the
+/// MLS and the sweep alike: 21,346,816 per percent of 2^31).
+inline double DriveAmplitude(int volumePercent) { return volumePercent * 21'346'816.0 / 2147483648.0; }
+
 }  // namespace balloon

@@ -11,6 +11,7 @@ SimulatedStation::SimulatedStation(SimulatedStationSettings settings)
       card_(loop_, acoustics_, [this] { return HorizontalDegrees(); },
             [this] { return VerticalDegrees(); }) {
   loop_.SetTimeScale(settings.timeScale);
+  card_.SetDriveNonlinearity(settings.nonlinearity);
 }
 
 double SimulatedStation::HorizontalDegrees() const {

@@ -10,6 +10,7 @@
 
 #include "base/SerialPort.h"
 #include "base/SoundCard.h"
+#include "sim/DriveNonlinearity.h"
 #include "sim/LoudspeakerModel.h"
 #include "sim/SimulatedAcoustics.h"
 #include "sim/SimulationLoop.h"
@@ -26,6 +27,8 @@ struct SimulatedStationSettings {
   double verticalAtRestDegrees = 90.0;
   /// Virtual seconds per wall second when the GUI paces the clock.
   double timeScale = 1.0;
+  /// The loudspeaker's bend of its drive; off (linear) by default.
+  DriveNonlinearity nonlinearity;
 };
 
 class SimulatedStation {

@@ -81,6 +81,7 @@ AudioResult VirtualSoundCard::Start(AudioDirection direction) {
     // the turntables stand now.
     played_.resize(d.buffer.size() / 4);
     for (std::size_t i = 0; i < played_.size(); ++i) played_[i] = le::ReadI32(d.buffer, 4 * i);
+    driveNonlinearity_.ApplyToSpeakerChannel(played_);
     playedStartUs_ = loop_.NowUs();
     playedHorizontal_ = horizontal_ ? horizontal_() : 0.0;
     playedVertical_ = vertical_ ? vertical_() : 0.0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/SoundCard.h"
+#include "sim/DriveNonlinearity.h"
 #include "sim/SimulatedAcoustics.h"
 #include "sim/SimulationLoop.h"
 
@@ -44,6 +45,10 @@ class VirtualSoundCard : public SoundCard {
   AudioResult Unprepare(AudioDirection direction) override;
   AudioResult Close(AudioDirection direction) override;
   std::string ErrorText(AudioDirection direction, AudioResult error) const override;
+
+  /// The loudspeaker bends its drive (the right output) by this polynomial from the next
+  /// playback on; off (linear) unless set.
+  void SetDriveNonlinearity(const DriveNonlinearity& nonlinearity) { driveNonlinearity_ = nonlinearity; }
 
   /// How many recordings have completed so far.
   std::uint64_t RecordingsMade() const { return recordings_; }
@@ -78,6 +83,7 @@ class VirtualSoundCard : public SoundCard {
   std::int64_t playedStartUs_ = 0;
   double playedHorizontal_ = 0, playedVertical_ = 0;
   std::uint64_t recordings_ = 0;
+  DriveNonlinearity driveNonlinearity_;
 };
 
 }  // namespace balloon

@@ -57,6 +57,7 @@ constexpr Item kItems[] = {
     {mls::kAudioDevicesGroup, Kind::kGroup, "Audio Devices", 238, 210, 232, 124},
     {mls::kMatchedFilterGroup, Kind::kGroup, "Optional Matched Filter", 238, 340, 232, 100},
     {mls::kCalibrationGroup, Kind::kGroup, "Calibration File", 238, 446, 232, 60},
+    {mls::kStimulusGroup, Kind::kGroup, "Stimulus", 238, 512, 232, 142},
 
     {0, Kind::kLabel, "MLS Length", 14, 24, 90, 16},
     {0, Kind::kLabel, "Sampling Rate", 112, 24, 100, 16},
@@ -115,6 +116,19 @@ constexpr Item kItems[] = {
 
     {mls::kUseCalibrationCheck, Kind::kCheck, "Use It", 246, 470, 90, 20},
     {mls::kCreateCalibrationButton, Kind::kButton, "Create", 354, 466, 100, 28},
+
+    {0, Kind::kLabel, "Signal", 246, 532, 70, 20},
+    {mls::kStimulusList, Kind::kCombo, "", 320, 530, 142, 24},
+    {0, Kind::kLabel, "Sweep [Hz]", 246, 562, 70, 20},
+    {mls::kSweepStartEdit, Kind::kEdit, "", 320, 560, 60, 22},
+    {0, Kind::kLabel, "to", 384, 562, 16, 20},
+    {mls::kSweepStopEdit, Kind::kEdit, "", 402, 560, 60, 22},
+    {0, Kind::kLabel, "Length", 246, 592, 70, 20},
+    {mls::kSweepLengthEdit, Kind::kEdit, "", 320, 590, 80, 22},
+    {0, Kind::kLabel, "samples", 404, 592, 60, 20},
+    {0, Kind::kLabel, "Fade in/out", 246, 622, 72, 20},
+    {mls::kSweepFadeInEdit, Kind::kEdit, "", 320, 620, 60, 22},
+    {mls::kSweepFadeOutEdit, Kind::kEdit, "", 384, 620, 60, 22},
 };
 
 }  // namespace

@@ -35,7 +35,7 @@ MainWindowLogic::MainWindowLogic(Station& station, Controls& controls, Canvas& c
       controls_(controls),
       canvas_(canvas),
       balloonFiles_({station.stores, station.mls, station.display, station.outside.messages,
-                     station.outside.files},
+                     station.outside.files, &station.distortionWriter.Storage()},
                     {[this](const std::string& title) { SetTitle(title); },
                      [this](int step) {
                        controls_.SetCheck(cmd::kStep5, step == 0);
@@ -213,8 +213,10 @@ SequenceHooks MainWindowLogic::SequenceHooksFor(Station& station) {
   };
   hooks.autosavePath = AutosavePath();
   hooks.saveBalloon = [&station](const std::string& path) {
-    return WriteBalloonFile(path, station.stores.matrix,
-                            BalloonSettingsOf(station.mls, station.display));
+    const WriteResult written = WriteBalloonFile(path, station.stores.matrix,
+                                                 BalloonSettingsOf(station.mls, station.display));
+    if (!written.ok) return written;
+    return SaveDistortionSidecar(path, station.distortionWriter.Balloon());
   };
   hooks.finished = [this](bool) { OfferReturn(); };
   return hooks;
@@ -237,6 +239,7 @@ void MainWindowLogic::OfferAutosave() {
       kMainCaption, MessageIcon::kQuestion, MessageButtons::kYesNo);
   if (answer != MessageAnswer::kYes) {
     std::filesystem::remove(path, error);
+    std::filesystem::remove(DistortionSidecarPath(path), error);
     return;
   }
   const BalloonReadResult read = ReadBalloonFile(path, station_.stores.matrix);
@@ -247,6 +250,7 @@ void MainWindowLogic::OfferAutosave() {
     return;
   }
   ApplyBalloonSettings(read.settings, station_.mls, station_.display);
+  LoadDistortionSidecar(path, station_.distortionWriter.Storage());  // a bad one is dropped
   controls_.SetCheck(cmd::kStep5, station_.display.angleStep == 0);
   controls_.SetCheck(cmd::kStep10, station_.display.angleStep == 1);
   station_.pointWriter.MarkModified();  // kept, but not saved by the operator
@@ -260,6 +264,7 @@ void MainWindowLogic::ForgetAutosave(const std::string& savedPath) {
   // Saved onto the autosave file itself: that file is now the operator's.
   if (std::filesystem::equivalent(path, savedPath, error)) return;
   std::filesystem::remove(path, error);
+  std::filesystem::remove(DistortionSidecarPath(path), error);
 }
 
 void MainWindowLogic::Start() {

@@ -13,6 +13,7 @@ Station::Station(Outside outsideWorld, std::string directory)
       pointWriter(stores.matrix) {
   axis.Compute(mls.fromIndex, mls.toIndex);
   engine.AddListener(&pointWriter);
+  engine.AddListener(&distortionWriter);
 }
 
 MeasurementPlace Station::PlaceNow() const {

@@ -14,6 +14,7 @@
 #include "display/BalloonViews.h"
 #include "filters/CalibrationSettings.h"
 #include "engine/BalloonPointWriter.h"
+#include "engine/DistortionPointWriter.h"
 #include "engine/MeasurementEngine.h"
 #include "mls/MeasurementResults.h"
 #include "model/FrequencyAxis.h"
@@ -65,6 +66,8 @@ class Station {
   MeasurementResults measurement;
   MeasurementEngine engine;
   BalloonPointWriter pointWriter;
+  /// The distortion of the points measured with a sweep, saved beside the balloon file.
+  DistortionPointWriter distortionWriter;
   MlsDialogLogic* mlsDialog = nullptr;
   /// How long the automated sequence dwells at each stop ("fast sequence" off by default).
   SequenceOptions sequenceOptions;

@@ -35,6 +35,7 @@ std::vector<IntKey> IntKeys() {
       {"measurement_dialog_y", [](ViewSettingsTargets& t) -> int& { return t.view.measurementDialog.y; }, -100000, 100000},
       {"calibration_dialog_x", [](ViewSettingsTargets& t) -> int& { return t.view.calibrationDialog.x; }, -100000, 100000},
       {"calibration_dialog_y", [](ViewSettingsTargets& t) -> int& { return t.view.calibrationDialog.y; }, -100000, 100000},
+      {"stimulus", [](ViewSettingsTargets& t) -> int& { return t.mls.stimulus; }, 0, 1},
   };
 }
 
@@ -64,6 +65,11 @@ std::vector<TextKey> TextKeys() {
       {"folder_balloon", [](ViewSettingsTargets& t) -> std::string& { return t.view.balloonFolder; }},
       {"folder_export", [](ViewSettingsTargets& t) -> std::string& { return t.view.exportFolder; }},
       {"folder_print", [](ViewSettingsTargets& t) -> std::string& { return t.view.printFolder; }},
+      {"sweep_start", [](ViewSettingsTargets& t) -> std::string& { return t.mls.sweepStartText; }},
+      {"sweep_stop", [](ViewSettingsTargets& t) -> std::string& { return t.mls.sweepStopText; }},
+      {"sweep_length", [](ViewSettingsTargets& t) -> std::string& { return t.mls.sweepLengthText; }},
+      {"sweep_fade_in", [](ViewSettingsTargets& t) -> std::string& { return t.mls.sweepFadeInText; }},
+      {"sweep_fade_out", [](ViewSettingsTargets& t) -> std::string& { return t.mls.sweepFadeOutText; }},
   };
 }
 

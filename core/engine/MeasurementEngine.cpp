@@ -54,9 +54,7 @@ void MeasurementEngine::SetSoundCard(SoundCard* card) {
   }
 }
 
-void MeasurementEngine::SetStimulus(Stimulus* stimulus) {
-  stimulus_ = stimulus ? stimulus : &mls_;
-}
+void MeasurementEngine::SetStimulus(Stimulus* stimulus) { override_ = stimulus; }
 
 void MeasurementEngine::AddListener(MeasurementListener* listener) {
   if (listener && std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
@@ -92,6 +90,14 @@ MeasurementRunner::Start MeasurementEngine::Begin(const MeasurementPlace& place,
     parts_.messages.Show(kEngineRateRefusedMessage, kMlsCaption, MessageIcon::kInformation);
     return Start::kRefused;
   }
+  // A stored recording ("Saved IR") is always an MLS recording, whatever the stimulus.
+  const bool sweep = !override_ && settings.stimulus == kSweepStimulus && !settings.savedIrOn;
+  if (sweep) {
+    if (const std::string problem = sweep_.Prepare(settings); !problem.empty()) {
+      parts_.messages.Show(problem, kMlsCaption, MessageIcon::kWarning);
+      return Start::kRefused;
+    }
+  }
   MeasurementStores& stores = parts_.stores;
   std::fill_n(stores.spectrumRe.begin(), kSpectrumCleared, 0.0f);
   std::fill_n(stores.spectrumIm.begin(), kSpectrumCleared, 0.0f);
@@ -102,7 +108,10 @@ MeasurementRunner::Start MeasurementEngine::Begin(const MeasurementPlace& place,
   std::fill_n(stores.refLevelCurve.begin(), kFrequencyPoints, LevelPhase{});
   std::fill_n(stores.inLevelCurve.begin(), kFrequencyPoints, LevelPhase{});
   parts_.results.refCorrection.fill(0.0f);
-  ComputeAnalysisWindows(settings, stores);
+  ComputeAnalysisWindows(sweep ? WithSweepLayout(settings) : settings, stores);
+  stimulus_ = sweep ? &sweep_ : override_ ? override_ : &mls_;
+  sweepRun_ = sweep;
+  if (!sweep) sweep_.Forget();
 
   // What this run measures with and where: a result that arrives late is still stored
   // at its own point, computed with its own settings.
@@ -200,6 +209,9 @@ void MeasurementEngine::CompleteRun() {
     // The recording brings its own rate and length.
     snapshot_.rateIndex = parts_.settings.rateIndex;
     snapshot_.mlsLengthIndex = parts_.settings.mlsLengthIndex;
+    stimulus_ = override_ ? override_ : &mls_;
+    sweepRun_ = false;
+    sweep_.Forget();
     Tell([](MeasurementListener& l) { l.OnRecordingImported(); });
     results.levels = imported.levels;
   } else {
@@ -256,8 +268,10 @@ bool MeasurementEngine::ComputeWith(const MlsSettings& settings, const Measureme
     MeasurementEngine& engine_;
   } messages(parts_.messages, *this);
   Busy(true);
+  const bool sweep = sweepRun_ && sweep_.Recovered();
+  const MlsSettings stageSettings = sweep ? WithSweepLayout(settings) : settings;
   const bool ok = ComputeSplCurve(
-      {stores, parts_.axis, settings, messages, results.refCorrection, results.peaks});
+      {stores, parts_.axis, stageSettings, messages, results.refCorrection, results.peaks});
   if (!ok) {
     Busy(false);
     return false;
@@ -265,10 +279,13 @@ bool MeasurementEngine::ComputeWith(const MlsSettings& settings, const Measureme
   StoreCurveSlots(stores, parts_.settings);
   std::fill_n(stores.spectrumRe.begin(), kWorkCleared, 0.0f);
   std::fill_n(stores.spectrumIm.begin(), kWorkCleared, 0.0f);
+  const std::span<const LevelPhase> curve(stores.responseCurve.data(), kFrequencyPoints);
+  if (sweep) {
+    sweep_.ComputeCurves(parts_.axis.Values(), curves_);
+    StoreDistortionSlots(stores, curve, curves_);
+  }
   Busy(false);
-  const MeasuredPoint point{place, settings,
-                            std::span<const LevelPhase>(stores.responseCurve.data(),
-                                                        kFrequencyPoints)};
+  const MeasuredPoint point{place, settings, curve, sweep ? &curves_ : nullptr};
   Tell([&](MeasurementListener& l) { l.OnPointMeasured(point); });
   return true;
 }

@@ -79,8 +79,15 @@ class MeasurementEngine : public MeasurementRunner, public SoundCardListener {
   /// The sound card runs use (null: none); the engine becomes its listener.
   void SetSoundCard(SoundCard* card);
   SoundCard* Card() const { return card_; }
-  /// The stimulus runs use; nullptr: the maximum-length sequence. Must outlive its use.
+  /// A stimulus every run uses in place of the settings' choice; nullptr: the settings
+  /// choose (MlsSettings::stimulus: the maximum-length sequence or the sweep). Must
+  /// outlive its use.
   void SetStimulus(Stimulus* stimulus);
+  /// Whether the last recovered responses came from a sweep (their distortion curves are
+  /// computed with every curve of them).
+  bool LastRunWasSweep() const { return sweepRun_; }
+  /// The distortion curves of the last sweep point published.
+  const SweepCurves& LastSweepCurves() const { return curves_; }
 
   /// Starts a run at `place`. With `publish` the curve is computed, stored in the curve
   /// slots and published at completion; without, the run ends with its responses.
@@ -118,7 +125,11 @@ class MeasurementEngine : public MeasurementRunner, public SoundCardListener {
   SoundCard* card_ = nullptr;
   std::unique_ptr<AudioRun> audio_;
   MlsStimulus mls_;
-  Stimulus* stimulus_ = &mls_;
+  SweepStimulus sweep_;
+  Stimulus* override_ = nullptr;
+  Stimulus* stimulus_ = &mls_;  // the stimulus of the run in progress or the last one
+  bool sweepRun_ = false;       // that stimulus is the sweep
+  SweepCurves curves_;
   std::vector<std::uint8_t> captureCopy_;
   std::vector<MeasurementListener*> listeners_;
   MlsSettings snapshot_;     // the settings of the run in progress

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "dsp/SweepDeconvolution.h"
 #include "engine/MeasurementPlace.h"
 #include "mls/AudioRecording.h"
 #include "model/Settings.h"
@@ -18,6 +19,8 @@ struct MeasuredPoint {
   MeasurementPlace place;             // where the run was started
   const MlsSettings& settings;        // what it measured with
   std::span<const LevelPhase> curve;  // 750 records {SPL dB, phase degrees}
+  /// A sweep's harmonics at the same 750 frequencies; null for any other stimulus.
+  const SweepCurves* distortion = nullptr;
 };
 
 /// How a run ended.

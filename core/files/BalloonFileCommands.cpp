@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 
 #include "base/LittleEndian.h"
 #include "display/PointCurves.h"
@@ -30,6 +31,28 @@ std::string FloatText(float value) {
 }
 
 }  // namespace
+
+WriteResult SaveDistortionSidecar(const std::string& balloonPath,
+                                  const std::optional<DistortionBalloon>& distortion) {
+  const std::string path = DistortionSidecarPath(balloonPath);
+  if (distortion) return WriteDistortionFile(path, *distortion);
+  std::error_code error;
+  if (std::filesystem::is_regular_file(path, error) && !std::filesystem::remove(path, error))
+    return {false, "the old distortion file " + path + " could not be removed: " + error.message()};
+  return {true, {}};
+}
+
+std::string LoadDistortionSidecar(const std::string& balloonPath,
+                                  std::optional<DistortionBalloon>& distortion) {
+  distortion.reset();
+  const std::string path = DistortionSidecarPath(balloonPath);
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) return {};
+  DistortionReadResult read = ReadDistortionFile(path);
+  if (!read.balloon) return path + "\n\n" + read.error;
+  distortion = std::move(read.balloon);
+  return {};
+}
 
 BalloonFileCommands::BalloonFileCommands(BalloonFileTargets targets, BalloonFileHooks hooks)
     : t_(targets), hooks_(std::move(hooks)) {}
@@ -71,6 +94,10 @@ void BalloonFileCommands::Write(const std::string& chosen) {
     return;
   }
   path_ = path;
+  if (t_.distortion) {
+    const WriteResult side = SaveDistortionSidecar(path, *t_.distortion);
+    if (!side.ok) Warn("The balloon was saved, but not its distortion:\n" + side.error);
+  }
   if (hooks_.saved) hooks_.saved(path_);
 }
 
@@ -87,6 +114,10 @@ void BalloonFileCommands::LoadData() {
       case BalloonReadStatus::kRead: {
         path_ = *chosen;
         ApplyBalloonSettings(read.settings, t_.mls, t_.display);
+        if (t_.distortion) {
+          const std::string refused = LoadDistortionSidecar(path_, *t_.distortion);
+          if (!refused.empty()) Warn("The distortion beside the balloon was not read:\n" + refused);
+        }
         const std::vector<std::string> limited =
             TrailerFieldsOutOfRange(t_.stores.matrix.Trailer(), read.settings);
         if (!limited.empty()) {

@@ -4,12 +4,14 @@
 // afterwards (title, grid step radios, the selected point's curves, the views).
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/FileChooser.h"
 #include "base/OperatorMessages.h"
 #include "files/BalloonFile.h"
+#include "files/DistortionFile.h"
 #include "model/Settings.h"
 #include "model/Stores.h"
 
@@ -27,7 +29,22 @@ struct BalloonFileTargets {
   DisplaySettings& display;
   OperatorMessages& messages;
   FileChooser& files;
+  /// The distortion of a balloon measured with sweeps, saved and read as the sidecar
+  /// beside the balloon file; null: no sidecar is written or read.
+  std::optional<DistortionBalloon>* distortion = nullptr;
 };
+
+/// Writes the distortion sidecar of a balloon written to `balloonPath`: the file beside it
+/// when there is distortion, else an old sidecar there is removed (it would be read back
+/// with the new balloon). A failure says why.
+WriteResult SaveDistortionSidecar(const std::string& balloonPath,
+                                  const std::optional<DistortionBalloon>& distortion);
+
+/// Reads the sidecar beside a balloon file read from `balloonPath` into `distortion`
+/// (empty when there is none). Returns why a sidecar that is there was refused; empty
+/// when it was read or is not there.
+std::string LoadDistortionSidecar(const std::string& balloonPath,
+                                  std::optional<DistortionBalloon>& distortion);
 
 /// How the main window shows the result; an unset hook is skipped.
 struct BalloonFileHooks {

@@ -76,6 +76,40 @@ void ClearSplCurves(MeasurementStores& stores, MlsSettings& settings) {
     auto slot = stores.CurveSlot(i);
     std::fill_n(slot.begin(), kSlotShown + 1, 0.0f);
   }
+  for (int i = 0; i < kDistortionSlotCount; ++i) {
+    auto slot = stores.DistortionSlot(i);
+    std::fill_n(slot.begin(), kSlotShown + 1, 0.0f);
+  }
+}
+
+const std::array<CurveColour, 3> kDistortionColours = {{
+    {228, 128, 0, 1, 1},  // H2: orange
+    {128, 0, 196, 1, 1},  // H3: violet
+    {0, 0, 0, 1, 1},      // THD: black
+}};
+
+void StoreDistortionSlots(MeasurementStores& stores, std::span<const LevelPhase> response,
+                          const SweepCurves& curves) {
+  for (int q = 0; q < 3; ++q) {
+    auto db = stores.DistortionSlot(kH2DbSlot + q);
+    auto percent = stores.DistortionSlot(kH2PercentSlot + q);
+    for (int k = 0; k < kFrequencyPoints; ++k) {
+      const auto j = static_cast<std::size_t>(k);
+      const float ratio = q == 2 ? curves.thd[j] : curves.harmonic[static_cast<std::size_t>(q)][j];
+      db[k] = response[j].level - 90.0f + RatioDb(ratio);
+      percent[k] = RatioPercent(ratio);
+    }
+    const CurveColour& colour = kDistortionColours[static_cast<std::size_t>(q)];
+    for (auto slot : {db, percent}) {
+      slot[kSlotShown] = 1.0f;
+      slot[kSlotRed] = static_cast<float>(colour.red);
+      slot[kSlotGreen] = static_cast<float>(colour.green);
+      slot[kSlotBlue] = static_cast<float>(colour.blue);
+      slot[kSlotPenWidth] = 1.0f;
+    }
+    db[kSlotPenStyle] = 1.0f;
+    percent[kSlotPenStyle] = 2.0f;
+  }
 }
 
 }  // namespace balloon

@@ -6,6 +6,7 @@
 
 #include <span>
 
+#include "dsp/SweepDeconvolution.h"
 #include "model/BalloonMatrix.h"
 #include "model/Settings.h"
 #include "model/Stores.h"
@@ -36,7 +37,17 @@ bool GridIndexInMatrix(GridIndex grid);
 /// phase / 57.288 radians. No allocation.
 void StoreMatrixPoint(BalloonMatrix& matrix, GridIndex grid, std::span<const LevelPhase> curve);
 
-/// Resets both cursors to 0 and clears the values and shown flags of slots 0..19.
+/// Resets both cursors to 0 and clears the values and shown flags of slots 0..19 and of
+/// the distortion slots.
 void ClearSplCurves(MeasurementStores& stores, MlsSettings& settings);
+
+/// The colours of the distortion curves: H2, H3, THD (the percent curves dotted).
+extern const std::array<CurveColour, 3> kDistortionColours;
+
+/// Fills the six distortion slots from a sweep's curves and its SPL curve ({SPL dB, phase},
+/// 750 records): the harmonics and the THD as SPL - 90 + their ratio in dB, and in percent
+/// of the fundamental; NaN where not measured. All six shown. No allocation.
+void StoreDistortionSlots(MeasurementStores& stores, std::span<const LevelPhase> response,
+                          const SweepCurves& curves);
 
 }  // namespace balloon

@@ -111,6 +111,52 @@ void DrawPhaseScale(Canvas& canvas, int width) {
 constexpr double kPartTopDb = 110.0;
 constexpr int kAngleLineY = 17;
 
+// A distortion curve: like PlotCurve, but a value that is not finite (not measured)
+// breaks the line instead of dropping to an edge.
+void PlotGappedCurve(Canvas& canvas, std::span<const float> values, double offset, double scale,
+                     bool percent, int lo, int hi, const Pen& pen) {
+  std::array<Point, kCurvePoints> points;
+  std::size_t count = 0;
+  for (int x = 0; x < kCurvePoints; ++x) {
+    // Percent on a log scale: 100 % at the top, 20 dB (one decade) per 100 pixels.
+    const double value = percent ? (values[x] > 0 ? 20.0 * std::log10(values[x] / 100.0) : NAN)
+                                 : double{values[x]};
+    if (!std::isfinite(value)) {
+      if (count > 0) canvas.Polyline(std::span<const Point>(points.data(), count), pen);
+      count = 0;
+      continue;
+    }
+    points[count++] = {x, LimitToPixel(offset - scale * value, lo, hi)};
+  }
+  if (count > 0) canvas.Polyline(std::span<const Point>(points.data(), count), pen);
+}
+
+// The distortion of the last sweep: H2, H3 and THD as levels on the dB axis (solid) and in
+// percent of the fundamental on their own scale at the right edge (dotted), with a key.
+void DrawDistortion(Canvas& canvas, int width, const MeasurementStores& stores, double levelOffset) {
+  static constexpr const char* kNames[] = {"H2", "H3", "THD"};
+  bool percentShown = false;
+  for (int i = 0; i < kDistortionSlotCount; ++i) {
+    const auto slot = stores.DistortionSlot(i);
+    if (!Shown(slot, kSlotShown)) continue;
+    const bool percent = i >= kH2PercentSlot;
+    const Pen pen = SlotPen(slot, kSlotRed);
+    PlotGappedCurve(canvas, slot, percent ? 0.0 : levelOffset, 5, percent, 0, 350, pen);
+    const int q = i % 3;
+    const int x = percent ? 150 : 110;
+    canvas.Line(x + 22, 15 * q + 10, x + 38, 15 * q + 10, pen);
+    canvas.Text(x, 15 * q + 5, percent ? "%" : kNames[q], kSmallOpaque);
+    percentShown = percentShown || percent;
+  }
+  if (!percentShown) return;
+  constexpr TextStyle kPercentText{FontRole::kSmall, {0, 0, 0}, true, kWhite};
+  static constexpr const char* kPercentLabels[] = {"100%", "10%", "1%", "0.1%"};
+  for (int i = 0; i < 4; ++i) {
+    canvas.Line(width - 76, 100 * i, width - 70, 100 * i, kBlackPen1);
+    canvas.Text(width - 104, 100 * i + (i == 0 ? 2 : -6), kPercentLabels[i], kPercentText);
+  }
+}
+
 }  // namespace
 
 Pen CurvePen(float red, float green, float blue, float width, float style) {
@@ -243,6 +289,7 @@ void DrawSplPlot(PlotArea area, bool background, const MeasurementStores& stores
   }
   for (int i = 0; i < 10; ++i)
     if (Shown(stores.CurveSlot(i), kSlotShown)) canvas.Text(5, 15 * i + 5, "SPL", kSmallOpaque);
+  DrawDistortion(canvas, area.width, stores, levelOffset);
 
   if (settings.showPhase) {
     for (int i = 10; i < 20; ++i) {

@@ -73,7 +73,20 @@ constexpr int kAudioDevicesGroup = 21003;
 constexpr int kMatchedFilterGroup = 21004;
 constexpr int kCalibrationGroup = 21005;
 
+// Beyond the dialog's MLS controls, in a group of their own below "Calibration File": the
+// test signal and the sweep's settings.
+constexpr int kStimulusGroup = 21010;
+constexpr int kStimulusList = 21011;
+constexpr int kSweepStartEdit = 21012;
+constexpr int kSweepStopEdit = 21013;
+constexpr int kSweepLengthEdit = 21014;
+constexpr int kSweepFadeInEdit = 21015;
+constexpr int kSweepFadeOutEdit = 21016;
+
 }  // namespace mls
+
+/// The entries of the stimulus list, in the order of MlsSettings::stimulus.
+constexpr std::array<std::string_view, 2> kStimulusTexts = {"MLS", "Sweep"};
 
 constexpr std::array<std::string_view, 6> kMlsLengthTexts = {"8191",  "16383",  "32767",
                                                              "65535", "131071", "262143"};

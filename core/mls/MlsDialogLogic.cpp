@@ -156,6 +156,11 @@ void MlsDialogLogic::Initialise() {
   ShowSetting(kFromList);
   ShowSetting(kToList);
   for (int id : {kF3dbEdit, kQEdit, kSlopeEdit}) ShowSetting(id);
+  settings_.stimulus = std::clamp(settings_.stimulus, 0, int(kStimulusTexts.size()) - 1);
+  controls_.SetListItems(kStimulusList, Entries(kStimulusTexts));
+  for (int id : {kStimulusList, kSweepStartEdit, kSweepStopEdit, kSweepLengthEdit,
+                 kSweepFadeInEdit, kSweepFadeOutEdit})
+    ShowSetting(id);
   ListAudioDevices(parts_.card, controls_, stores_, settings_);
   WindowsToSlot();
 }
@@ -169,6 +174,12 @@ void MlsDialogLogic::ShowSetting(int id) {
     case kSmoothingList: controls_.SetListSelection(id, s.smoothingIndex); break;
     case kFromList: controls_.SetListSelection(id, s.fromIndex); break;
     case kToList: controls_.SetListSelection(id, s.toIndex); break;
+    case kStimulusList: controls_.SetListSelection(id, s.stimulus); break;
+    case kSweepStartEdit: controls_.SetText(id, s.sweepStartText); break;
+    case kSweepStopEdit: controls_.SetText(id, s.sweepStopText); break;
+    case kSweepLengthEdit: controls_.SetText(id, s.sweepLengthText); break;
+    case kSweepFadeInEdit: controls_.SetText(id, s.sweepFadeInText); break;
+    case kSweepFadeOutEdit: controls_.SetText(id, s.sweepFadeOutText); break;
     case kAddDbEdit: controls_.SetText(id, s.addDbText); break;
     case kWindowWidthEdit: controls_.SetText(id, s.windowWidthText); break;
     case kFrontWindowEdit: controls_.SetText(id, s.frontWindowText); break;
@@ -204,6 +215,15 @@ bool MlsDialogLogic::OnCommand(int id, CommandNotice notice) {
     // Said in one line, for the two settings a balloon's points must share.
     if (lengthOrRate && Frozen())
       parts_.messages.Show(kSettingLockedMessage, kMlsCaption, MessageIcon::kInformation);
+    return true;
+  }
+  // The stimulus and the sweep are kept like the length: a run is recovered with the
+  // signal it played, and a balloon's points share one.
+  const bool stimulusSetting = id == kStimulusList || id == kSweepStartEdit || id == kSweepStopEdit ||
+                               id == kSweepLengthEdit || id == kSweepFadeInEdit || id == kSweepFadeOutEdit;
+  if (stimulusSetting && (Frozen() || engine_.RunInProgress())) {
+    ShowSetting(id);
+    parts_.messages.Show(kStimulusLockedMessage, kMlsCaption, MessageIcon::kInformation);
     return true;
   }
   MlsSettings& s = settings_;
@@ -260,6 +280,12 @@ bool MlsDialogLogic::OnCommand(int id, CommandNotice notice) {
       return true;
     case kInvertInCheck: s.inSign = s.inSign < 0 ? 1 : -1; ShowSetting(id); return true;
     case kInvertRefCheck: s.refSign = s.refSign < 0 ? 1 : -1; ShowSetting(id); return true;
+    case kStimulusList: caret(s.stimulus); return true;
+    case kSweepStartEdit: s.sweepStartText = ReadEdit(id); return true;
+    case kSweepStopEdit: s.sweepStopText = ReadEdit(id); return true;
+    case kSweepLengthEdit: s.sweepLengthText = ReadEdit(id); return true;
+    case kSweepFadeInEdit: s.sweepFadeInText = ReadEdit(id); return true;
+    case kSweepFadeOutEdit: s.sweepFadeOutText = ReadEdit(id); return true;
     default: return false;
   }
 }

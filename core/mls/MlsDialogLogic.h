@@ -32,6 +32,9 @@ constexpr const char* kRateRefusedMessage = kEngineRateRefusedMessage;
 constexpr const char* kRunInProgressMessage = kEngineRunInProgressMessage;
 constexpr const char* kSettingLockedMessage =
     "The MLS length and sampling rate stay as they are while a balloon is being measured.";
+constexpr const char* kStimulusLockedMessage =
+    "The stimulus and the sweep's settings stay as they are while a balloon is being measured "
+    "or a measurement runs.";
 constexpr const char* kOffGridMessage =
     "Not on the grid: the curve is kept in the curve slots only.";
 constexpr const char* kAxisRefusedMessage =

@@ -92,6 +92,20 @@ struct MlsSettings {
   // Beyond the dialog's controls: the SPL plot's dB axis follows the shown level curves
   // (false: 110 dB at the top, 40 dB at the bottom).
   bool splAxisFollows = false;
+
+  // Beyond the dialog's MLS controls: the test signal (kMlsStimulus, the built-in one, or
+  // kSweepStimulus) and the exponential sweep's settings, texts read by their leading
+  // number like the dialog's other edits: start and stop in Hz, length and fades in samples.
+  int stimulus = 0;
+  std::string sweepStartText = "20";
+  std::string sweepStopText = "20000";
+  std::string sweepLengthText = "240000";
+  std::string sweepFadeInText = "2400";
+  std::string sweepFadeOutText = "480";
 };
+
+/// The test signals of MlsSettings::stimulus.
+constexpr int kMlsStimulus = 0;
+constexpr int kSweepStimulus = 1;
 
 }  // namespace balloon

@@ -37,6 +37,14 @@ struct CurveColour {
 /// Colours of the level and phase curves in slots 0..19.
 extern const std::array<CurveColour, 10> kCurveColourTable;
 
+// Beyond the curve slots: six distortion slots for the last sweep measurement, in the
+// level slots' layout (values at 0..749, then shown flag, colour, pen width and style): the
+// 2nd and 3rd harmonics and the THD as levels (SPL - 90, like the level slots), then the
+// same three in percent of the fundamental. NaN where a value was not measured.
+constexpr int kDistortionSlotCount = 6;
+constexpr int kH2DbSlot = 0, kH3DbSlot = 1, kThdDbSlot = 2;
+constexpr int kH2PercentSlot = 3, kH3PercentSlot = 4, kThdPercentSlot = 5;
+
 constexpr int kDeviceNameSlots = 20;
 constexpr int kDeviceNameLength = 128;
 
@@ -77,6 +85,14 @@ class MeasurementStores {
     return {curveSlots_.data() + i * kCurveSlotLength, kCurveSlotLength};
   }
 
+  /// Distortion slot `i` (0..5, 760 floats).
+  std::span<float> DistortionSlot(int i) {
+    return {distortionSlots_.data() + i * kCurveSlotLength, kCurveSlotLength};
+  }
+  std::span<const float> DistortionSlot(int i) const {
+    return {distortionSlots_.data() + i * kCurveSlotLength, kCurveSlotLength};
+  }
+
   StoreArray<LevelPhase> calibrationCurve{750};
 
   std::array<std::array<char, kDeviceNameLength>, kDeviceNameSlots> inputDeviceNames{};
@@ -84,6 +100,7 @@ class MeasurementStores {
 
  private:
   StoreArray<float> curveSlots_{kCurveSlotCount * kCurveSlotLength};
+  StoreArray<float> distortionSlots_{kDistortionSlotCount * kCurveSlotLength};
 };
 
 }  // namespace balloon

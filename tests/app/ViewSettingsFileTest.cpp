@@ -28,6 +28,12 @@ TEST(ViewSettingsFile, EverySettingComesBackFromTheFile) {
   saved.display.colourRangeDb = 40;
   saved.display.legendInDb = false;
   saved.mls.splAxisFollows = true;
+  saved.mls.stimulus = kSweepStimulus;
+  saved.mls.sweepStartText = "30";
+  saved.mls.sweepStopText = "16000";
+  saved.mls.sweepLengthText = "96000";
+  saved.mls.sweepFadeInText = "100";
+  saved.mls.sweepFadeOutText = "50";
   saved.view.mainWindow = {true, 12, 34};
   saved.view.measurementDialog = {true, 1230, -5};
   saved.view.calibrationDialog = {true, 40, 50};
@@ -48,6 +54,12 @@ TEST(ViewSettingsFile, EverySettingComesBackFromTheFile) {
   EXPECT_EQ(read.display.colourRangeDb, 40);
   EXPECT_FALSE(read.display.legendInDb);
   EXPECT_TRUE(read.mls.splAxisFollows);
+  EXPECT_EQ(read.mls.stimulus, kSweepStimulus);
+  EXPECT_EQ(read.mls.sweepStartText, "30");
+  EXPECT_EQ(read.mls.sweepStopText, "16000");
+  EXPECT_EQ(read.mls.sweepLengthText, "96000");
+  EXPECT_EQ(read.mls.sweepFadeInText, "100");
+  EXPECT_EQ(read.mls.sweepFadeOutText, "50");
   EXPECT_TRUE(read.view.measurementDialog.known);
   EXPECT_EQ(read.view.measurementDialog.x, 1230);
   EXPECT_EQ(read.view.measurementDialog.y, -5);

@@ -191,3 +191,68 @@ TEST_F(MlsDialogWidgetTest, WholeRunWithTheSimulatedSoundCard) {
 
 }  // namespace
 }  // namespace balloon
+
+namespace balloon {
+namespace {
+
+using namespace mls;
+
+// The stimulus group beside the MLS controls: its choice and the sweep's settings drive the
+// engine. A stop above half the rate is refused; the choice is locked while a run plays;
+// a sweep's curve puts its distortion on the SPL plot.
+TEST_F(MlsDialogWidgetTest, StimulusChoiceDrivesTheEngine) {
+  station.engine.SetSoundCard(&card);
+  MlsDialog dialog(station);
+  dialog.Start();
+  dialog.show();
+  Control<QCheckBox>(dialog, kSavedIrCheck)->click();
+  EXPECT_EQ(Control<QPushButton>(dialog, kRunMlsButton)->geometry(), QRect(14, 458, 96, 28));
+  EXPECT_EQ(Control<QGroupBox>(dialog, kStimulusGroup)->title(), "Stimulus");
+  auto* stimulus = Control<QComboBox>(dialog, kStimulusList);
+  ASSERT_EQ(stimulus->count(), 2);
+  EXPECT_EQ(stimulus->currentText(), "MLS");
+  stimulus->setCurrentIndex(1);
+  emit stimulus->activated(1);
+  EXPECT_EQ(station.mls.stimulus, kSweepStimulus);
+
+  auto* stop = Control<QLineEdit>(dialog, kSweepStopEdit);
+  EXPECT_EQ(stop->text(), "20000");
+  stop->clear();
+  QTest::keyClicks(stop, "30000");
+  EXPECT_EQ(station.mls.sweepStopText, "30000");
+  QTest::mouseClick(Control<QPushButton>(dialog, kRunMlsButton), Qt::LeftButton);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_NE(messages.shown[0].text.find("above half the sampling rate"), std::string::npos);
+  EXPECT_FALSE(dialog.Logic()->RunInProgress());
+
+  stop->clear();
+  QTest::keyClicks(stop, "20000");
+  messages.shown.clear();
+  QTest::mouseClick(Control<QPushButton>(dialog, kRunMlsButton), Qt::LeftButton);
+  ASSERT_TRUE(dialog.Logic()->RunInProgress());
+  EXPECT_TRUE(dialog.windowTitle().startsWith("exponential sweep: start 20 Hz, stop 20000 Hz"));
+  stimulus->setCurrentIndex(0);
+  emit stimulus->activated(0);  // locked while the sweep plays
+  EXPECT_EQ(station.mls.stimulus, kSweepStimulus);
+  EXPECT_EQ(stimulus->currentIndex(), 1);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, kStimulusLockedMessage);
+  loop.RunUntil(6'000'000);
+  ASSERT_FALSE(dialog.Logic()->RunInProgress());
+  EXPECT_TRUE(station.engine.LastRunWasSweep());
+
+  QTest::mouseClick(Control<QPushButton>(dialog, kIrToSplButton), Qt::LeftButton);
+  ASSERT_EQ(station.stores.CurveSlot(0)[kSlotShown], 1.0f);
+  EXPECT_EQ(station.stores.DistortionSlot(kThdDbSlot)[kSlotShown], 1.0f);
+  const QImage spl = dialog.PlotArea(kSplPlot)->Image();
+  EXPECT_GT(Count(spl, qRgb(196, 0, 0)), 500);  // the fundamental
+  EXPECT_GT(Count(spl, qRgb(228, 128, 0)), 50);  // H2
+
+  // "Clear SPL" takes the distortion away with the curves.
+  QTest::mouseClick(Control<QPushButton>(dialog, kClearSplButton), Qt::LeftButton);
+  EXPECT_EQ(station.stores.DistortionSlot(kThdDbSlot)[kSlotShown], 0.0f);
+  EXPECT_EQ(Count(dialog.PlotArea(kSplPlot)->Image(), qRgb(228, 128, 0)), 0);
+}
+
+}  // namespace
+}  // namespace balloon
