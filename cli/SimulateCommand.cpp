@@ -296,10 +296,13 @@ int RunSimulateCommand(const Args& args) {
   const int points = run->MeasuredPoints();
   const double stationSeconds = run->StationSeconds();
   std::printf(
-      "%d points (%d-degree grid, order %d) in %.1f s (CPU %.1f s): %.1f ms of CPU per "
+      "%d points (%d-degree grid, %s) in %.1f s (CPU %.1f s): %.1f ms of CPU per "
       "point, of which the station's processing %.1f ms and the simulated world %.1f ms; "
       "%s on the station's clock (a real station's time); %s\n",
-      points, options.stepDegrees, options.order, seconds, cpuSeconds,
+      points, options.stepDegrees,
+      (options.sweep ? "sweep of " + options.sweepLength + " samples"
+                     : "order " + std::to_string(options.order)).c_str(),
+      seconds, cpuSeconds,
       1000.0 * cpuSeconds / points, 1000.0 * stationSeconds / points,
       1000.0 * (cpuSeconds - stationSeconds) / points,
       Clock(run->Simulated().Loop().NowUs() / 1e6).c_str(), out.c_str());

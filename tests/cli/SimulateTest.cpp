@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/PlotCommand.h"
 #include "files/BalloonFile.h"
+#include "files/DistortionFile.h"
 #include "model/FrequencyAxis.h"
 #include "sim/LoudspeakerModel.h"
 #include "support/StationFixture.h"
@@ -163,6 +165,10 @@ TEST(SimulateCommand, RefusesBadArgumentsWithoutMeasuring) {
       {{"--out", out, "--time-scale", "0"}, 2},
       {{"--out", out, "--time-scale", "nan"}, 2},
       {{"--out", out, "--colour"}, 2},
+      {{"--out", out, "--stimulus", "chirp"}, 2},
+      {{"--out", out, "--stimulus", "sweep", "--sweep-stop", "30000"}, 2},  // above 24 kHz
+      {{"--out", out, "--stimulus", "sweep", "--sweep-length", "6"}, 2},    // longer than the recording
+      {{"--out", out, "--distortion", "3"}, 2},
       {{"--out", dir.File("missing/x.bal")}, 1},
       {{"--out", dir.path().string()}, 1},  // a folder: found before measuring
       {{"--out", dir.File("pipe.bal")}, 1},  // a FIFO is never replaced
@@ -173,6 +179,45 @@ TEST(SimulateCommand, RefusesBadArgumentsWithoutMeasuring) {
     EXPECT_FALSE(std::filesystem::exists(out));
   }
   EXPECT_TRUE(std::filesystem::is_fifo(dir.File("pipe.bal")));
+}
+
+}  // namespace
+}  // namespace balloon
+
+namespace balloon {
+namespace {
+
+// A whole simulated balloon measured with a short sweep (0.5 s) and a bent drive: the
+// balloon file is as an MLS one, the distortion of every point is in the sidecar beside it
+// (3 % H2 at the cone, the point below in the whole last row), and plot draws its THD maps.
+TEST(SimulateCommand, SweepBalloonWritesItsDistortionBesideTheBalloon) {
+  test::TempDir dir;
+  const std::string out = dir.File("swept.bal");
+  ASSERT_EQ(cli::RunSimulateCommand({"--out", out, "--stimulus", "sweep", "--sweep-length", "0.5",
+                                     "--distortion", "3,1", "--fast", "--settle", "0"}),
+            0);
+  auto matrix = std::make_unique<BalloonMatrix>();
+  ASSERT_EQ(ReadBalloonFile(out, *matrix).status, BalloonReadStatus::kRead);
+  const DistortionReadResult read = ReadDistortionFile(dir.File("swept.distortion"));
+  ASSERT_TRUE(read.balloon.has_value()) << read.error;
+  const DistortionBalloon& d = *read.balloon;
+  EXPECT_EQ(d.AngleStep(), kStep10);
+  FrequencyAxis axis;
+  axis.Compute(d.FromIndex(), d.ToIndex());
+  int j = 0;
+  while (axis[j] < 500) ++j;
+  for (int v = 0; v < d.Rows(); ++v)
+    for (int h = 0; h < d.Columns(); ++h) {
+      // On the axis the path's |R(2f)| / |R(f)| is near 1 at 500 Hz; off it, it is not.
+      const float h2 = d.At(DistortionQuantity::kH2, v, h, j);
+      ASSERT_TRUE(h2 > 0.3f && h2 < 30.0f) << v << "," << h << ": " << h2;
+    }
+  EXPECT_EQ(d.At(DistortionQuantity::kThd, 18, 0, j), d.At(DistortionQuantity::kThd, 18, 36, j));
+
+  const std::string folder = dir.File("plots");
+  ASSERT_EQ(cli::RunPlotCommand({out, "--out", folder}), 0);
+  EXPECT_TRUE(std::filesystem::exists(folder + "/thd-map-hor.png"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/thd-map-ver.png"));
 }
 
 }  // namespace
