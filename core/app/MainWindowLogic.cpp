@@ -188,6 +188,7 @@ void MainWindowLogic::RunTest() {
     if (answer == MessageAnswer::kNo) {
       const std::span<float> values = station_.stores.matrix.All().first(kMatrixValueFloats);
       std::fill(values.begin(), values.end(), 0.0f);
+      station_.distortionWriter.Storage().reset();  // its distortion goes with it
       station_.pointWriter.MarkSaved();
       RedrawViewsByMode();
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -106,13 +107,16 @@ TEST_F(SweepEngine, MlsAndSweepOfOnePointAgreeAndFillTheSameSlots) {
   const auto slot = stores->CurveSlot(1);
   EXPECT_EQ(slot[kSlotShown], 1.0f);
   int checked = 0;
+  double largest = 0;
   for (int j = 0; j < kFrequencyPoints; ++j) {
     if (axis[j] < 50 || axis[j] > 16'000) continue;
     ASSERT_NEAR(swept[j].level, mls[j].level, 0.2) << axis[j] << " Hz";
+    largest = std::max(largest, std::fabs(double{swept[j].level} - mls[j].level));
     ASSERT_FLOAT_EQ(slot[j], swept[j].level - 90.0f);
     ++checked;
   }
   EXPECT_GT(checked, 450);
+  RecordProperty("largest_difference_mdb", static_cast<int>(std::lround(1000 * largest)));
   // A linear loudspeaker: no harmonic comes near 0.1 % (-60 dB).
   for (int j = 0; j < kFrequencyPoints; ++j) {
     const float thd = stores->DistortionSlot(kThdPercentSlot)[j];
@@ -137,6 +141,7 @@ TEST_F(BentSweepEngine, DistortionSlotsHoldTheClosedFormHarmonics) {
     return std::abs(station.Acoustics().AcousticResponse(hz, 48'000, 0.0, 20.0));
   };
   int checked = 0;
+  double largest = 0;
   for (int j = 0; j < kFrequencyPoints; ++j) {
     const double f = axis[j];
     if (f < 100 || 3 * f > 20'000 / std::cbrt(2.0)) continue;  // H2 and H3 both measured
@@ -149,9 +154,13 @@ TEST_F(BentSweepEngine, DistortionSlotsHoldTheClosedFormHarmonics) {
     ASSERT_NEAR(dB(stores->DistortionSlot(kThdPercentSlot)[j]), dB(std::hypot(h2, h3)), 0.5);
     ASSERT_NEAR(stores->DistortionSlot(kH2DbSlot)[j],
                 stores->responseCurve[j].level - 90 + dB(stores->DistortionSlot(kH2PercentSlot)[j]), 1e-3);
+    for (const auto& [slot, expected] : {std::pair{kH2PercentSlot, h2}, std::pair{kH3PercentSlot, h3},
+                                         std::pair{kThdPercentSlot, std::hypot(h2, h3)}})
+      largest = std::max(largest, std::fabs(dB(stores->DistortionSlot(slot)[j]) - dB(expected)));
     ++checked;
   }
   EXPECT_GT(checked, 300);
+  RecordProperty("largest_error_mdb", static_cast<int>(std::lround(1000 * largest)));
 }
 
 // Settings the sweep cannot be made with are refused before anything plays, with the

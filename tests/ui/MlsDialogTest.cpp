@@ -201,6 +201,8 @@ using namespace mls;
 // engine. A stop above half the rate is refused; the choice is locked while a run plays;
 // a sweep's curve puts its distortion on the SPL plot.
 TEST_F(MlsDialogWidgetTest, StimulusChoiceDrivesTheEngine) {
+  // A loudspeaker with 3 % H2 and 1 % H3: its harmonics stand inside the plot.
+  card.SetDriveNonlinearity(DriveNonlinearity::ForHarmonics(3, 1, DriveAmplitude(station.mls.volume)));
   station.engine.SetSoundCard(&card);
   MlsDialog dialog(station);
   dialog.Start();
@@ -246,7 +248,8 @@ TEST_F(MlsDialogWidgetTest, StimulusChoiceDrivesTheEngine) {
   EXPECT_EQ(station.stores.DistortionSlot(kThdDbSlot)[kSlotShown], 1.0f);
   const QImage spl = dialog.PlotArea(kSplPlot)->Image();
   EXPECT_GT(Count(spl, qRgb(196, 0, 0)), 500);  // the fundamental
-  EXPECT_GT(Count(spl, qRgb(228, 128, 0)), 50);  // H2
+  EXPECT_GT(Count(spl, qRgb(228, 128, 0)), 500);  // H2, solid and dotted
+  EXPECT_GT(Count(spl, qRgb(128, 0, 196)), 500);  // H3
 
   // "Clear SPL" takes the distortion away with the curves.
   QTest::mouseClick(Control<QPushButton>(dialog, kClearSplButton), Qt::LeftButton);
