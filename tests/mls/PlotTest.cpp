@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/ColourScale.h"
+#include "mls/CurveStore.h"
 #include "mls/DialogPlots.h"
 #include "support/Doubles.h"
 
@@ -256,6 +257,52 @@ TEST_F(PlotTest, ScalesWriteMillisecondsAndDecibels) {
   EXPECT_EQ(canvas.texts[14].text, "40");
   EXPECT_EQ(canvas.texts[14].y, 353);
   EXPECT_EQ(canvas.texts[15].text, "dB");
+}
+
+}  // namespace
+}  // namespace balloon
+
+namespace balloon {
+namespace {
+
+// A sweep's distortion on the SPL plot: the harmonics as levels below the SPL curve on the
+// dB axis and in percent on their own scale, a value not measured breaking the line; the
+// percent scale and the key appear with them, and "Clear SPL" takes them all away.
+TEST_F(PlotTest, DistortionIsDrawnAsLevelsAndPercentWithGaps) {
+  MlsSettings cleared;
+  ClearSplCurves(*stores_, cleared);
+  std::vector<LevelPhase> response(kFrequencyPoints, LevelPhase{90.0f, 0.0f});
+  auto curves = std::make_unique<SweepCurves>();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (int j = 0; j < kFrequencyPoints; ++j) {
+    const bool measured = j >= 100 && j < 700;
+    curves->harmonic[0][j] = measured ? 0.03f : nan;
+    curves->harmonic[1][j] = measured ? 0.01f : nan;
+    curves->thd[j] = measured ? std::hypot(0.03f, 0.01f) : nan;
+  }
+  StoreDistortionSlots(*stores_, response, *curves);
+  EXPECT_NEAR(stores_->DistortionSlot(kH2DbSlot)[400], 20 * std::log10(0.03), 1e-4);
+  EXPECT_NEAR(stores_->DistortionSlot(kH3PercentSlot)[400], 1.0f, 1e-5);
+  EXPECT_TRUE(std::isnan(stores_->DistortionSlot(kThdPercentSlot)[50]));
+
+  DrawSpl();
+  // 110 dB at the top: SPL - 90 = -30.46 dB lies at y = 100 + 152; 3 % at y = 152.
+  const auto drawn = [&](int y) {
+    for (const auto& line : canvas.polylines)
+      if (line.size() == 600 && line.front().x == 100 && line.back().x == 699 && line.front().y == y)
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(drawn(252));
+  EXPECT_TRUE(drawn(152));
+  EXPECT_TRUE(drawn(200));  // H3: 1 %
+  for (const char* label : {"H2", "H3", "THD", "100%", "10%", "1%", "0.1%"})
+    EXPECT_NE(canvas.FindText(label), nullptr) << label;
+
+  ClearSplCurves(*stores_, cleared);
+  DrawSpl();
+  EXPECT_FALSE(drawn(252));
+  EXPECT_EQ(canvas.FindText("100%"), nullptr);
 }
 
 }  // namespace
