@@ -20,7 +20,7 @@
 #include "files/BalloonFile.h"
 #include "model/FrequencyAxis.h"
 #include "sim/LoudspeakerModel.h"
-#include "support/StationFixture.h"
+#include "support/TempDir.h"
 
 namespace balloon {
 namespace {
