@@ -45,9 +45,6 @@ class VirtualSoundCard : public SoundCard {
   AudioResult Close(AudioDirection direction) override;
   std::string ErrorText(AudioDirection direction, AudioResult error) const override;
 
-  /// How many recordings have completed so far.
-  std::uint64_t RecordingsMade() const { return recordings_; }
-
  private:
   struct Device {
     bool open = false;
