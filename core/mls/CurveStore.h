@@ -7,6 +7,7 @@
 #include <span>
 
 #include "model/BalloonMatrix.h"
+#include "model/Grid.h"
 #include "model/Settings.h"
 #include "model/Stores.h"
 

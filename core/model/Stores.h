@@ -36,6 +36,9 @@ struct CurveColour {
 };
 /// Colours of the level and phase curves in slots 0..19.
 extern const std::array<CurveColour, 10> kCurveColourTable;
+/// Writes a curve slot's colour (from `colour`) and pen (width and style from `pen`) into its
+/// trailing fields; whether it is shown is left as it is.
+void SetSlotColour(std::span<float> slot, const CurveColour& colour, const CurveColour& pen);
 
 constexpr int kDeviceNameSlots = 20;
 constexpr int kDeviceNameLength = 128;
