@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/AtomicFile.h"
+#include "base/TextNumber.h"
 #include "cli/Arguments.h"
 #include "cli/SweepAnalyze.h"
 #include "dsp/AnalysisWindows.h"
@@ -109,14 +110,13 @@ std::string Shortest(double value) {
 
 bool IsNumber(const std::string& text) {
   if (text.empty()) return false;
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  return end == text.c_str() + text.size() && std::isfinite(value);
+  const NumberRead read = ReadNumber(text);
+  return read.length == text.size() && std::isfinite(read.value);
 }
 
 std::optional<int> Index(const std::string& text, int count) {
   if (!IsNumber(text)) return std::nullopt;
-  const double value = std::strtod(text.c_str(), nullptr);
+  const double value = ReadNumber(text).value;
   if (value != std::floor(value) || value < 0 || value >= count) return std::nullopt;
   return static_cast<int>(value);
 }
@@ -158,8 +158,7 @@ std::optional<int> Parse(const Args& args, AnalyzeOptions& o) {
                                    (high != kLargest ? " from " + Shortest(low) + " to " + Shortest(high)
                                     : low != -kLargest ? " of at least " + Shortest(low)
                                                        : "");
-      if (!IsNumber(value) || std::strtod(value.c_str(), nullptr) < low ||
-          std::strtod(value.c_str(), nullptr) > high)
+      if (!IsNumber(value) || ReadNumber(value).value < low || ReadNumber(value).value > high)
         return Usage(expected);
       if (value.size() > kMostEditCharacters)
         return Usage("bad value '" + value + "' for " + a + ": at most 9 characters, as the dialog's edit holds");

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/Version.h"
 #include "cli/AnalyzeCommand.h"
 #include "cli/ExportCommand.h"
 #include "cli/ImportCommand.h"
@@ -15,9 +16,6 @@
 namespace balloon::cli {
 
 namespace {
-
-constexpr const char* kVersion = "0.1.0";
-
 
 void PrintUsage(std::FILE* out) {
   std::fputs(
@@ -61,7 +59,7 @@ int RunCli(const Args& args) {
     return kExitOk;
   }
   if (first == "--version") {
-    std::printf("balloon-cli %s\n", kVersion);
+    std::printf("balloon-cli %s\n", kStationVersion);
     return kExitOk;
   }
   for (const Subcommand& s : Subcommands()) {

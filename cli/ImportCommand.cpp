@@ -17,6 +17,7 @@
 #include "files/BalloonFile.h"
 #include "mls/MlsDialogControls.h"
 #include "model/FrequencyAxis.h"
+#include "model/Grid.h"
 
 namespace balloon::cli {
 
@@ -207,7 +208,7 @@ int RunImportCommand(const Args& args) {
   const WriteResult written = WriteBalloonFile(o.out, *matrix, summary.settings);
   if (!written.ok) return BadInput("Unable to write " + o.out + ": " + written.error);
   std::printf("imported %d curves onto %d directions of a %d degree balloon, %g Hz .. %g Hz\nwrote %s\n",
-              summary.curvesUsed, summary.pointsFilled, summary.settings.angleStep == kStep10 ? 10 : 5,
+              summary.curvesUsed, summary.pointsFilled, Grid::OfCode(summary.settings.angleStep).StepDegrees(),
               limits ? limits->fMin : 0.0, limits ? limits->fMax : 0.0, o.out.c_str());
   return kExitOk;
 }

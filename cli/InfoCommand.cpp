@@ -9,6 +9,7 @@
 #include "files/BalloonFile.h"
 #include "mls/MlsDialogControls.h"
 #include "model/FrequencyAxis.h"
+#include "model/Grid.h"
 
 namespace balloon::cli {
 
@@ -54,8 +55,8 @@ int RunInfoCommand(const Args& args) {
   FrequencyAxis axis;
   const bool axisOk = axis.Compute(s.fromIndex, s.toIndex);
 
-  const bool ten = s.angleStep == kStep10;
-  const int rows = ten ? 19 : 37, columns = ten ? 37 : 73;
+  const Grid grid = Grid::OfCode(s.angleStep);
+  const int rows = grid.Rows(), columns = grid.Columns();
   int measured = 0;
   double lowest = INFINITY, highest = -INFINITY;
   for (int v = 0; v < rows; ++v) {
@@ -72,7 +73,8 @@ int RunInfoCommand(const Args& args) {
   }
 
   std::printf("File:            %s\n", path.c_str());
-  std::printf("Grid step:       %d degrees (%d rows x %d columns)\n", ten ? 10 : 5, rows, columns);
+  std::printf("Grid step:       %d degrees (%d rows x %d columns)\n", grid.StepDegrees(), rows,
+              columns);
   std::printf("Measured points: %d of %d\n", measured, rows * columns);
   if (axisOk) {
     std::printf("Frequency axis:  %.3f Hz to %.1f Hz, 750 points (%s to %s)\n",

@@ -65,7 +65,6 @@ class SimulatedBalloonRun {
   Station& StationOf() { return *station_; }
   MeasurementSequence& Sequence() { return *sequence_; }
   SimulatedStation& Simulated() { return simulated_; }
-  const std::vector<std::string>& Messages() const { return messages_.texts; }
   RecordedMessages& MessageLog() { return messages_; }
   /// Points measured by the last Run.
   int MeasuredPoints() const { return measured_; }

@@ -8,14 +8,13 @@
 #include "analysis/CsvExport.h"
 #include "analysis/FrdExport.h"
 #include "analysis/SofaExport.h"
+#include "base/StationNumbers.h"
 #include "mls/MlsDialogControls.h"
 #include "platform/DirectivityPictures.h"
 
 namespace balloon {
 
 namespace {
-
-constexpr const char* kCaption = "Zarn Motor Controller";
 
 struct KindText {
   const char* action;
@@ -68,7 +67,7 @@ ExportOutcome ExportBalloon(Station& station, BalloonExportKind kind, const std:
   const BalloonOpening opened = OpenMeasuredBalloon(station.stores.matrix, station.display.angleStep,
                                                     station.mls.fromIndex, station.mls.toIndex, rate);
   if (!opened.balloon) {
-    messages.Show("The balloon cannot be exported: " + opened.error, kCaption, MessageIcon::kWarning);
+    messages.Show("The balloon cannot be exported: " + opened.error, kStationCaption, MessageIcon::kWarning);
     return {};
   }
   const KindText text = TextOf(kind);
@@ -123,10 +122,10 @@ ExportOutcome ExportBalloon(Station& station, BalloonExportKind kind, const std:
     }
   }
   if (!result.ok) {
-    messages.Show(result.error, kCaption, MessageIcon::kWarning);
+    messages.Show(result.error, kStationCaption, MessageIcon::kWarning);
     return {};
   }
-  messages.Show(Summary(result, what), kCaption, MessageIcon::kInformation);
+  messages.Show(Summary(result, what), kStationCaption, MessageIcon::kInformation);
   return {true, folder};
 }
 

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 
 #include "turntable/LineSettings.h"
@@ -88,7 +90,10 @@ std::vector<std::string> ListSerialDevices(const std::string& devFolder, const s
         int uart = 0;
         if (!(type >> uart) || uart == 0) continue;  // no UART behind this ttyS
       }
-      devices.push_back({kind, std::stol(digits), e.path().string()});
+      // A number too long for a long sorts after every other device of its kind.
+      long number = std::numeric_limits<long>::max();
+      std::from_chars(digits.data(), digits.data() + digits.size(), number);
+      devices.push_back({kind, number, e.path().string()});
     }
   }
   std::sort(devices.begin(), devices.end(), [](const Device& a, const Device& b) {

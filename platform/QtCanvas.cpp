@@ -26,8 +26,8 @@ QPen ToQPen(const Pen& pen) {
   return q;
 }
 
-// The design's font heights are cell heights in pixels; its widths are average character
-// widths. DejaVu's average width is about 0.55 of the pixel size, so the stretch follows.
+// A font role's height is a cell height in pixels and its width an average character
+// width. DejaVu's average width is about 0.55 of the pixel size, so the stretch follows.
 QFont MakeFont(const char* family, int height, int width, bool bold) {
   QFont font(family);
   font.setPixelSize(height);
@@ -45,8 +45,8 @@ QFont MakeFont(const char* family, int height, int width, bool bold) {
 QFont FontFor(FontRole role) {
   switch (role) {
     case FontRole::kSmall: {
-      // Never below the platform's smallest readable size (the design's 6-pixel font is
-      // unreadable on today's screens).
+      // Never below the platform's smallest readable size (a 6-pixel font is unreadable
+      // on today's screens).
       static const int readable = QFontInfo(QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont)).pixelSize();
       return MakeFont("DejaVu Sans", std::max(9, readable), 0, false);
     }

@@ -6,23 +6,18 @@
 
 #include "analysis/FrdExport.h"
 #include "analysis/Spinorama.h"
+#include "base/StationNumbers.h"
 #include "mls/MlsDialogControls.h"
 #include "platform/SpinoramaPicture.h"
 
 namespace balloon {
-
-namespace {
-
-constexpr const char* kCaption = "Zarn Motor Controller";
-
-}  // namespace
 
 void SaveSpinorama(Station& station) {
   OperatorMessages& messages = station.outside.messages;
   const BalloonOpening opened = OpenMeasuredBalloon(station.stores.matrix, station.display.angleStep,
                                                     station.mls.fromIndex, station.mls.toIndex);
   if (!opened.balloon) {
-    messages.Show("The spinorama cannot be drawn: " + opened.error, kCaption, MessageIcon::kWarning);
+    messages.Show("The spinorama cannot be drawn: " + opened.error, kStationCaption, MessageIcon::kWarning);
     return;
   }
   const auto chosen =
@@ -33,17 +28,17 @@ void SaveSpinorama(Station& station) {
   std::string name = path.filename().string();
   if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) name.resize(name.size() - 4);
   if (const std::string problem = CheckExportName(name); !problem.empty()) {
-    messages.Show(problem, kCaption, MessageIcon::kWarning);
+    messages.Show(problem, kStationCaption, MessageIcon::kWarning);
     return;
   }
   const Spinorama spin = ComputeSpinorama(*opened.balloon, SampleRate(station.mls.rateIndex));
   const ExportResult result =
       WriteSpinorama(spin, folder, name + " ", "Spinorama - " + QString::fromStdString(name), PlotOptions{});
   if (!result.ok) {
-    messages.Show(result.error, kCaption, MessageIcon::kWarning);
+    messages.Show(result.error, kStationCaption, MessageIcon::kWarning);
     return;
   }
-  messages.Show(std::to_string(result.written.size()) + " spinorama files written to " + folder, kCaption,
+  messages.Show(std::to_string(result.written.size()) + " spinorama files written to " + folder, kStationCaption,
                 MessageIcon::kInformation);
 }
 

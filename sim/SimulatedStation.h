@@ -41,8 +41,6 @@ class SimulatedStation {
   SimulationLoop& Loop() { return loop_; }
   SerialPortOpener& SerialPorts() { return ports_; }
   SoundCard& Card() { return card_; }
-  VirtualMotor& Tt1() { return tt1_; }
-  VirtualMotor& Tt2() { return tt2_; }
   const SimulatedAcoustics& Acoustics() const { return acoustics_; }
 
   /// The box's angles now, in the loudspeaker model's convention. Any thread.

@@ -64,7 +64,6 @@ class SimulationLoop : public Clock, public Timers {
 
   /// Virtual seconds per wall second for Pace; 0 or less runs without pacing.
   void SetTimeScale(double scale);
-  double TimeScale() const { return timeScale_; }
   /// One turn of the GUI's pacing: runs the posted work or at most one event due by the
   /// wall clock `wallUs` (microseconds from any fixed start). Returns how many wall
   /// milliseconds to wait before the next call: 0 when more is due at once.

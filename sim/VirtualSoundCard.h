@@ -50,9 +50,6 @@ class VirtualSoundCard : public SoundCard {
   /// playback on; off (linear) unless set.
   void SetDriveNonlinearity(const DriveNonlinearity& nonlinearity) { driveNonlinearity_ = nonlinearity; }
 
-  /// How many recordings have completed so far.
-  std::uint64_t RecordingsMade() const { return recordings_; }
-
  private:
   struct Device {
     bool open = false;

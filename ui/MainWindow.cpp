@@ -102,7 +102,7 @@ const QImage& MainWindow::ClientImage() {
 }
 
 void MainWindow::BuildControls() {
-  for (const ControlSpec& c : MainWindowControls()) {
+  for (const ControlPlacement& c : MainWindowControls()) {
     QWidget* widget = nullptr;
     const int id = c.id;
     switch (c.kind) {

@@ -142,7 +142,7 @@ bool StationWindow::SaveSettings() {
   view_.mainWindow = {true, at.x(), at.y()};
   const WriteResult written = WriteViewSettings(SettingsPath(), station_.display, station_.mls, view_);
   if (!written.ok) {
-    station_.outside.messages.Show("Unable To SAVE Window Settings\n\n" + written.error, kMainCaption,
+    station_.outside.messages.Show("Unable To SAVE Window Settings\n\n" + written.error, kStationCaption,
                                    MessageIcon::kWarning);
   }
   return written.ok;

@@ -21,6 +21,8 @@
 #include "app/MainWindowLayout.h"
 #include "app/Station.h"
 #include "base/AtomicFile.h"
+#include "base/TextNumber.h"
+#include "base/Version.h"
 #include "model/StationPaths.h"
 #include "platform/PortAudioSoundCard.h"
 #include "platform/PosixSerialPort.h"
@@ -118,7 +120,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (arg == "--version") {
-      std::puts("balloon-station 0.1.0");
+      std::printf("balloon-station %s\n", balloon::kStationVersion);
       return 0;
     }
     if (arg == "--simulate") {
@@ -145,9 +147,10 @@ int main(int argc, char** argv) {
         return 2;
       }
     } else if (arg == "--time-scale" && i + 1 < argc) {
-      char* end = nullptr;
-      timeScale = std::strtod(argv[++i], &end);
-      if (end == argv[i] || *end != '\0' || !(timeScale > 0.0) || timeScale > 1e6) {
+      const std::string_view text = argv[++i];
+      const balloon::NumberRead read = balloon::ReadNumber(text);
+      timeScale = read.value;
+      if (read.length == 0 || read.length != text.size() || !(timeScale > 0.0) || timeScale > 1e6) {
         std::fprintf(stderr, "balloon-station: --time-scale takes a number above 0, not '%s'\n",
                      argv[i]);
         return 2;
@@ -233,7 +236,7 @@ int main(int argc, char** argv) {
     station->preferencesFile = paths.preferencesFile;
     station->autosaveFolder = paths.autosaveFolder;
   } catch (const std::bad_alloc&) {
-    QMessageBox::critical(nullptr, "Zarn Motor Controller",
+    QMessageBox::critical(nullptr, balloon::kStationCaption,
                           "Not enough memory for the measurement stores");
     return 1;
   }

@@ -3,11 +3,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "model/Grid.h"
+
 namespace balloon {
 
 std::optional<BalloonGrid> GridForStep(int angleStep) {
-  if (angleStep == 0) return BalloonGrid{5, 36, 72};
-  if (angleStep == 1) return BalloonGrid{10, 18, 36};
+  const std::optional<Grid> grid = Grid::OfReadCode(angleStep);
+  if (grid) return BalloonGrid{grid->StepDegrees(), grid->LastRow(), grid->SeamColumn()};
   return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 
 #include "analysis/MeasuredBalloon.h"
 #include "model/FrequencyAxis.h"
+#include "model/Grid.h"
 
 namespace balloon {
 
@@ -86,7 +87,7 @@ ImportSummary FillImportedBalloon(std::span<const ImportedCurve> curves, std::op
   }
   int step = 10;
   if (angleStep) {
-    step = *angleStep == kStep10 ? 10 : 5;
+    step = Grid::OfCode(*angleStep).StepDegrees();
   } else {
     for (const ImportedCurve* c : usable)
       if (!OnGrid(*c, 10)) step = 5;

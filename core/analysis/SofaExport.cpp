@@ -11,10 +11,7 @@
 #include <string_view>
 
 #include "base/AtomicFile.h"
-
-#ifndef BALLOON_VERSION
-#define BALLOON_VERSION "0"
-#endif
+#include "base/Version.h"
 
 namespace balloon {
 
@@ -116,12 +113,12 @@ SofaBytes MakeSofaBytes(const MeasuredBalloon& balloon, const SofaDetails& detai
       {"DateCreated", date},
       {"DateModified", date},
       {"APIName", "Balloon Station"},
-      {"APIVersion", BALLOON_VERSION},
+      {"APIVersion", kStationVersion},
       {"AuthorContact", details.authorContact},
       {"Organization", details.organization},
       {"License", details.license},
       {"ApplicationName", "Balloon Station"},
-      {"ApplicationVersion", BALLOON_VERSION},
+      {"ApplicationVersion", kStationVersion},
       {"Comment", comment},
       {"DatabaseName", details.databaseName},
       {"SourceType", details.sourceType},

@@ -14,6 +14,7 @@
 #include "analysis/DirectivityIndex.h"
 #include "analysis/ExportResult.h"
 #include "analysis/MeasuredBalloon.h"
+#include "model/Grid.h"
 
 namespace balloon {
 

@@ -69,7 +69,7 @@ void MainWindowLogic::SetTitle(const std::string& title) {
 bool MainWindowLogic::Refused(const char* what) {
   if (!station_.sequence.running) return false;
   station_.outside.messages.Show(std::string(what) + " waits until the measurement has ended.",
-                                 kMainCaption, MessageIcon::kInformation);
+                                 kStationCaption, MessageIcon::kInformation);
   return true;
 }
 
@@ -120,7 +120,7 @@ bool MainWindowLogic::TurnTo(int horizontalTenths, int verticalTenths,
                   "everything as it is.",
                   horizontalTenths / 10, verticalTenths / 10);
     const MessageAnswer answer = station_.outside.messages.Show(
-        text, kMainCaption, MessageIcon::kQuestion, MessageButtons::kOkCancel);
+        text, kStationCaption, MessageIcon::kQuestion, MessageButtons::kOkCancel);
     if (answer != MessageAnswer::kOk) return false;
     station_.turntables.SetTrackedTenths(TurntableId::kTt1, horizontalTenths);
     station_.turntables.SetTrackedTenths(TurntableId::kTt2, verticalTenths);
@@ -163,7 +163,7 @@ void MainWindowLogic::RunTest() {
                   "H=%d, V=%d deg (Yes), or start a new run (No)?",
                   sequence_.StoredPoints(), at.horizontal, at.vertical);
     const MessageAnswer answer =
-        messages.Show(text, kMainCaption, MessageIcon::kQuestion, MessageButtons::kYesNo);
+        messages.Show(text, kStationCaption, MessageIcon::kQuestion, MessageButtons::kYesNo);
     if (answer == MessageAnswer::kYes) {
       // The station turns to the stop first; the run goes on from there.
       TurnTo(at.horizontal * 10, at.vertical * 10, [this] { sequence_.Resume(canvas_); });
@@ -175,7 +175,7 @@ void MainWindowLogic::RunTest() {
     const MessageAnswer answer = messages.Show(
         "The turntables do not stand at the start (H=0, V=+90), where the run begins.\n\n"
         "Return them there first and then start (Yes), or cancel (No)?",
-        kMainCaption, MessageIcon::kQuestion, MessageButtons::kYesNo);
+        kStationCaption, MessageIcon::kQuestion, MessageButtons::kYesNo);
     if (answer != MessageAnswer::kYes) return;
     ReturnToStart([this] { RunTest(); });
     return;
@@ -184,7 +184,7 @@ void MainWindowLogic::RunTest() {
     const MessageAnswer answer = messages.Show(
         "This balloon already holds measured points.\n\nContinue into it, measuring over "
         "its points (Yes), or start a new, empty balloon (No)?",
-        kMainCaption, MessageIcon::kQuestion, MessageButtons::kYesNo);
+        kStationCaption, MessageIcon::kQuestion, MessageButtons::kYesNo);
     if (answer == MessageAnswer::kNo) {
       const std::span<float> values = station_.stores.matrix.All().first(kMatrixValueFloats);
       std::fill(values.begin(), values.end(), 0.0f);
@@ -201,7 +201,7 @@ void MainWindowLogic::RunTest() {
 void MainWindowLogic::OfferReturn() {
   if (AtStart()) return;
   const MessageAnswer answer = station_.outside.messages.Show(
-      "Return the turntables to the start (H=0, V=+90)?", kMainCaption, MessageIcon::kQuestion,
+      "Return the turntables to the start (H=0, V=+90)?", kStationCaption, MessageIcon::kQuestion,
       MessageButtons::kYesNo);
   if (answer == MessageAnswer::kYes) ReturnToStart(nullptr);
 }
@@ -237,7 +237,7 @@ void MainWindowLogic::OfferAutosave() {
   const MessageAnswer answer = messages.Show(
       "Measured points of an earlier run were kept but not saved:\n" + path +
           "\n\nLoad them now? (No discards them.)",
-      kMainCaption, MessageIcon::kQuestion, MessageButtons::kYesNo);
+      kStationCaption, MessageIcon::kQuestion, MessageButtons::kYesNo);
   if (answer != MessageAnswer::kYes) {
     std::filesystem::remove(path, error);
     std::filesystem::remove(DistortionSidecarPath(path), error);
@@ -246,7 +246,7 @@ void MainWindowLogic::OfferAutosave() {
   const BalloonReadResult read = ReadBalloonFile(path, station_.stores.matrix);
   if (read.status != BalloonReadStatus::kRead) {
     // Left in place: the operator may still want to look at it.
-    messages.Show("The kept points could not be read:\n" + path, kMainCaption,
+    messages.Show("The kept points could not be read:\n" + path, kStationCaption,
                   MessageIcon::kWarning);
     return;
   }
@@ -255,7 +255,7 @@ void MainWindowLogic::OfferAutosave() {
   controls_.SetCheck(cmd::kStep5, station_.display.angleStep == 0);
   controls_.SetCheck(cmd::kStep10, station_.display.angleStep == 1);
   station_.pointWriter.MarkModified();  // kept, but not saved by the operator
-  SetTitle(std::string(kBalloonWindowTitle) + " - " + path);
+  SetTitle(std::string(kMainWindowTitle) + " - " + path);
   RedrawViewsByMode();
 }
 
@@ -278,7 +278,7 @@ void MainWindowLogic::Start() {
   controls_.SetListItems(kTt2PortList, ports);
   controls_.SetListSelection(kTt1PortList, station_.turntables.Link(TurntableId::kTt1).portIndex);
   controls_.SetListSelection(kTt2PortList, station_.turntables.Link(TurntableId::kTt2).portIndex);
-  for (const ControlSpec& c : MainWindowControls()) {
+  for (const ControlPlacement& c : MainWindowControls()) {
     if (c.kind == ControlKind::kScroll || c.kind == ControlKind::kScrollVertical) {
       controls_.SetScrollRange(c.id, c.minimum, c.maximum);
       controls_.SetScrollPosition(c.id, c.start);
@@ -301,7 +301,7 @@ void MainWindowLogic::ReadPreferences() {
   const PreferencesLoad load = LoadPreferences(station_.PreferencesPath(), station_.mls,
                                                station_.stores.calibrationCurve.span());
   if (const char* warning = PreferencesWarning(load.status))
-    station_.outside.messages.Show(warning, kMainCaption, MessageIcon::kWarning);
+    station_.outside.messages.Show(warning, kStationCaption, MessageIcon::kWarning);
 }
 
 void MainWindowLogic::Paint() {
@@ -579,7 +579,7 @@ bool MainWindowLogic::RequestClose() {
   const WriteResult saved = SavePreferences(station_.PreferencesPath(), station_.mls,
                                             station_.stores.calibrationCurve.span());
   if (!saved.ok) {
-    station_.outside.messages.Show("Unable To SAVE Preferences File", kMainCaption,
+    station_.outside.messages.Show("Unable To SAVE Preferences File", kStationCaption,
                                    MessageIcon::kWarning);
   }
   // Asked only when there is something to lose.
@@ -589,7 +589,7 @@ bool MainWindowLogic::RequestClose() {
   }
   station_.outside.messages.Beep(BeepKind::kExclamation);
   const MessageAnswer answer = station_.outside.messages.Show(
-      "Last chance to save data !\n\nDO YOU WISH TO EXIT ?", kMainCaption,
+      "Last chance to save data !\n\nDO YOU WISH TO EXIT ?", kStationCaption,
       MessageIcon::kQuestion, MessageButtons::kYesNo);
   if (answer != MessageAnswer::kYes) return false;
   Shutdown();

@@ -11,6 +11,7 @@
 #include "app/Station.h"
 #include "base/Canvas.h"
 #include "base/Controls.h"
+#include "base/StationNumbers.h"
 #include "base/Timers.h"
 #include "sequence/MeasurementSequence.h"
 #include "display/BalloonViews.h"
@@ -118,7 +119,7 @@ class MainWindowLogic : public TimerTarget {
   bool shutDown_ = false;
   BalloonFileCommands balloonFiles_;  // "Save Data" and "Load Data", with their path
   MeasurementSequence sequence_;
-  std::string title_ = "Balloon Test";
+  std::string title_ = kMainWindowTitle;
   std::deque<TripMove> trip_;
   std::function<void()> afterTrip_;
 };

@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "model/Grid.h"
+
 namespace balloon {
 
 namespace {
@@ -106,7 +108,7 @@ std::string FormatViewSettings(const DisplaySettings& display, const MlsSettings
   ViewSettingsTargets t{d, m, v};
   std::string text =
       "# Balloon Station window settings: key=value, one per line; unknown keys are skipped.\n";
-  text += "grid_step=" + std::to_string(d.angleStep == 1 ? 10 : 5) + "\n";
+  text += "grid_step=" + std::to_string(Grid::OfCode(d.angleStep).StepDegrees()) + "\n";
   for (const IntKey& k : IntKeys()) text += std::string(k.key) + "=" + std::to_string(k.field(t)) + "\n";
   for (const BoolKey& k : BoolKeys()) text += std::string(k.key) + "=" + (k.field(t) ? "1" : "0") + "\n";
   for (const TextKey& k : TextKeys())

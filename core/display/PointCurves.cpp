@@ -11,11 +11,7 @@ int SlotCursor(int cursor) { return cursor >= 0 && cursor <= 9 ? cursor : 0; }
 
 void SetColour(std::span<float> slot, const CurveColour& colour, const CurveColour& pen) {
   slot[kSlotShown] = 1.0f;
-  slot[kSlotRed] = static_cast<float>(colour.red);
-  slot[kSlotGreen] = static_cast<float>(colour.green);
-  slot[kSlotBlue] = static_cast<float>(colour.blue);
-  slot[kSlotPenWidth] = static_cast<float>(pen.width);
-  slot[kSlotPenStyle] = static_cast<float>(pen.style);
+  SetSlotColour(slot, colour, pen);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/DrawingResources.h"
+#include "model/Grid.h"
 
 namespace balloon {
 
@@ -15,7 +16,8 @@ constexpr float kPixelLimit = 1 << 20;  // far outside any window, well inside i
 }  // namespace
 
 GridSize GridSizeFor(int angleStep) {
-  return angleStep == kStep10 ? GridSize{10, 18} : GridSize{5, 36};
+  const Grid grid = Grid::OfCode(angleStep);
+  return GridSize{grid.StepDegrees(), grid.LastRow()};
 }
 
 ViewAngleDegrees ViewAnglesOf(const ViewAngleSettings& settings) {

@@ -6,6 +6,9 @@
 #include <numbers>
 #include <cctype>
 #include <cstdlib>
+#include <string_view>
+
+#include "base/TextNumber.h"
 
 namespace balloon {
 
@@ -111,11 +114,10 @@ bool ParseSweepText(const std::string& text, ExpSweepSettings& settings) {
     if (text.compare(at, word.size(), word) != 0) return false;
     at += word.size();
     if (at >= text.size() || std::isspace(static_cast<unsigned char>(text[at]))) return false;
-    const char* begin = text.c_str() + at;
-    char* end = nullptr;
-    values[i] = std::strtod(begin, &end);
-    if (end == begin || !std::isfinite(values[i])) return false;
-    at += static_cast<std::size_t>(end - begin);
+    const NumberRead read = ReadNumber(std::string_view(text).substr(at));
+    values[i] = read.value;
+    if (read.length == 0 || !std::isfinite(values[i])) return false;
+    at += read.length;
     if (i >= 2 && (values[i] != std::floor(values[i]) || std::fabs(values[i]) > 2e9)) return false;
   }
   if (at != text.size()) return false;

@@ -7,6 +7,7 @@
 
 #include "engine/MeasurementEvents.h"
 #include "model/BalloonMatrix.h"
+#include "model/Grid.h"
 
 namespace balloon {
 

@@ -18,6 +18,7 @@
 #include "base/FileChooser.h"
 #include "base/OperatorMessages.h"
 #include "base/SoundCard.h"
+#include "base/StationNumbers.h"
 #include "base/Timers.h"
 #include "engine/MeasurementEvents.h"
 #include "engine/Stimulus.h"
@@ -29,7 +30,7 @@
 
 namespace balloon {
 
-constexpr int kEngineWatchdogTimer = 7100;
+constexpr int kEngineWatchdogTimer = timer::kEngineWatchdog;
 /// Time the sound card may take beyond the recording's own length.
 constexpr int kEngineWatchdogMarginMs = 5000;
 constexpr const char* kStalledRecordingMessage =

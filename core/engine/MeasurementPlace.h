@@ -4,6 +4,7 @@
 // a result is stored where it was measured, however late it arrives.
 
 #include "model/BalloonMatrix.h"
+#include "model/Grid.h"
 
 namespace balloon {
 
@@ -18,8 +19,8 @@ struct MeasurementPlace {
     return {true, horizontal, vertical, angleStep};
   }
   /// The grid indices of the angles, dividing toward zero.
-  GridIndex Grid() const { return AngleToGrid(vertical, horizontal, angleStep); }
-  int StepDegrees() const { return angleStep == kStep10 ? 10 : 5; }
+  GridIndex Grid() const { return balloon::Grid::OfCode(angleStep).IndexOf(vertical, horizontal); }
+  int StepDegrees() const { return balloon::Grid::OfCode(angleStep).StepDegrees(); }
   /// Known, the angles whole steps of the grid and within its range (+90..-90, 0..360).
   bool OnGrid() const {
     if (!known) return false;
@@ -31,8 +32,8 @@ struct MeasurementPlace {
   /// The loudspeaker points straight down: one physical point, the whole last row.
   bool BottomPole() const { return known && vertical == -90; }
   /// The last row and column of the grid step: 18 and 36 (10°), 36 and 72 (5°).
-  int LastRow() const { return angleStep == kStep10 ? 18 : 36; }
-  int LastColumn() const { return angleStep == kStep10 ? 36 : 72; }
+  int LastRow() const { return balloon::Grid::OfCode(angleStep).LastRow(); }
+  int LastColumn() const { return balloon::Grid::OfCode(angleStep).SeamColumn(); }
 };
 
 }  // namespace balloon

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "base/LittleEndian.h"
+#include "base/StationNumbers.h"
 #include "display/PointCurves.h"
 
 namespace balloon {
@@ -62,11 +63,11 @@ FileChoice BalloonFileCommands::Choice(const char* title) const {
 }
 
 void BalloonFileCommands::Warn(const std::string& text) {
-  t_.messages.Show(text, kBalloonFileCaption, MessageIcon::kWarning);
+  t_.messages.Show(text, kStationCaption, MessageIcon::kWarning);
 }
 
 void BalloonFileCommands::ShowTitle() {
-  if (hooks_.setTitle) hooks_.setTitle(std::string(kBalloonWindowTitle) + " - " + path_);
+  if (hooks_.setTitle) hooks_.setTitle(std::string(kMainWindowTitle) + " - " + path_);
 }
 
 void BalloonFileCommands::SaveData() {

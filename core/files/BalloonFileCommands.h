@@ -17,10 +17,8 @@
 
 namespace balloon {
 
-constexpr const char* kBalloonFileCaption = "Zarn Motor Controller";
 constexpr const char* kBalloonFileFilter = "Balloon Files (*.BAL)";
 constexpr const char* kBalloonFileExtension = "bal";
-constexpr const char* kBalloonWindowTitle = "Balloon Test";
 
 /// What the commands read and change. Every reference must outlive the commands.
 struct BalloonFileTargets {

@@ -11,6 +11,7 @@
 
 #include "base/LittleEndian.h"
 #include "model/FrequencyAxis.h"
+#include "model/Grid.h"
 
 namespace balloon {
 
@@ -24,9 +25,9 @@ struct GridSize {
 };
 
 std::optional<GridSize> GridOfStep(int angleStep) {
-  if (angleStep == 0) return GridSize{37, 73};
-  if (angleStep == 1) return GridSize{19, 37};
-  return std::nullopt;
+  const std::optional<Grid> grid = Grid::OfReadCode(angleStep);
+  if (!grid) return std::nullopt;
+  return GridSize{grid->Rows(), grid->Columns()};
 }
 
 }  // namespace

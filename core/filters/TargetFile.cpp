@@ -7,6 +7,7 @@
 #include <limits>
 #include <string_view>
 
+#include "base/StationNumbers.h"
 #include "filters/FixedText.h"
 #include "filters/FloatNarrowing.h"
 
@@ -183,7 +184,7 @@ void SaveTargetFile(FileChooser& files, OperatorMessages& messages, TargetFileNa
   if (!path) return;
   names.save = *path;
   if (!WriteTargetFile(*path, axis.Values(), curve).ok)
-    messages.Show(TargetFileMessage(TargetFileStatus::kCannotOpen, *path), kTargetFileCaption,
+    messages.Show(TargetFileMessage(TargetFileStatus::kCannotOpen, *path), kStationCaption,
                   MessageIcon::kWarning);
 }
 
@@ -194,7 +195,7 @@ void LoadTargetFile(FileChooser& files, OperatorMessages& messages, TargetFileNa
   names.open = *path;
   const TargetFileStatus status = ReadTargetFile(*path, curve);
   if (status != TargetFileStatus::kRead)
-    messages.Show(TargetFileMessage(status, *path), kTargetFileCaption, MessageIcon::kWarning);
+    messages.Show(TargetFileMessage(status, *path), kStationCaption, MessageIcon::kWarning);
 }
 
 }  // namespace balloon

@@ -23,7 +23,6 @@ constexpr std::size_t kTargetNumberLimit = 38;
 // A target file is about 27 KB; anything beyond this is not one and is not read.
 constexpr std::size_t kTargetFileLargest = 8u << 20;
 
-constexpr const char* kTargetFileCaption = "Zarn Motor Controller";
 constexpr const char* kTargetFileFilter =
     "Target Files (*.trg);;Text Files (*.txt);;All Files (*.*)";
 

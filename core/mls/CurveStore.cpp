@@ -14,14 +14,6 @@ constexpr int kPhaseSlotBase = 10;
 
 int Cursor(int value) { return value >= 0 && value < kLevelSlots ? value : 0; }
 
-void Colour(std::span<float> slot, const CurveColour& colour, const CurveColour& pen) {
-  slot[kSlotRed] = static_cast<float>(colour.red);
-  slot[kSlotGreen] = static_cast<float>(colour.green);
-  slot[kSlotBlue] = static_cast<float>(colour.blue);
-  slot[kSlotPenWidth] = static_cast<float>(pen.width);
-  slot[kSlotPenStyle] = static_cast<float>(pen.style);
-}
-
 }  // namespace
 
 void StoreCurveSlots(MeasurementStores& stores, MlsSettings& settings) {
@@ -37,8 +29,8 @@ void StoreCurveSlots(MeasurementStores& stores, MlsSettings& settings) {
   level[kSlotShown] = 1.0f;
   phase[kSlotShown] = 1.0f;
   // The phase curve takes the next colour, so a level curve and its phase differ.
-  Colour(level, kCurveColourTable[levelIndex], kCurveColourTable[0]);
-  Colour(phase, kCurveColourTable[(phaseIndex + 1) % kLevelSlots], kCurveColourTable[1]);
+  SetSlotColour(level, kCurveColourTable[levelIndex], kCurveColourTable[0]);
+  SetSlotColour(phase, kCurveColourTable[(phaseIndex + 1) % kLevelSlots], kCurveColourTable[1]);
   settings.nextSplSlot = (levelIndex + 1) % kLevelSlots;
   settings.nextPhaseSlot = (phaseIndex + 1) % kLevelSlots;
 }
@@ -60,7 +52,7 @@ void StoreMatrixPoint(BalloonMatrix& matrix, GridIndex grid, std::span<const Lev
 StoredPlace StoreResponseCurve(MeasurementStores& stores, MlsSettings& settings,
                                const MeasurementSequenceState& sequence, int angleStep) {
   StoredPlace place;
-  place.grid = AngleToGrid(sequence.vertical, sequence.horizontal, angleStep);
+  place.grid = Grid::OfCode(angleStep).IndexOf(sequence.vertical, sequence.horizontal);
   place.inMatrix = GridIndexInMatrix(place.grid);
   if (place.inMatrix)
     StoreMatrixPoint(stores.matrix, place.grid,

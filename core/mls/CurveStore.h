@@ -8,6 +8,7 @@
 
 #include "dsp/SweepDeconvolution.h"
 #include "model/BalloonMatrix.h"
+#include "model/Grid.h"
 #include "model/Settings.h"
 #include "model/Stores.h"
 

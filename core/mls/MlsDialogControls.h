@@ -5,6 +5,8 @@
 #include <array>
 #include <string_view>
 
+#include "base/StationNumbers.h"
+
 namespace balloon {
 
 constexpr const char* kMlsDialogTitle = "MLS Measurement";
@@ -64,7 +66,7 @@ constexpr int kInvertInCheck = 20038;
 constexpr int kInvertRefCheck = 20039;
 
 // The main window's timer that paces the automated sequence: a refused run stops it.
-constexpr int kSequenceTimer = 7000;
+constexpr int kSequenceTimer = timer::kSequenceWait;
 
 // Group boxes.
 constexpr int kSignalGeneratorGroup = 21001;

@@ -24,22 +24,9 @@ constexpr std::size_t kTrailerFloats = 8;
 constexpr std::size_t kMatrixFloats = kMatrixValueFloats + kTrailerFloats; // 4,161,768
 constexpr std::size_t kMatrixBytes = kMatrixFloats * 4;                    // 16,647,072
 
-/// The grid step: 0 = 5 degrees, 1 = 10 degrees.
+/// The grid step as settings and files keep it: 0 = 5 degrees, 1 = 10 degrees (model/Grid.h
+/// answers everything the step decides).
 enum AngleStepCode : int { kStep5 = 0, kStep10 = 1 };
-
-struct GridIndex {
-  int v = 0;  // row, 0 at +90 degrees
-  int h = 0;  // column, 0 at 0 degrees
-  friend constexpr bool operator==(GridIndex, GridIndex) = default;
-};
-
-/// Turns turntable angles (V from +90 down to -90, H from 0 to 360) into grid indices for
-/// the grid step (0 = 5°, 1 = 10°), dividing toward zero.
-constexpr GridIndex AngleToGrid(int verticalDeg, int horizontalDeg, int angleStep) {
-  const int step = angleStep == kStep10 ? 10 : 5;
-  const int centre = angleStep == kStep10 ? 9 : 18;
-  return {centre - verticalDeg / step, horizontalDeg / step};
-}
 
 class BalloonMatrix {
  public:

@@ -18,6 +18,14 @@ const std::array<CurveColour, 10> kCurveColourTable = {{
     {128, 128, 128, 1, 1},
 }};
 
+void SetSlotColour(std::span<float> slot, const CurveColour& colour, const CurveColour& pen) {
+  slot[kSlotRed] = static_cast<float>(colour.red);
+  slot[kSlotGreen] = static_cast<float>(colour.green);
+  slot[kSlotBlue] = static_cast<float>(colour.blue);
+  slot[kSlotPenWidth] = static_cast<float>(pen.width);
+  slot[kSlotPenStyle] = static_cast<float>(pen.style);
+}
+
 MeasurementStores::MeasurementStores() {
   for (auto* table : {&inputDeviceNames, &outputDeviceNames})
     for (auto& name : *table) std::strcpy(name.data(), "***");

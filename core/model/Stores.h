@@ -36,6 +36,9 @@ struct CurveColour {
 };
 /// Colours of the level and phase curves in slots 0..19.
 extern const std::array<CurveColour, 10> kCurveColourTable;
+/// Writes a curve slot's colour (from `colour`) and pen (width and style from `pen`) into its
+/// trailing fields; whether it is shown is left as it is.
+void SetSlotColour(std::span<float> slot, const CurveColour& colour, const CurveColour& pen);
 
 // Beyond the curve slots: six distortion slots for the last sweep measurement, in the
 // level slots' layout (values at 0..749, then shown flag, colour, pen width and style): the

@@ -10,6 +10,7 @@
 #include "display/LevelLegend.h"
 #include "display/ViewGeometry.h"
 #include "mls/MlsDialogControls.h"
+#include "model/Grid.h"
 
 namespace balloon {
 
@@ -55,7 +56,7 @@ ReportText BuildReportText(const ReportInput& in) {
       d.colourRangeDb > 0 ? Format("colours 0 to -%d dB below the maximum", d.colourRangeDb)
                           : Format("Colour Map = %.3f", d.colourMap * 0.02);
   report.lines.push_back(Format("Display: %s, %s, %d deg grid, %s", ModeName(d.displayMode),
-                                HalfName(d.balloonHalf), d.angleStep == 1 ? 10 : 5,
+                                HalfName(d.balloonHalf), Grid::OfCode(d.angleStep).StepDegrees(),
                                 colours.c_str()));
   std::string legend = "Legend (dB SPL where a colour begins, top to bottom):";
   for (const LegendLabel& label : LegendLabels(ColourMappingOf(d, in.maxRadius)))

@@ -7,12 +7,13 @@
 #include "base/FormatText.h"
 #include "display/PointView.h"
 #include "model/DrawingResources.h"
+#include "model/Grid.h"
 
 namespace balloon {
 
 namespace {
 
-constexpr const char* kCaption = "Zarn Motor Controller";
+constexpr const char* kCaption = kStationCaption;
 
 // Turntable status boxes and where their angle read-outs go.
 void DrawTurntableBox(Canvas& c, TurntableId id, Rgb fill, const std::string& text) {
@@ -30,8 +31,8 @@ struct PreviewStop {
   int n, h;
 };
 PreviewStop PreviewAt(int angleStep, int index) {
-  const int columns = angleStep == kStep10 ? 37 : 73;
-  const int top = angleStep == kStep10 ? 9 : 18;
+  const int columns = Grid::OfCode(angleStep).Columns();
+  const int top = Grid::OfCode(angleStep).EquatorRow();
   const int row = index / columns;
   const int column = index % columns;
   const int n = top - row;
@@ -49,7 +50,9 @@ int MeasurementSequence::DwellMs() const {
   return MeasurementWaitMs(s_.mls.mlsLengthIndex);
 }
 
-int StopsInBalloon(int angleStep) { return angleStep == kStep10 ? 18 * 37 + 1 : 36 * 73 + 1; }
+int StopsInBalloon(int angleStep) {
+  return Grid::OfCode(angleStep).LastRow() * Grid::OfCode(angleStep).Columns() + 1;
+}
 
 MeasurementSequence::MeasurementSequence(SequenceServices services, SequenceHooks hooks)
     : s_(services), hooks_(std::move(hooks)) {
@@ -58,8 +61,8 @@ MeasurementSequence::MeasurementSequence(SequenceServices services, SequenceHook
 
 MeasurementSequence::~MeasurementSequence() { s_.runner.RemoveListener(this); }
 
-int MeasurementSequence::Step() const { return s_.display.angleStep == kStep10 ? 10 : 5; }
-int MeasurementSequence::LastState() const { return s_.display.angleStep == kStep10 ? 18 : 36; }
+int MeasurementSequence::Step() const { return Grid::OfCode(s_.display.angleStep).StepDegrees(); }
+int MeasurementSequence::LastState() const { return Grid::OfCode(s_.display.angleStep).LastRow(); }
 
 void MeasurementSequence::Start(Canvas& window) {
   Turntables& tt = s_.turntables;
@@ -257,7 +260,7 @@ void MeasurementSequence::Finish(Canvas& window) {
   q.vertical = 0;
   // The last row needs nothing more: the single stop straight below the loudspeaker was
   // stored into every column of it when it was measured.
-  // Redraw without a new mark (the design's marking call would land outside the grid).
+  // Redraw without a new mark: a mark for this stop would land outside the grid.
   DrawPointView({window, s_.views, s_.stores.matrix, s_.display}, false, {}, false,
                 q.stateNumber);
   q.running = 0;

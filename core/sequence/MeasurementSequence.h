@@ -19,6 +19,7 @@
 #include "base/AtomicFile.h"
 #include "base/Canvas.h"
 #include "base/OperatorMessages.h"
+#include "base/StationNumbers.h"
 #include "base/Timers.h"
 #include "display/BalloonViews.h"
 #include "engine/MeasurementEvents.h"
@@ -28,8 +29,8 @@
 
 namespace balloon {
 
-constexpr int kSequenceWaitTimer = 7000;
-constexpr int kPreviewTimer = 7029;  // paces "Test Balloon" at one marker per 50 ms
+constexpr int kSequenceWaitTimer = timer::kSequenceWait;
+constexpr int kPreviewTimer = timer::kPreview;  // paces "Test Balloon" at one marker per 50 ms
 constexpr const char* kAutosaveFileName = "Balloon_Autosave.bal";
 /// How long past its wait a stop waits for its point before the run pauses.
 constexpr int kCompletionMarginMs = 5000;

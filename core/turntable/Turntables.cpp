@@ -24,7 +24,6 @@ const std::array<JogButton, 20> kJogButtons = {{
 
 namespace {
 
-constexpr const char* kCaption = "Zarn Motor Controller";
 constexpr const char* kShutdownCaption = "RS232 Transmitter";
 
 // Where each turntable's boxes and texts sit on the panel, and the messages that differ
@@ -59,7 +58,7 @@ const Panel& PanelOf(TurntableId id) { return kPanels[static_cast<int>(id)]; }
 
 constexpr int kStatusWordX = 20;  // "Rotating" and "Aborted"
 constexpr int kStatusAngleX = 10;
-// Below "Abort TT2", clear of the Repair group the design's (140, 640) ran into.
+// Below "Abort TT2", clear of the Repair group.
 constexpr int kTt2ReadoutX = 10, kTt2SpeedY = 664, kTt2TimeY = 681;
 
 void PortBox(Canvas& canvas, const Panel& p, Rgb fill) {
@@ -92,7 +91,7 @@ std::string_view Turntables::PortNameOf(int index) const {
 }
 
 void Turntables::Tell(const char* text) {
-  services_.messages.Show(text, kCaption, MessageIcon::kInformation, MessageButtons::kOk);
+  services_.messages.Show(text, kStationCaption, MessageIcon::kInformation, MessageButtons::kOk);
 }
 
 void Turntables::DrawStatus(TurntableId id, Rgb fill, int textX, const char* text,

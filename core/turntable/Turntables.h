@@ -16,6 +16,7 @@
 #include "base/Controls.h"
 #include "base/OperatorMessages.h"
 #include "base/SerialPort.h"
+#include "base/StationNumbers.h"
 #include "base/Timers.h"
 #include "model/Settings.h"
 #include "turntable/TurntableLink.h"
@@ -24,13 +25,12 @@ namespace balloon {
 
 // Main-window control numbers the turntables answer.
 namespace turntable_control {
-constexpr int kConnectTt1 = 1004, kConnectTt2 = 1012;
-constexpr int kAbortTt1 = 1021, kAbortTt2 = 1022;
-constexpr int kTt1PortList = 3000, kTt2PortList = 3001;
+using cmd::kConnectTt1, cmd::kConnectTt2, cmd::kAbortTt1, cmd::kAbortTt2;
+using balloon::kTt1PortList, balloon::kTt2PortList;
 }  // namespace turntable_control
 
-constexpr int kTt1MoveTimer = 4000;
-constexpr int kTt2MoveTimer = 4001;
+constexpr int kTt1MoveTimer = timer::kTt1Move;
+constexpr int kTt2MoveTimer = timer::kTt2Move;
 
 /// One jog button: which turntable it turns, by how much (999 = 0.1°) and which way.
 struct JogButton {

@@ -15,7 +15,7 @@
 #include "analysis/SofaExport.h"
 #include "analysis/SofaImport.h"
 #include "support/ClosedFormBalloons.h"
-#include "support/StationFixture.h"
+#include "support/TempDir.h"
 
 namespace balloon {
 namespace {

@@ -14,7 +14,7 @@
 #include "analysis/DirectivitySummary.h"
 #include "analysis/FrdExport.h"
 #include "support/ClosedFormBalloons.h"
-#include "support/StationFixture.h"
+#include "support/TempDir.h"
 
 namespace balloon {
 namespace {

@@ -23,12 +23,13 @@ struct Window {
   std::string title;
 };
 
+// Every value's bits and the file's layout are the file's own round trip (BalloonFileTest);
+// here a balloon saved through the window's command comes back after a restart.
 TEST(MainWindowBalloonFilesTest, BalloonSavedBeforeARestartLoadsBackIdentically) {
   auto before = std::make_unique<test::TestStation>();
   Station& first = before->station;
-  for (int v = 0; v < 37; ++v)
-    for (int h = 0; h < 73; ++h)
-      for (int k = 0; k < 750; ++k) first.stores.matrix.SetValue(v, h, k, {0.001f * v, -0.5f * k + h});
+  for (int v = 0; v < 37; v += 9)
+    for (int h = 0; h < 73; h += 8) first.stores.matrix.SetValue(v, h, v + h, {0.001f * v, -0.5f * h});
   first.display.angleStep = 1;
   first.display.displayMode = kRawMode;
   Window window1(first);

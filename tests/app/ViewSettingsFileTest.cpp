@@ -6,7 +6,7 @@
 #include <random>
 
 #include "app/DialogPlacement.h"
-#include "support/StationFixture.h"
+#include "support/TempDir.h"
 
 namespace balloon {
 namespace {

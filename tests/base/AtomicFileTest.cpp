@@ -15,7 +15,7 @@
 #include <sstream>
 #include <utime.h>
 
-#include "support/StationFixture.h"
+#include "support/TempDir.h"
 
 namespace balloon {
 namespace {

@@ -23,7 +23,7 @@
 #include "model/FrequencyAxis.h"
 #include "support/Doubles.h"
 #include "support/ScriptedSoundCard.h"
-#include "support/StationFixture.h"
+#include "support/TempDir.h"
 
 namespace balloon {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "cli/PistonBalloonFile.h"
 #include "sim/LoudspeakerModel.h"
-#include "support/StationFixture.h"
+#include "support/TempDir.h"
 
 namespace balloon {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "files/BalloonFile.h"
-#include "support/StationFixture.h"
+#include "support/TempDir.h"
 
 namespace balloon {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "cli/PistonBalloonFile.h"
-#include "support/StationFixture.h"
+#include "support/TempDir.h"
 
 namespace balloon {
 namespace {

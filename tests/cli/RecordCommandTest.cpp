@@ -16,7 +16,7 @@
 #include "cli/AnalyzeCommand.h"
 #include "mls/ImpulseImport.h"
 #include "sim/LoudspeakerModel.h"
-#include "support/StationFixture.h"
+#include "support/TempDir.h"
 
 namespace balloon {
 namespace {

@@ -22,7 +22,7 @@
 #include "files/DistortionFile.h"
 #include "model/FrequencyAxis.h"
 #include "sim/LoudspeakerModel.h"
-#include "support/StationFixture.h"
+#include "support/TempDir.h"
 
 namespace balloon {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "cli/ImportCommand.h"
 #include "cli/PistonBalloonFile.h"
-#include "support/StationFixture.h"
+#include "support/TempDir.h"
 
 namespace balloon {
 namespace {

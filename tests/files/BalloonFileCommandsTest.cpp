@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <bit>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -12,7 +11,7 @@
 
 #include "base/LittleEndian.h"
 #include "support/Doubles.h"
-#include "support/StationFixture.h"
+#include "support/TempDir.h"
 
 namespace balloon {
 namespace {
@@ -47,10 +46,12 @@ class BalloonFileCommandsTest : public ::testing::Test {
   }
 };
 
-TEST_F(BalloonFileCommandsTest, SaveAndLoadRestoreTheBalloonBitForBitAndTheStepRadios) {
+TEST_F(BalloonFileCommandsTest, SaveAndLoadRestoreTheBalloonAndTheStepRadios) {
+  // Every value's bits and the file's layout are the file's own round trip (BalloonFileTest);
+  // here the commands save the station's balloon and load the file back into it.
   std::span<float> all = stores->matrix.All();
-  for (std::size_t i = 0; i < kMatrixValueFloats; ++i)
-    all[i] = std::bit_cast<float>(static_cast<std::uint32_t>(i * 2246822519u));  // NaNs too
+  stores->matrix.SetValue(0, 0, 0, {1.5f, -2.5f});
+  stores->matrix.SetValue(kGridRows - 1, kGridColumns - 2, kUsedValuesPerPoint - 1, {-0.25f, 8.0f});
   const std::vector<std::uint32_t> saved = GridBits();
   mls.windowType = 4;
   mls.rateIndex = 1;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/LittleEndian.h"
-#include "support/StationFixture.h"
+#include "support/TempDir.h"
 
 namespace balloon {
 namespace {

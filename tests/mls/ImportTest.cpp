@@ -14,7 +14,7 @@
 #include "mls/AudioRun.h"
 #include "mls/ImpulseImport.h"
 #include "support/Doubles.h"
-#include "support/StationFixture.h"
+#include "support/TempDir.h"
 
 namespace balloon {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "mls/ImpulseImport.h"
 #include "mls/MlsDialogFixture.h"
-#include "support/StationFixture.h"
+#include "support/TempDir.h"
 
 namespace balloon::test {
 namespace {

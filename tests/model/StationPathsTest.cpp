@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/StationFixture.h"
+#include "support/TempDir.h"
 
 namespace balloon {
 namespace {

@@ -267,7 +267,7 @@ TEST(SerialDevices, ListedByIdFirstThenByKindAndNumberAndOnlyRealUarts) {
   namespace fs = std::filesystem;
   const fs::path dev = dir.path() / "dev", sys = dir.path() / "sys";
   fs::create_directories(dev / "serial/by-id");
-  for (const char* name : {"ttyUSB10", "ttyUSB2", "ttyACM0", "ttyS0", "ttyS1", "ttySX", "tty0",
+  for (const char* name : {"ttyUSB10", "ttyUSB2", "ttyUSB99999999999999999999", "ttyACM0", "ttyS0", "ttyS1", "ttySX", "tty0",
                            "serial/by-id/usb-FTDI_FT232R_A1-if00-port0"})
     std::ofstream(dev / name) << "";
   fs::create_directories(sys / "ttyS0");
@@ -276,7 +276,8 @@ TEST(SerialDevices, ListedByIdFirstThenByKindAndNumberAndOnlyRealUarts) {
   std::ofstream(sys / "ttyS1/type") << "0\n";  // nothing there
   const std::vector<std::string> expected = {
       (dev / "serial/by-id/usb-FTDI_FT232R_A1-if00-port0").string(), (dev / "ttyUSB2").string(),
-      (dev / "ttyUSB10").string(), (dev / "ttyACM0").string(), (dev / "ttyS0").string()};
+      (dev / "ttyUSB10").string(), (dev / "ttyUSB99999999999999999999").string(),
+      (dev / "ttyACM0").string(), (dev / "ttyS0").string()};
   EXPECT_EQ(ListSerialDevices(dev.string(), sys.string()), expected);
   EXPECT_EQ(DefaultSerialDevice("COM21"), "/dev/ttyUSB0");
   EXPECT_EQ(DefaultSerialDevice("/dev/ttyACM3"), "/dev/ttyACM3");

@@ -15,7 +15,7 @@
 #include "sequence/MeasurementSequence.h"
 #include "support/Doubles.h"
 #include "support/SerialDoubles.h"
-#include "support/StationFixture.h"
+#include "support/TempDir.h"
 
 namespace balloon::test {
 

@@ -7,26 +7,13 @@
 
 #include "app/Station.h"
 #include "support/Doubles.h"
+#include "support/TempDir.h"
 
 namespace balloon::test {
 
 class NoSerialPorts : public SerialPortOpener {
  public:
   std::unique_ptr<SerialPort> Open(std::string_view) override { return nullptr; }
-};
-
-// A temporary folder removed with the object.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
 };
 
 struct StationDoubles {

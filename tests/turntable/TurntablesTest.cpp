@@ -279,7 +279,7 @@ TEST_F(TurntablesTest, Tt2FiveDegreesTakes3735msAndShowsItsTiming) {
   ASSERT_NE(time, nullptr);
   EXPECT_EQ(rpm->text, "RPM = 48, RPS = 0.80   ");
   EXPECT_EQ(time->text, "i = 1388, Time  = 3735 ms   ");
-  // Below "Abort TT2" (the design's (140, 640) runs into the Repair group).
+  // Below "Abort TT2", clear of the Repair group.
   EXPECT_EQ(rpm->x, 10);
   EXPECT_EQ(rpm->y, 664);
   EXPECT_EQ(time->y, 681);

@@ -27,7 +27,7 @@ class MainWindowTest : public ::testing::Test, protected test::TestStation {
   }
 };
 
-// A sample of the main window's controls, from the design's table.
+// A sample of the main window's controls at their places.
 TEST_F(MainWindowTest, ControlsSitAtTheirPlacesWithTheirTexts) {
   struct Expected {
     int id;

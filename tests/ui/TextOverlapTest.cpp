@@ -99,7 +99,7 @@ TEST(TextOverlapTest, NoTextOfTheMainWindowRunsIntoAnother) {
       if (boxes[i].rect.intersects(boxes[j].rect))
         problems.push_back("\"" + boxes[i].text + "\" and \"" + boxes[j].text + "\"");
   // A text under a control is hidden by it (the view bars, the radio buttons).
-  for (const ControlSpec& c : MainWindowControls()) {
+  for (const ControlPlacement& c : MainWindowControls()) {
     const QRect control(c.x, c.y, c.width, c.height);
     for (const auto& b : boxes)
       if (b.rect.intersects(control))

@@ -9,7 +9,7 @@
 
 #include "platform/PlotAxes.h"
 #include "support/ClosedFormBalloons.h"
-#include "support/StationFixture.h"
+#include "support/TempDir.h"
 
 namespace balloon {
 namespace {

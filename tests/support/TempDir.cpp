@@ -1,4 +1,4 @@
-#include "support/StationFixture.h"
+#include "support/TempDir.h"
 
 #include <atomic>
 #include <unistd.h>

@@ -10,7 +10,8 @@
 
 #include "platform/QtPrinting.h"
 #include "print/PrintJob.h"
-#include "support/StationFixture.h"
+#include "support/Doubles.h"
+#include "support/TempDir.h"
 
 namespace balloon {
 namespace {
