@@ -23,6 +23,7 @@
 #include "base/AtomicFile.h"
 #include "base/TextNumber.h"
 #include "base/Version.h"
+#include "model/Settings.h"
 #include "model/StationPaths.h"
 #include "platform/PortAudioSoundCard.h"
 #include "platform/PosixSerialPort.h"
@@ -36,12 +37,16 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: balloon-station [--simulate [--time-scale X] | --hardware [--audio-debug]\n"
+    "Usage: balloon-station [--simulate [--time-scale X] [--distortion H2,H3] |\n"
+    "                        --hardware [--audio-debug]\n"
     "                       [--no-jack-connect] [--tt1 DEVICE] [--tt2 DEVICE]]\n"
     "                       [--open FILE] [--mode raw|coarse|fine] [--screenshot PNG]\n"
     "\n"
     "  --simulate       virtual turntables and sound card with a modelled loudspeaker (default)\n"
     "  --time-scale X   simulated seconds per real second (default 50; 1 is real time)\n"
+    "  --distortion H2,H3 the simulated loudspeaker bends its drive so that, at the\n"
+    "                   default volume, its 2nd and 3rd harmonics are H2 and H3 percent of\n"
+    "                   the fundamental (0..30 each; measure it with a sweep)\n"
     "  --hardware       the real serial ports and sound card\n"
     "  --audio-debug    let the audio back ends print their start-up messages\n"
     "  --no-jack-connect leave the station's JACK ports as you patch them (no automatic\n"
@@ -55,6 +60,13 @@ constexpr const char* kUsage =
     "                   to stderr unanswered (works offscreen: QT_QPA_PLATFORM=offscreen)\n"
     "  --help           this text\n"
     "  --version        the program's version\n";
+
+/// A whole text that is a percentage of 0..30 (a harmonic of the simulated loudspeaker).
+bool WholePercent(std::string_view text, double& percent) {
+  const balloon::NumberRead read = balloon::ReadNumber(text);
+  percent = read.value;
+  return read.length != 0 && read.length == text.size() && percent >= 0.0 && percent <= 30.0;
+}
 
 bool HaveDisplay() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -113,6 +125,7 @@ int main(int argc, char** argv) {
   std::string screenshotPath;
   int modeCommand = 0;
   std::optional<std::string> tt1Device, tt2Device;
+  std::pair<double, double> distortion{0.0, 0.0};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -152,6 +165,18 @@ int main(int argc, char** argv) {
       timeScale = read.value;
       if (read.length == 0 || read.length != text.size() || !(timeScale > 0.0) || timeScale > 1e6) {
         std::fprintf(stderr, "balloon-station: --time-scale takes a number above 0, not '%s'\n",
+                     argv[i]);
+        return 2;
+      }
+    } else if (arg == "--distortion" && i + 1 < argc) {
+      const std::string_view text = argv[++i];
+      const std::size_t comma = text.find(',');
+      const bool read = comma != std::string_view::npos &&
+                        WholePercent(text.substr(0, comma), distortion.first) &&
+                        WholePercent(text.substr(comma + 1), distortion.second);
+      if (!read) {
+        std::fprintf(stderr,
+                     "balloon-station: --distortion takes two percentages of 0..30, H2,H3, not '%s'\n",
                      argv[i]);
         return 2;
       }
@@ -211,6 +236,9 @@ int main(int argc, char** argv) {
   if (simulate) {
     balloon::SimulatedStationSettings settings;
     settings.timeScale = timeScale;
+    if (distortion.first > 0 || distortion.second > 0)
+      settings.nonlinearity = balloon::DriveNonlinearity::ForHarmonics(
+          distortion.first, distortion.second, balloon::DriveAmplitude(balloon::MlsSettings{}.volume));
     simulated = std::make_unique<balloon::SimulatedStation>(settings);
     simulated->Loop().SetTimeScale(timeScale);
   } else {

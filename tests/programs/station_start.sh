@@ -28,9 +28,17 @@ check "an unknown mode is a usage error (exit 2)" $(($? != 2))
 grep -q "raw, coarse or fine" err.txt
 check "an unknown mode names the choices" $?
 
+for bad in 40,1 5 x,y 3,-1 nan,2; do
+  "$station" --distortion "$bad" 2>err.txt
+  check "--distortion $bad is a usage error (exit 2)" $(($? != 2))
+  grep -q "two percentages of 0..30" err.txt
+  check "--distortion $bad names what it takes" $?
+done
+
 head -c 5000 /dev/urandom >noise.bal
 echo "kept points" >Balloon_Autosave.bal
-QT_QPA_PLATFORM=offscreen "$station" --open noise.bal --mode fine --screenshot window.png 2>err.txt
+QT_QPA_PLATFORM=offscreen "$station" --open noise.bal --mode fine --distortion 3,1 \
+  --screenshot window.png 2>err.txt
 check "the picture is taken despite a refused file (exit 0)" $?
 [ -f Balloon_Autosave.bal ]
 check "an earlier run's autosave is neither offered nor discarded" $?
