@@ -249,6 +249,7 @@ bool AtomicFile::Drain() {
 
 bool AtomicFile::Write(std::span<const std::uint8_t> bytes) {
   if (Failed() || done_ || fd_ < 0) return false;
+  if (bytes.empty()) return true;
   if (!buffer_ && bytes.size() <= kBufferBytes) buffer_ = std::make_unique<std::uint8_t[]>(kBufferBytes);
   if (buffered_ + bytes.size() <= kBufferBytes) {
     std::memcpy(buffer_.get() + buffered_, bytes.data(), bytes.size());
@@ -311,15 +312,17 @@ WriteResult CommitTogether(std::vector<AtomicFile>& files) {
   auto note = [&](const AtomicFile& f) {
     if (result.ok && f.Failed()) result = {false, f.error_};
   };
-  std::string syncFolder;
+  std::vector<std::string> folders;
   for (AtomicFile& f : files) {
     f.Finish();
     note(f);
-    if (syncFolder.empty() && !f.Failed()) syncFolder = f.folder_;
+    if (!f.Failed() && std::find(folders.begin(), folders.end(), f.folder_) == folders.end())
+      folders.push_back(f.folder_);
   }
-  // One flush of the file system holds every file's data before any rename.
-  if (!syncFolder.empty()) {
-    const int fd = ::open(syncFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // One flush of the file system (of each folder's, for a set spread over several) holds
+  // every file's data before any rename.
+  for (const std::string& folder : folders) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const bool synced = fd >= 0 && ::syncfs(fd) == 0;
     const int error = errno;
     if (fd >= 0) ::close(fd);
@@ -328,14 +331,8 @@ WriteResult CommitTogether(std::vector<AtomicFile>& files) {
       return {false, "flush failed: " + Reason(error)};
     }
   }
-  std::vector<std::string> folders;
-  for (AtomicFile& f : files) {
-    if (!f.Publish()) {
-      note(f);
-      continue;
-    }
-    if (std::find(folders.begin(), folders.end(), f.folder_) == folders.end()) folders.push_back(f.folder_);
-  }
+  for (AtomicFile& f : files)
+    if (!f.Publish()) note(f);
   for (const std::string& folder : folders) {
     int error = 0;
     if (!FlushFolder(folder, error) && result.ok)

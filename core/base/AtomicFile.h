@@ -74,7 +74,8 @@ class AtomicFile {
 };
 
 /// Puts a set of files in place with one flush of their file system for the whole set
-/// (rather than one per file), then one flush per folder. Each file is still atomic: a
+/// (rather than one per file; one per folder for a set spread over several), then one
+/// flush per folder. Each file is still atomic: a
 /// file that failed (Failed() afterwards) is not put in place, the others are. Returns the
 /// first failure.
 WriteResult CommitTogether(std::vector<AtomicFile>& files);
