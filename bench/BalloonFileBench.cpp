@@ -3,8 +3,8 @@
 //   - load: ReadBalloonFile against one read() of the file into a buffer that is already
 //     in memory (the file itself is in the system's cache in both);
 //   - save: WriteBalloonFile against write + fsync + rename of the same bytes.
-// Goals: the load at most 1.5 x its anchor; the save at most 1.2 x its anchor plus the
-// folder's fsync.
+// Goals: the load at most 1.5 x its anchor; the save at most 1.2 x its anchor with the
+// folder's fsync (BM_WriteFsyncRenameAnchor/folder:1).
 //
 // Run with the anchors interleaved, e.g.
 //   BalloonFileBench --benchmark_min_time=0.5 --benchmark_repetitions=5
@@ -82,7 +82,10 @@ void BM_LoadBalloon(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadBalloon)->Unit(benchmark::kMillisecond);
 
+// write + fsync + rename of the same bytes; with `folder` set, then the folder's fsync too,
+// which the save does so that the rename itself is durable.
 void BM_WriteFsyncRenameAnchor(benchmark::State& state) {
+  const bool folderToo = state.range(0) != 0;
   const std::string path = Folder() + "/anchor.bal", temp = path + ".tmp";
   std::vector<std::uint8_t> bytes(kMatrixBytes, 7);
   for (auto _ : state) {
@@ -96,9 +99,14 @@ void BM_WriteFsyncRenameAnchor(benchmark::State& state) {
     ::fsync(fd);
     ::close(fd);
     std::rename(temp.c_str(), path.c_str());
+    if (folderToo) {
+      const int dir = ::open(Folder().c_str(), O_RDONLY | O_DIRECTORY);
+      ::fsync(dir);
+      ::close(dir);
+    }
   }
 }
-BENCHMARK(BM_WriteFsyncRenameAnchor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteFsyncRenameAnchor)->ArgName("folder")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SaveBalloon(benchmark::State& state) {
   const std::string path = Folder() + "/save.bal";

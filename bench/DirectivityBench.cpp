@@ -5,16 +5,23 @@
 // second, the whole "balloon-cli plot" within a few seconds.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QGuiApplication>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "analysis/Beamwidth.h"
 #include "analysis/Contours.h"
 #include "analysis/CsvExport.h"
 #include "analysis/DirectivityIndex.h"
+#include "analysis/FrdExport.h"
+#include "analysis/SofaExport.h"
 #include "analysis/PolarMap.h"
 #include "platform/DirectivityPlots.h"
 
@@ -78,6 +85,60 @@ void CsvText5Deg(benchmark::State& state) {
 }
 BENCHMARK(CsvText5Deg)->Unit(benchmark::kMillisecond);
 
+// The whole export of the 5-degree balloon, as "balloon-cli export" writes it (146 FRD
+// files, the CSV table and the SOFA file), in wall time, beside the disk's floor: the same
+// number of bytes written into one file with one fsync. Goal: at most 1 s of wall time.
+// The peak memory (goal 80 MB) is the command's maximum resident size, taken with
+// /usr/bin/time -v around "balloon-cli export".
+std::string ExportFolder() {
+  static const std::string folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "balloon-export-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::abort();
+    return pattern;
+  }();
+  return folder;
+}
+
+std::uintmax_t ExportedBytes() {
+  std::uintmax_t total = 0;
+  for (const auto& e : std::filesystem::directory_iterator(ExportFolder()))
+    if (e.is_regular_file() && e.path().filename() != "floor.bin") total += e.file_size();
+  return total;
+}
+
+void ExportAll5Deg(benchmark::State& state) {
+  const MeasuredBalloon& balloon = *Shared().balloon;
+  SofaDetails details;
+  details.dateCreated = "2026-01-01 00:00:00";
+  for (auto _ : state) {
+    const bool ok = ExportFrdFiles(balloon, ExportFolder(), "bench").ok &&
+                    ExportCsv(balloon, ExportFolder() + "/bench.csv").ok &&
+                    ExportSofa(balloon, ExportFolder() + "/bench.sofa", details).ok;
+    if (!ok) state.SkipWithError("export failed");
+  }
+  state.counters["MB"] = double(ExportedBytes()) / 1e6;
+}
+BENCHMARK(ExportAll5Deg)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ExportDiskFloorAnchor(benchmark::State& state) {
+  std::uintmax_t bytes = ExportedBytes();
+  if (bytes == 0) bytes = 91'000'000;  // run alone: the size of the 5-degree export
+  const std::vector<char> block(1 << 20, 'x');
+  const std::string path = ExportFolder() + "/floor.bin";
+  for (auto _ : state) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (std::uintmax_t done = 0; done < bytes;) {
+      const std::size_t n = std::size_t(std::min<std::uintmax_t>(block.size(), bytes - done));
+      if (::write(fd, block.data(), n) != ssize_t(n)) break;
+      done += n;
+    }
+    ::fsync(fd);
+    ::close(fd);
+  }
+  state.counters["MB"] = double(bytes) / 1e6;
+}
+BENCHMARK(ExportDiskFloorAnchor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 }  // namespace balloon
 
@@ -87,5 +148,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::filesystem::remove_all(balloon::ExportFolder());
   return 0;
 }

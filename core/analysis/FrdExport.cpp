@@ -9,14 +9,6 @@
 
 namespace balloon {
 
-namespace {
-
-std::span<const std::uint8_t> Bytes(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-}  // namespace
-
 std::string FrdFileName(std::string_view name, Plane plane, int angleDeg) {
   return std::string(name) + " " + PlaneName(plane) + " " + SignedAngle(angleDeg) + ".frd";
 }
@@ -70,6 +62,10 @@ ExportResult ExportFrdFiles(const MeasuredBalloon& balloon, const std::string& f
     return result;
   }
   const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  // The files of both planes are written first and put in place together, with one flush
+  // of the disk for the whole set rather than one per file.
+  std::vector<AtomicFile> files;
+  std::vector<std::string> paths;
   for (Plane plane : {Plane::kHorizontal, Plane::kVertical}) {
     for (const FrdDirection& p : FrdDirections(balloon.Grid(), plane)) {
       // A direction never measured has no file: an empty response is not a measurement.
@@ -79,14 +75,23 @@ ExportResult ExportFrdFiles(const MeasuredBalloon& balloon, const std::string& f
                                   std::to_string(balloon.Grid().TiltOfRow(p.v)) + ", horizontal " +
                                   std::to_string(balloon.Grid().AngleOfColumn(p.h)) +
                                   (balloon.MirrorHorizontal() ? ", horizontal plane mirrored)" : ")");
-      const std::string path = prefix + file;
-      const WriteResult written = WriteFileAtomically(path, Bytes(FrdText(balloon, p.v, p.h, comment)));
-      if (!written.ok) {
-        result.error = "Unable to write " + path + ": " + written.error;
-        return result;
-      }
-      result.written.push_back(path);
+      paths.push_back(prefix + file);
+      files.emplace_back(paths.back());
+      files.back().Write(FrdText(balloon, p.v, p.h, comment));
+      files.back().Finish();  // closed, so a set never holds more than one file open
+      if (files.back().Failed()) break;
     }
+    if (!files.empty() && files.back().Failed()) break;
+  }
+  // Each file is still atomic: the ones written before a failure are put in place and
+  // listed, the failed one is not.
+  CommitTogether(files);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (files[i].Failed()) {
+      result.error = "Unable to write " + paths[i] + ": " + files[i].Error();
+      return result;
+    }
+    result.written.push_back(paths[i]);
   }
   result.ok = true;
   return result;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <ctime>
 #include <string_view>
 
@@ -82,22 +83,28 @@ std::string TurningSense(bool mirrored) {
                    : "");
 }
 
-SofaBytes MakeSofaBytes(const MeasuredBalloon& balloon, const SofaDetails& details) {
+namespace {
+
+// The measured directions, each once.
+std::vector<GridDirection> MeasuredDirections(const MeasuredBalloon& balloon) {
   std::vector<GridDirection> directions;
   for (const GridDirection& d : UniqueDirections(balloon.Grid()))
     if (balloon.DirectionMeasured(d.v, d.h)) directions.push_back(d);
-  if (directions.empty()) return {{}, "no direction of the balloon holds a measurement"};
+  return directions;
+}
+
+// Defines and fills the file's layout in the open netCDF file `ncid`; returns the first
+// failure, empty when every call succeeded. The pressures go one receiver at a time, so
+// the whole Data.Real and Data.Imag arrays (30 MB for a 5-degree balloon) are never in
+// memory at once.
+std::string WriteSofa(int ncid, const MeasuredBalloon& balloon, const SofaDetails& details,
+                      const std::vector<GridDirection>& directions) {
   const std::size_t r = directions.size();
   const int first = balloon.BandBegin();
   const std::size_t n = std::size_t(balloon.BandEnd() - first);
   const std::string comment =
       TurningSense(balloon.MirrorHorizontal()) + (details.comment.empty() ? "" : " " + details.comment);
-
-  int ncid = -1;
-  const int created = nc_create_mem("balloon.sofa", NC_NETCDF4, 4 * r * n * 8, &ncid);
-  if (created != NC_NOERR) return {{}, std::string("netCDF: ") + nc_strerror(created)};
   Writer w(ncid);
-
   const std::string date = details.dateCreated.empty() ? NowUtc() : details.dateCreated;
   const struct {
     const char* name;
@@ -181,44 +188,83 @@ SofaBytes MakeSofaBytes(const MeasuredBalloon& balloon, const SofaDetails& detai
                         balloon.Frequencies().begin() + first + std::ptrdiff_t(n));
   w.Put(frequencies, hz.data(), "N");
 
-  std::vector<double> re(r * n), im(r * n);
-  for (std::size_t i = 0; i < r; ++i) {
+  std::vector<double> re(n), im(n);
+  for (std::size_t i = 0; i < r && !w.Failed(); ++i) {
     for (std::size_t k = 0; k < n; ++k) {
       const int point = first + int(k);
       if (!balloon.Measured(directions[i].v, directions[i].h, point)) {
-        re[i * n + k] = im[i * n + k] = std::numeric_limits<double>::quiet_NaN();
+        re[k] = im[k] = std::numeric_limits<double>::quiet_NaN();
         continue;
       }
       const auto z = balloon.Value(directions[i].v, directions[i].h, point);
-      re[i * n + k] = double(z.real()) * kPascalAt90Db;
-      im[i * n + k] = double(z.imag()) * kPascalAt90Db;
+      re[k] = double(z.real()) * kPascalAt90Db;
+      im[k] = double(z.imag()) * kPascalAt90Db;
     }
+    const std::size_t start[3] = {0, i, 0}, count[3] = {1, 1, n};
+    w.Check(nc_put_vara_double(ncid, dataReal, start, count, re.data()), "Data.Real");
+    if (!w.Failed()) w.Check(nc_put_vara_double(ncid, dataImag, start, count, im.data()), "Data.Imag");
   }
-  w.Put(dataReal, re.data(), "Data.Real");
-  w.Put(dataImag, im.data(), "Data.Imag");
+  return w.Failed() ? w.Error() : std::string();
+}
 
-  if (w.Failed()) {
+}  // namespace
+
+namespace {
+
+struct FreeMemory {
+  void operator()(void* p) const { std::free(p); }
+};
+
+// The file's image built in memory by netCDF (its own allocation, handed over as it is).
+struct SofaImage {
+  std::unique_ptr<void, FreeMemory> memory;
+  std::size_t size = 0;
+  std::string error;
+};
+
+SofaImage BuildSofa(const MeasuredBalloon& balloon, const SofaDetails& details) {
+  SofaImage image;
+  const std::vector<GridDirection> directions = MeasuredDirections(balloon);
+  if (directions.empty()) {
+    image.error = "no direction of the balloon holds a measurement";
+    return image;
+  }
+  const std::size_t n = std::size_t(balloon.BandEnd() - balloon.BandBegin());
+  int ncid = -1;
+  const int created = nc_create_mem("balloon.sofa", NC_NETCDF4, 4 * directions.size() * n * 8, &ncid);
+  if (created != NC_NOERR) {
+    image.error = std::string("netCDF: ") + nc_strerror(created);
+    return image;
+  }
+  if (std::string error = WriteSofa(ncid, balloon, details, directions); !error.empty()) {
     nc_abort(ncid);
-    return {{}, w.Error()};
+    image.error = error;
+    return image;
   }
   NC_memio memory{};
   const int closed = nc_close_memio(ncid, &memory);
-  if (closed != NC_NOERR) {
-    std::free(memory.memory);
-    return {{}, std::string("netCDF: ") + nc_strerror(closed)};
-  }
-  SofaBytes result;
-  const auto* bytes = static_cast<const std::uint8_t*>(memory.memory);
-  result.bytes.assign(bytes, bytes + memory.size);
-  std::free(memory.memory);
-  return result;
+  image.memory.reset(memory.memory);
+  image.size = memory.size;
+  if (closed != NC_NOERR) image.error = std::string("netCDF: ") + nc_strerror(closed);
+  return image;
+}
+
+}  // namespace
+
+SofaBytes MakeSofaBytes(const MeasuredBalloon& balloon, const SofaDetails& details) {
+  const SofaImage image = BuildSofa(balloon, details);
+  if (!image.error.empty()) return {{}, image.error};
+  const auto* bytes = static_cast<const std::uint8_t*>(image.memory.get());
+  return {{bytes, bytes + image.size}, {}};
 }
 
 ExportResult ExportSofa(const MeasuredBalloon& balloon, const std::string& path,
                         const SofaDetails& details) {
-  const SofaBytes file = MakeSofaBytes(balloon, details);
-  if (!file.error.empty()) return {false, "Unable to build " + path + ": " + file.error, {}};
-  const WriteResult written = WriteFileAtomically(path, file.bytes);
+  // netCDF's own image of the file goes to the disk as it is, without a copy.
+  const SofaImage image = BuildSofa(balloon, details);
+  if (!image.error.empty()) return {false, "Unable to build " + path + ": " + image.error, {}};
+  const WriteResult written =
+      WriteFileAtomically(path, {static_cast<const std::uint8_t*>(image.memory.get()), image.size});
   if (!written.ok) return {false, "Unable to write " + path + ": " + written.error, {}};
   return {true, {}, {path}};
 }

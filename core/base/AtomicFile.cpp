@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -165,47 +166,185 @@ std::string CheckSaveTarget(const std::string& path) {
   return {};
 }
 
-WriteResult WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const Target t = ResolveTarget(path);
-  if (!t.error.empty()) return {false, t.error + "; nothing was written"};
-  if (t.exists && !S_ISREG(t.status.st_mode))
-    return {false, NotAFile(path, t.path, t.status.st_mode) + "; nothing was written"};
+namespace {
 
-  const std::string folder = FolderOf(t.path);
-  SweepStaleTemporaries(folder, LeafOf(t.path));
+constexpr std::size_t kBufferBytes = 256 * 1024;
 
-  std::string temp;
-  const int fd = CreateTemporary(t.path, temp);
-  if (fd < 0) return {false, "cannot create a temporary file in " + folder + ": " + Reason(errno)};
-  auto fail = [&](const char* step) {
-    const int error = errno;
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return WriteResult{false, std::string(step) + ": " + Reason(error)};
-  };
-  // A file saved over keeps its permissions (a private 0600 file stays private).
-  if (t.exists && ::fchmod(fd, t.status.st_mode & 07777) != 0) return fail("cannot keep the file's permissions");
-  if (!WriteAll(fd, bytes)) return fail("write failed");
-  if (::fsync(fd) != 0) return fail("flush failed");
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    return {false, "close failed: " + Reason(error)};
-  }
-  if (::rename(temp.c_str(), t.path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    return {false, "rename failed: " + Reason(error)};
-  }
-  // The rename is durable only once the folder's entry is on disk too.
+// Flushes the folder's entries, so that a rename into it is durable. Some file systems
+// cannot flush a folder (EINVAL): the rename is as durable as they make it.
+bool FlushFolder(const std::string& folder, int& error) {
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    const bool synced = ::fsync(dir) == 0 || errno == EINVAL;  // some file systems cannot
-    const int error = errno;
-    ::close(dir);
-    if (!synced) return {false, "written, but the folder could not be flushed: " + Reason(error)};
+  if (dir < 0) return true;
+  const bool synced = ::fsync(dir) == 0 || errno == EINVAL;
+  error = errno;
+  ::close(dir);
+  return synced;
+}
+
+}  // namespace
+
+AtomicFile::AtomicFile(const std::string& path) {
+  const Target t = ResolveTarget(path);
+  if (!t.error.empty()) {
+    error_ = t.error + "; nothing was written";
+    return;
   }
+  if (t.exists && !S_ISREG(t.status.st_mode)) {
+    error_ = NotAFile(path, t.path, t.status.st_mode) + "; nothing was written";
+    return;
+  }
+  target_ = t.path;
+  folder_ = FolderOf(t.path);
+  SweepStaleTemporaries(folder_, LeafOf(t.path));
+
+  fd_ = CreateTemporary(t.path, temp_);
+  if (fd_ < 0) {
+    const int error = errno;
+    temp_.clear();
+    error_ = "cannot create a temporary file in " + folder_ + ": " + Reason(error);
+    return;
+  }
+  // A file saved over keeps its permissions (a private 0600 file stays private).
+  if (t.exists && ::fchmod(fd_, t.status.st_mode & 07777) != 0) {
+    Fail("cannot keep the file's permissions", errno);
+    return;
+  }
+}
+
+AtomicFile::AtomicFile(AtomicFile&& other) noexcept
+    : target_(std::move(other.target_)),
+      folder_(std::move(other.folder_)),
+      temp_(std::move(other.temp_)),
+      error_(std::move(other.error_)),
+      fd_(other.fd_),
+      buffer_(std::move(other.buffer_)),
+      buffered_(other.buffered_),
+      done_(other.done_) {
+  other.fd_ = -1;
+  other.temp_.clear();
+  other.done_ = true;
+}
+
+AtomicFile::~AtomicFile() { Discard(); }
+
+void AtomicFile::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!done_ && !temp_.empty()) ::unlink(temp_.c_str());
+  done_ = true;
+}
+
+void AtomicFile::Fail(const std::string& step, int error) {
+  if (error_.empty()) error_ = step + ": " + Reason(error);
+  Discard();
+}
+
+bool AtomicFile::Drain() {
+  if (buffered_ == 0) return true;
+  const bool written = WriteAll(fd_, {buffer_.get(), buffered_});
+  buffered_ = 0;
+  if (!written) Fail("write failed", errno);
+  return written;
+}
+
+bool AtomicFile::Write(std::span<const std::uint8_t> bytes) {
+  if (Failed() || done_ || fd_ < 0) return false;
+  if (bytes.empty()) return true;
+  if (!buffer_ && bytes.size() <= kBufferBytes) buffer_ = std::make_unique<std::uint8_t[]>(kBufferBytes);
+  if (buffered_ + bytes.size() <= kBufferBytes) {
+    std::memcpy(buffer_.get() + buffered_, bytes.data(), bytes.size());
+    buffered_ += bytes.size();
+    return true;
+  }
+  if (!Drain()) return false;
+  if (bytes.size() < kBufferBytes) {
+    std::memcpy(buffer_.get(), bytes.data(), bytes.size());
+    buffered_ = bytes.size();
+    return true;
+  }
+  if (!WriteAll(fd_, bytes)) {
+    Fail("write failed", errno);
+    return false;
+  }
+  return true;
+}
+
+bool AtomicFile::Finish() {
+  if (Failed() || done_) return false;
+  if (fd_ < 0) return true;  // finished already
+  if (!Drain()) return false;
+  buffer_.reset();
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    Fail("close failed", errno);
+    return false;
+  }
+  return true;
+}
+
+bool AtomicFile::Publish() {
+  if (Failed() || done_) return false;
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    Fail("rename failed", errno);
+    return false;
+  }
+  done_ = true;
+  return true;
+}
+
+WriteResult AtomicFile::Commit() {
+  if (!Failed() && !done_) {
+    if (fd_ < 0) fd_ = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);  // finished already
+    if (fd_ < 0) Fail("flush failed", errno);
+    else if (Drain() && ::fsync(fd_) != 0) Fail("flush failed", errno);
+  }
+  if (!Finish() || !Publish()) return {false, error_};
+  // The rename is durable only once the folder's entry is on disk too.
+  int error = 0;
+  if (!FlushFolder(folder_, error))
+    return {false, "written, but the folder could not be flushed: " + Reason(error)};
   return {true, {}};
+}
+
+WriteResult CommitTogether(std::vector<AtomicFile>& files) {
+  WriteResult result{true, {}};
+  auto note = [&](const AtomicFile& f) {
+    if (result.ok && f.Failed()) result = {false, f.error_};
+  };
+  std::vector<std::string> folders;
+  for (AtomicFile& f : files) {
+    f.Finish();
+    note(f);
+    if (!f.Failed() && std::find(folders.begin(), folders.end(), f.folder_) == folders.end())
+      folders.push_back(f.folder_);
+  }
+  // One flush of the file system (of each folder's, for a set spread over several) holds
+  // every file's data before any rename.
+  for (const std::string& folder : folders) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::syncfs(fd) == 0;
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    if (!synced) {
+      for (AtomicFile& f : files) f.Fail("flush failed", error);
+      return {false, "flush failed: " + Reason(error)};
+    }
+  }
+  for (AtomicFile& f : files)
+    if (!f.Publish()) note(f);
+  for (const std::string& folder : folders) {
+    int error = 0;
+    if (!FlushFolder(folder, error) && result.ok)
+      result = {false, "written, but the folder could not be flushed: " + Reason(error)};
+  }
+  return result;
+}
+
+WriteResult WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+  AtomicFile file(path);
+  file.Write(bytes);
+  return file.Commit();
 }
 
 WriteResult WriteFileOrStdout(const std::string& path, std::span<const std::uint8_t> bytes) {

@@ -11,8 +11,10 @@
 // of the same file removes such leftovers of ours once they are a few minutes old.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace balloon {
@@ -24,6 +26,59 @@ struct WriteResult {
 
 /// Replaces `path` with `bytes` atomically and durably (see above). UI thread; allocates.
 WriteResult WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+
+/// A file written in pieces as it is produced, with the guarantees above: the pieces go to
+/// the temporary file (small ones gathered in a 256 KiB buffer, large ones written
+/// straight from the caller's memory), and only Commit puts the file in place. Destroyed
+/// without a Commit (or after a failure), the temporary file is removed and the target is
+/// untouched. The first failure is kept: later writes do nothing, and Commit reports it.
+class AtomicFile {
+ public:
+  /// Resolves `path` (links followed, folders and devices refused) and creates the
+  /// temporary file beside its target.
+  explicit AtomicFile(const std::string& path);
+  ~AtomicFile();
+  AtomicFile(AtomicFile&& other) noexcept;
+  AtomicFile& operator=(AtomicFile&&) = delete;
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  bool Failed() const { return !error_.empty(); }
+  /// What failed and the system's reason; empty while nothing has.
+  const std::string& Error() const { return error_; }
+  bool Write(std::span<const std::uint8_t> bytes);
+  bool Write(std::string_view text) {
+    return Write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  }
+  /// The temporary file's name, for libraries that write a file by name themselves (it
+  /// exists, empty, until they replace its contents). Empty after a failure to create it.
+  const std::string& TemporaryPath() const { return temp_; }
+  /// Writes what is buffered and closes the temporary file, not yet flushed nor in place
+  /// (for a set of files put in place by CommitTogether). False after a failure.
+  bool Finish();
+  /// Flushes the file, renames it over its target and flushes the folder.
+  WriteResult Commit();
+
+ private:
+  friend WriteResult CommitTogether(std::vector<AtomicFile>& files);
+  bool Drain();
+  bool Publish();           // renames the closed file over its target
+  void Fail(const std::string& step, int error);
+  void Discard();
+
+  std::string target_, folder_, temp_, error_;
+  int fd_ = -1;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t buffered_ = 0;
+  bool done_ = false;
+};
+
+/// Puts a set of files in place with one flush of their file system for the whole set
+/// (rather than one per file; one per folder for a set spread over several), then one
+/// flush per folder. Each file is still atomic: a
+/// file that failed (Failed() afterwards) is not put in place, the others are. Returns the
+/// first failure.
+WriteResult CommitTogether(std::vector<AtomicFile>& files);
 
 /// As WriteFileAtomically, except that "-" writes the bytes to standard output: for the
 /// commands whose output is text.

@@ -4,12 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <vector>
+#include <new>
 
 #include "base/LittleEndian.h"
 
@@ -32,8 +33,6 @@ enum TrailerField : std::size_t {
 
 constexpr std::size_t kTrailerOffset = kMatrixValueFloats * 4;  // 16,647,040
 
-std::size_t FieldOffset(TrailerField field) { return kTrailerOffset + 4 * field; }
-
 }  // namespace
 
 BalloonFileSettings BalloonSettingsOf(const MlsSettings& mls, const DisplaySettings& display) {
@@ -54,30 +53,31 @@ void ApplyBalloonSettings(const BalloonFileSettings& s, MlsSettings& mls,
 
 namespace {
 
-struct FreeBytes {
-  void operator()(std::uint8_t* p) const { std::free(p); }
-};
-using Bytes = std::unique_ptr<std::uint8_t, FreeBytes>;
-
 struct FileBytes {
   bool opened = false;
   std::size_t size = 0;  // kMatrixBytes + 1: longer than a balloon
 };
 
-// Reads up to kMatrixBytes + 1 bytes of the file into `bytes` with plain read() calls,
-// straight from the system's cache into the buffer.
+// Reads up to kMatrixBytes of the file into `bytes` with plain read() calls, straight from
+// the system's cache, then one byte more to tell whether the file is longer.
 FileBytes ReadWhole(const std::string& path, std::uint8_t* bytes) {
   FileBytes result;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return result;
   result.opened = true;
-  const std::size_t wanted = kMatrixBytes + 1;
-  while (result.size < wanted) {
-    const ssize_t n = ::read(fd, bytes + result.size, wanted - result.size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // end of file, or a read error: the length check refuses it
-    result.size += static_cast<std::size_t>(n);
-  }
+  const auto fill = [&](std::uint8_t* into, std::size_t wanted) {
+    std::size_t done = 0;
+    while (done < wanted) {
+      const ssize_t n = ::read(fd, into + done, wanted - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;  // end of file, or a read error: the length check refuses it
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
+  };
+  result.size = fill(bytes, kMatrixBytes);
+  std::uint8_t more = 0;
+  if (result.size == kMatrixBytes) result.size += fill(&more, 1);
   ::close(fd);
   return result;
 }
@@ -85,35 +85,43 @@ FileBytes ReadWhole(const std::string& path, std::uint8_t* bytes) {
 }  // namespace
 
 BalloonReadResult ReadBalloonFile(const std::string& path, BalloonMatrix& matrix) {
-  // The file goes into a buffer first: the matrix changes only once the whole file is in.
-  // The buffer is kept for the next load (one per thread), so its pages are in memory
-  // already; read() fills it, and on a little-endian host the floats are the file's
-  // bytes, copied in one go.
+  // The file goes into a second matrix first, which then changes places with the caller's
+  // (the storage is swapped, nothing copied): the caller's matrix changes only once the
+  // whole file is in. The second matrix is kept for the next load (one per thread), so its
+  // pages are in memory already; read() fills it with the file's bytes, which on a
+  // little-endian host are the floats themselves.
   // A folder, FIFO or device is refused before it is opened for reading (a FIFO would
   // block for ever).
   if (std::string problem = CheckReadableFile(path); !problem.empty())
     return {BalloonReadStatus::kCannotOpen, {}, problem};
-  thread_local Bytes buffer;
-  if (!buffer) buffer.reset(static_cast<std::uint8_t*>(std::malloc(kMatrixBytes + 1)));
-  if (!buffer) return {BalloonReadStatus::kCannotOpen, {}, "not enough memory"};
-  const FileBytes file = ReadWhole(path, buffer.get());
+  thread_local std::unique_ptr<BalloonMatrix> spare;
+  if (!spare) {
+    try {
+      spare = std::make_unique<BalloonMatrix>();
+    } catch (const std::bad_alloc&) {
+      return {BalloonReadStatus::kCannotOpen, {}, "not enough memory"};
+    }
+  }
+  std::span<float> all = spare->All();
+  auto* raw = reinterpret_cast<std::uint8_t*>(all.data());
+  const FileBytes file = ReadWhole(path, raw);
   if (!file.opened) return {BalloonReadStatus::kCannotOpen, {}, std::strerror(errno)};
   if (file.size != kMatrixBytes) return {BalloonReadStatus::kNotRecognized, {}, {}};
 
-  const std::span<const std::uint8_t> bytes(buffer.get(), kMatrixBytes);
-  std::span<float> all = matrix.All();
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(all.data(), bytes.data(), kMatrixBytes);
-  } else {
-    for (std::size_t i = 0; i < kMatrixFloats; ++i) all[i] = le::ReadF32(bytes, 4 * i);
+  std::array<std::uint8_t, kMatrixBytes - kTrailerOffset> trailer{};
+  std::memcpy(trailer.data(), raw + kTrailerOffset, trailer.size());
+  if constexpr (std::endian::native != std::endian::little) {
+    for (std::size_t i = 0; i < kMatrixFloats; ++i)
+      all[i] = le::ReadF32(std::span<const std::uint8_t>(raw + 4 * i, 4), 0);
   }
+  const std::span<const std::uint8_t> bytes(trailer);
 
   // Float-stored indexes are truncated; every index is kept inside its list.
   const auto floatField = [&](TrailerField f, int high) {
-    return std::clamp(le::TruncateToInt(le::ReadF32(bytes, FieldOffset(f))), 0, high);
+    return std::clamp(le::TruncateToInt(le::ReadF32(bytes, 4 * std::size_t(f))), 0, high);
   };
   const auto intField = [&](TrailerField f, int high) {
-    return std::clamp(le::ReadI32(bytes, FieldOffset(f)), 0, high);
+    return std::clamp(le::ReadI32(bytes, 4 * std::size_t(f)), 0, high);
   };
   BalloonReadResult result{BalloonReadStatus::kRead, {}, {}};
   BalloonFileSettings& s = result.settings;
@@ -124,31 +132,46 @@ BalloonReadResult ReadBalloonFile(const std::string& path, BalloonMatrix& matrix
   s.fromIndex = intField(kFromIndexField, 9);
   s.toIndex = intField(kToIndexField, 7);
   s.angleStep = intField(kAngleStepField, 1);
+  std::swap(matrix, *spare);
   return result;
 }
 
 WriteResult WriteBalloonFile(const std::string& path, BalloonMatrix& matrix,
                              const BalloonFileSettings& s) {
-  std::vector<std::uint8_t> bytes(kMatrixBytes);
-  const std::span<std::uint8_t> out(bytes);
-  const std::span<const float> all = matrix.All();
-  for (std::size_t i = 0; i < kMatrixValueFloats; ++i) le::WriteF32(out, 4 * i, all[i]);
-
-  le::WriteF32(out, FieldOffset(kWindowTypeField), static_cast<float>(s.windowType));
-  le::WriteF32(out, FieldOffset(kRateIndexField), static_cast<float>(s.rateIndex));
-  le::WriteF32(out, FieldOffset(kSmoothingIndexField), static_cast<float>(s.smoothingIndex));
-  le::WriteF32(out, FieldOffset(kUnusedField), 0.0f);
-  le::WriteF32(out, FieldOffset(kFftWindowStartField), static_cast<float>(s.fftWindowStart));
-  le::WriteI32(out, FieldOffset(kFromIndexField), s.fromIndex);
-  le::WriteI32(out, FieldOffset(kToIndexField), s.toIndex);
-  le::WriteI32(out, FieldOffset(kAngleStepField), s.angleStep);
+  std::array<std::uint8_t, kTrailerFloats * 4> trailerBytes{};
+  const std::span<std::uint8_t> out(trailerBytes);
+  const auto at = [](TrailerField f) { return 4 * std::size_t(f); };
+  le::WriteF32(out, at(kWindowTypeField), static_cast<float>(s.windowType));
+  le::WriteF32(out, at(kRateIndexField), static_cast<float>(s.rateIndex));
+  le::WriteF32(out, at(kSmoothingIndexField), static_cast<float>(s.smoothingIndex));
+  le::WriteF32(out, at(kUnusedField), 0.0f);
+  le::WriteF32(out, at(kFftWindowStartField), static_cast<float>(s.fftWindowStart));
+  le::WriteI32(out, at(kFromIndexField), s.fromIndex);
+  le::WriteI32(out, at(kToIndexField), s.toIndex);
+  le::WriteI32(out, at(kAngleStepField), s.angleStep);
 
   // The trailer in memory holds what the file holds, the integers as their bit patterns.
   std::span<float> trailer = matrix.Trailer();
   for (std::size_t i = 0; i < kTrailerFloats; ++i)
-    trailer[i] = le::ReadF32(std::span<const std::uint8_t>(bytes), kTrailerOffset + 4 * i);
+    trailer[i] = le::ReadF32(std::span<const std::uint8_t>(trailerBytes), 4 * i);
 
-  return WriteFileAtomically(path, bytes);
+  // The matrix goes to the temporary file as it is: on a little-endian host its floats
+  // are the file's bytes, written straight from the matrix in one call; a big-endian
+  // host encodes them a slice at a time.
+  AtomicFile file(path);
+  const std::span<const float> all = matrix.All();
+  if constexpr (std::endian::native == std::endian::little) {
+    file.Write({reinterpret_cast<const std::uint8_t*>(all.data()), kMatrixBytes});
+  } else {
+    std::array<std::uint8_t, 64 * 1024> slice{};
+    for (std::size_t i = 0; i < kMatrixFloats && !file.Failed();) {
+      const std::size_t n = std::min(slice.size() / 4, kMatrixFloats - i);
+      for (std::size_t j = 0; j < n; ++j) le::WriteF32(slice, 4 * j, all[i + j]);
+      file.Write(std::span<const std::uint8_t>(slice.data(), 4 * n));
+      i += n;
+    }
+  }
+  return file.Commit();
 }
 
 }  // namespace balloon

@@ -44,13 +44,16 @@ struct BalloonReadResult {
 };
 
 /// Reads a balloon file into `matrix` (trailer included) and returns its settings. The
-/// matrix changes only when the whole file was read and has the right length. Any thread;
-/// the first load on a thread allocates a buffer of the file's size, kept for the next.
+/// matrix changes only when the whole file was read and has the right length: the file is
+/// read into a second matrix whose storage then changes places with `matrix`'s (spans
+/// into `matrix` taken before the call no longer point into it). Any thread; the first
+/// load on a thread allocates the second matrix, kept for the next.
 BalloonReadResult ReadBalloonFile(const std::string& path, BalloonMatrix& matrix);
 
 /// Stores `settings` in the matrix trailer, then writes the whole matrix to `path`
 /// atomically: on failure the previous file is untouched and the error says what failed.
-/// UI thread; allocates a buffer of the file's size.
+/// The matrix is written straight to the temporary file, without a copy of the file's size.
+/// UI thread.
 WriteResult WriteBalloonFile(const std::string& path, BalloonMatrix& matrix,
                              const BalloonFileSettings& settings);
 

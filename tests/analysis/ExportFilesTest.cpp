@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
+#include <random>
 #include <cmath>
 #include <numbers>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include "analysis/CsvExport.h"
 #include "analysis/DirectivitySummary.h"
 #include "analysis/FrdExport.h"
+#include "analysis/NumberText.h"
 #include "support/ClosedFormBalloons.h"
 #include "support/TempDir.h"
 
@@ -156,6 +159,30 @@ TEST(FrdExport, AFolderThatCannotTakeTheFilesIsReported) {
   EXPECT_FALSE(result.ok);
   EXPECT_NE(result.error.find("missing"), std::string::npos) << result.error;
   EXPECT_TRUE(result.written.empty());
+}
+
+// The exports' three-decimal numbers take a quick path away from halfway points; the text
+// must be the exact conversion's in every case, ties and their neighbours above all.
+TEST(NumberText, ThreeDecimalsAreTheExactConversionsText) {
+  const auto exact = [](double x) {
+    char buffer[64];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 3);
+    return std::string(buffer, r.ptr);
+  };
+  std::vector<double> values = {0.0, -0.0, 0.0004, -0.0004, 0.0005, -0.0005, 0.0015, 2.5e-4,
+                                179.9995, -179.9995, 999999.9995, 1e6, -1e6, 123456789.0625};
+  for (long k = -200000; k <= 200000; k += 7) {
+    const double tie = (double(k) + 0.5) / 1000;
+    values.insert(values.end(), {tie, std::nextafter(tie, -1e9), std::nextafter(tie, 1e9), k / 1000.0});
+  }
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  for (int i = 0; i < 200000; ++i) values.push_back(unit(random) * std::pow(10.0, 3.5 * (unit(random) + 1) - 1));
+  for (double x : values) {
+    std::string text;
+    AppendFixed(text, x, 3);
+    ASSERT_EQ(text, exact(x)) << std::hexfloat << x;
+  }
 }
 
 TEST(CsvExport, OneRowPerGridPointOfTheStepAndFrequency) {

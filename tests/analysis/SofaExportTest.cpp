@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -167,6 +170,20 @@ TEST(SofaExport, AnUnwritablePathIsReportedAndLeavesNoFile) {
   EXPECT_FALSE(result.ok);
   EXPECT_NE(result.error.find(path), std::string::npos) << result.error;
   EXPECT_TRUE(std::filesystem::is_empty(f.dir.path()));
+}
+
+// The file is written by netCDF straight to the disk; the bytes built in memory are the
+// same file.
+TEST(SofaExport, TheFileOnDiskHoldsExactlyTheBytesBuiltInMemory) {
+  SofaFixture f;
+  const std::string path = f.dir.File("box.sofa");
+  ASSERT_TRUE(ExportSofa(*f.opened.balloon, path, f.details).ok);
+  const SofaBytes memory = MakeSofaBytes(*f.opened.balloon, f.details);
+  ASSERT_TRUE(memory.error.empty()) << memory.error;
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<std::uint8_t> disk{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(disk, memory.bytes);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.dir.path()), {}), 1);  // no temporary left
 }
 
 }  // namespace

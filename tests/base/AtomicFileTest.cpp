@@ -230,6 +230,60 @@ TEST(AtomicFileTest, SweepsOnlyStaleTemporariesOfTheSameFile) {
   EXPECT_TRUE(fs::exists(dir.File("box.bal.tmp-notours")));
 }
 
+TEST(AtomicFileTest, PiecesOfAnySizeMakeTheWholeFileOnlyOnCommit) {
+  TempDir dir;
+  const std::string path = dir.File("box.bal");
+  Put(path, kOld);
+  // Small pieces gathered in the buffer, one larger than the buffer written straight
+  // through, an empty one, and pieces that straddle the buffer's end.
+  std::string expected;
+  std::vector<std::string> pieces = {"head,", std::string(300'000, 'b'), "", "x"};
+  for (int i = 0; i < 2000; ++i) pieces.push_back(std::string(std::size_t(97 + i % 300), char('a' + i % 26)));
+  AtomicFile file(path);
+  for (const std::string& piece : pieces) {
+    ASSERT_TRUE(file.Write(piece));
+    expected += piece;
+    EXPECT_EQ(Contents(path), kOld);  // nothing in place before the commit
+  }
+  ASSERT_TRUE(file.Commit().ok);
+  EXPECT_EQ(Contents(path), expected);
+  EXPECT_EQ(Temporaries(dir.path()), 0);
+
+  {
+    AtomicFile abandoned(path);
+    abandoned.Write(std::string(500'000, 'z'));
+    EXPECT_TRUE(fs::exists(abandoned.TemporaryPath()));
+  }  // destroyed without a commit: the file stays as it was
+  EXPECT_EQ(Contents(path), expected);
+  EXPECT_EQ(Temporaries(dir.path()), 0);
+}
+
+TEST(AtomicFileTest, ASetIsPutInPlaceTogetherAndAFailedFileIsLeftOut) {
+  TempDir dir;
+  fs::create_directory(dir.File("folder.frd"));
+  Put(dir.File("b.frd"), kOld);
+  std::vector<AtomicFile> files;
+  for (const char* name : {"a.frd", "b.frd", "folder.frd", "c.frd"}) {
+    files.emplace_back(dir.File(name));
+    files.back().Write(std::string(name) + " new\n");
+    files.back().Finish();
+    if (std::string(name) != "folder.frd") {
+      EXPECT_FALSE(files.back().Failed()) << name;
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir.File("a.frd")));  // nothing in place before the commit
+  EXPECT_EQ(Contents(dir.File("b.frd")), kOld);
+  const WriteResult r = CommitTogether(files);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("it is a folder"), std::string::npos) << r.error;
+  EXPECT_TRUE(files[2].Failed());
+  EXPECT_EQ(Contents(dir.File("a.frd")), "a.frd new\n");
+  EXPECT_EQ(Contents(dir.File("b.frd")), "b.frd new\n");
+  EXPECT_EQ(Contents(dir.File("c.frd")), "c.frd new\n");
+  EXPECT_TRUE(fs::is_directory(dir.File("folder.frd")));
+  EXPECT_EQ(Temporaries(dir.path()), 0);
+}
+
 TEST(AtomicFileTest, DashWritesTextToStandardOutput) {
   TempDir dir;
   const std::string text = "750 lines\n";
