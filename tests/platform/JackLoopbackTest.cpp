@@ -107,6 +107,19 @@ class JackServer {
     return names;
   }
 
+  /// The port's connections once they are `expected`, or what they are after 3 s: a
+  /// connection made by one client reaches the others' view of the graph at the server's
+  /// next cycle, which a loaded machine can delay.
+  std::vector<std::string> SettledConnections(const std::string& port,
+                                              const std::vector<std::string>& expected) {
+    std::vector<std::string> names = Connections(port);
+    for (int i = 0; names != expected && i < 300; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      names = Connections(port);
+    }
+    return names;
+  }
+
   /// Waits until the server takes clients; the test's own patching client stays connected.
   bool WaitReady() {
     // The library complains at every attempt before the server is up.
@@ -433,12 +446,15 @@ TEST_F(JackCardTest, WithoutAutomaticConnectionThePortsStayAsTheOperatorPatchedT
     EXPECT_TRUE(server->Connections(port).empty()) << port;  // nothing connected for us
   }
   EXPECT_EQ(server->PatchOwnLoop(), 2);  // the operator patches out_N to in_N
+  // The card reads the patching when the run stops: it must be in the graph by then.
+  EXPECT_EQ(server->SettledConnections(ports[0], {ports[2]}), std::vector<std::string>{ports[2]});
+  EXPECT_EQ(server->SettledConnections(ports[1], {ports[3]}), std::vector<std::string>{ports[3]});
   FinishRun();
 
   // The next run finds the same ports with the operator's patching, and nothing more.
   StartRun(4'800);
-  EXPECT_EQ(server->Connections(ports[0]), std::vector<std::string>{ports[2]});
-  EXPECT_EQ(server->Connections(ports[1]), std::vector<std::string>{ports[3]});
+  EXPECT_EQ(server->SettledConnections(ports[0], {ports[2]}), std::vector<std::string>{ports[2]});
+  EXPECT_EQ(server->SettledConnections(ports[1], {ports[3]}), std::vector<std::string>{ports[3]});
   FinishRun();
 }
 
