@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -153,7 +154,48 @@ void BM_ComputeSplCurveMatchedFilter(benchmark::State& state) { SplCurve(state, 
 
 // One measurement's processing: the recovery of both responses from the recording, then
 // the curve (argument 1: with the matched filter). Goal with the filter: at most 6 ms.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+#if BALLOON_HAVE_FFTW
+// The anchor of one measurement, run between its iterations so that both meet the same
+// load: FFTW's two forward transforms of 2^18 points (planned outside the timed loop).
+class FftwAnchor {
+ public:
+  FftwAnchor() : data_(fftwf_alloc_complex(kPoints)) {
+    plan_ = fftwf_plan_dft_1d(kPoints, data_, data_, FFTW_FORWARD, FFTW_MEASURE);
+    for (int i = 0; i < kPoints; ++i) data_[i][0] = data_[i][1] = 0;
+    data_[8][0] = 1;
+  }
+  ~FftwAnchor() {
+    fftwf_destroy_plan(plan_);
+    fftwf_free(data_);
+  }
+  FftwAnchor(const FftwAnchor&) = delete;
+  FftwAnchor& operator=(const FftwAnchor&) = delete;
+  void Run() {
+    fftwf_execute(plan_);
+    fftwf_execute(plan_);
+    benchmark::DoNotOptimize(data_[1][0]);
+  }
+
+ private:
+  static constexpr int kPoints = 1 << 18;
+  fftwf_complex* data_;
+  fftwf_plan plan_;
+};
+#endif
+
+// Reports beside the time the anchor's CPU time (anchor_ms) and the measurement's CPU time
+// as a multiple of it (per_anchor), both taken in the same iterations.
 void BM_Measurement(benchmark::State& state) {
+#if BALLOON_HAVE_FFTW
+  FftwAnchor anchor;
+#endif
+  double anchorSeconds = 0, measuredSeconds = 0;
   Bench b;
   b.settings.matchedFilterOn = state.range(0) != 0;
   MeasurementStores& st = *b.stores;
@@ -167,13 +209,24 @@ void BM_Measurement(benchmark::State& state) {
     state.PauseTiming();
     std::copy(ref.begin(), ref.end(), st.refRecord.begin());
     std::copy(in.begin(), in.end(), st.inRecord.begin());
+#if BALLOON_HAVE_FFTW
+    const double anchorStart = ThreadCpuSeconds();
+    anchor.Run();
+    anchorSeconds += ThreadCpuSeconds() - anchorStart;
+#endif
     state.ResumeTiming();
+    const double start = ThreadCpuSeconds();
     b.results.peaks = RecoverImpulseResponses(st, 18, b.settings.frontWindowText);
     const bool ok = ComputeSplCurve(
         {st, b.axis, b.settings, b.messages, b.results.refCorrection, b.results.peaks});
     benchmark::DoNotOptimize(ok);
+    measuredSeconds += ThreadCpuSeconds() - start;
   }
   if (b.messages.shown != 0) state.SkipWithError("the computation was refused");
+  if (anchorSeconds > 0) {
+    state.counters["anchor_ms"] = 1e3 * anchorSeconds / static_cast<double>(state.iterations());
+    state.counters["per_anchor"] = measuredSeconds / anchorSeconds;
+  }
 }
 
 // From "recording done" to the stored, drawn curve, as during the automated sequence.

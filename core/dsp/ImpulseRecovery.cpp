@@ -59,7 +59,10 @@ int DeconvolveChannel(MeasurementStores& stores, int order, StoreArray<float>& r
   // Samples taken from beyond the recording (up to L + 100,000) read as 0.
   Clear(stores.refWindow, kRecordSamples, length + kPeakSearch);
 
-  Deconvolve(stores, order, record.data(), response);
+  // Only the lags the peak is searched in are read back.
+  CorrelateWithMlsFirstLags(stores, order, std::span<const float>(record.data(), length),
+                            std::span<float>(response, std::min(length, kPeakSearch)),
+                            static_cast<float>(length), kPeakSearch);
   const int peak = FindPeak(response, length);
 
   // The second pass writes record[0..L-1]; the rest of it is cleared below.

@@ -1,5 +1,6 @@
 #include "dsp/MlsCorrelation.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -121,11 +122,13 @@ void WalshHadamardTransform(std::span<float> data, int size) {
 
 namespace {
 
+// Writes the first `lags` outputs (all L of them when `lags` is L or more).
 bool Correlate(MeasurementStores& stores, int order, std::span<const float> y, std::span<float> out,
-               const float* divisor) {
+               const float* divisor, size_t lags) {
   if (order < kMinMlsOrder || order > kMaxMlsOrder) return false;
   const size_t length = (size_t{1} << order) - 1, size = length + 1;
-  if (y.size() < length || out.size() < length || stores.hadamardWork.size() < size ||
+  const size_t outputs = std::min(lags, length);
+  if (y.size() < length || out.size() < outputs || stores.hadamardWork.size() < size ||
       stores.mlsScatterTable.size() < length || stores.mlsGatherTable.size() < length)
     return false;
   float* work = stores.hadamardWork.data();
@@ -139,9 +142,9 @@ bool Correlate(MeasurementStores& stores, int order, std::span<const float> y, s
   WalshHadamardTransform(stores.hadamardWork.span(), static_cast<int>(size));
   if (divisor) {
     const float d = *divisor;
-    for (size_t k = 0; k < length; ++k) out[k] = work[static_cast<std::uint32_t>(gather[k]) & mask] / d;
+    for (size_t k = 0; k < outputs; ++k) out[k] = work[static_cast<std::uint32_t>(gather[k]) & mask] / d;
   } else {
-    for (size_t k = 0; k < length; ++k) out[k] = work[static_cast<std::uint32_t>(gather[k]) & mask];
+    for (size_t k = 0; k < outputs; ++k) out[k] = work[static_cast<std::uint32_t>(gather[k]) & mask];
   }
   return true;
 }
@@ -150,12 +153,17 @@ bool Correlate(MeasurementStores& stores, int order, std::span<const float> y, s
 
 bool CorrelateWithMls(MeasurementStores& stores, int order, std::span<const float> y,
                       std::span<float> out) {
-  return Correlate(stores, order, y, out, nullptr);
+  return Correlate(stores, order, y, out, nullptr, SIZE_MAX);
 }
 
 bool CorrelateWithMls(MeasurementStores& stores, int order, std::span<const float> y,
                       std::span<float> out, float divisor) {
-  return Correlate(stores, order, y, out, &divisor);
+  return Correlate(stores, order, y, out, &divisor, SIZE_MAX);
+}
+
+bool CorrelateWithMlsFirstLags(MeasurementStores& stores, int order, std::span<const float> y,
+                               std::span<float> out, float divisor, std::size_t lags) {
+  return Correlate(stores, order, y, out, &divisor, lags);
 }
 
 }  // namespace balloon

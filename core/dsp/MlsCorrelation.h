@@ -4,6 +4,7 @@
 // through a Walsh-Hadamard transform and read back through the gather table. One
 // O(N log N) transform instead of an O(L^2) sum.
 
+#include <cstddef>
 #include <span>
 
 #include "model/Stores.h"
@@ -28,5 +29,11 @@ bool CorrelateWithMls(MeasurementStores& stores, int order, std::span<const floa
 /// those of dividing the outputs afterwards, without a second pass over them.
 bool CorrelateWithMls(MeasurementStores& stores, int order, std::span<const float> y,
                       std::span<float> out, float divisor);
+
+/// The same for the first min(`lags`, L) outputs only: `out` needs only that many, and
+/// nothing of it beyond them is written. The outputs are those of the whole correlation
+/// to the last bit; reading back fewer of them through the gather table is what it saves.
+bool CorrelateWithMlsFirstLags(MeasurementStores& stores, int order, std::span<const float> y,
+                               std::span<float> out, float divisor, std::size_t lags);
 
 }  // namespace balloon

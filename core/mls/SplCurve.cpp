@@ -12,6 +12,7 @@
 #include "dsp/ComplexFft.h"
 #include "dsp/ImpulseRecovery.h"
 #include "dsp/MatchedFilter.h"
+#include "dsp/SpectrumKernels.h"
 #include "mls/AudioRun.h"
 #include "mls/MlsDialogControls.h"
 
@@ -46,18 +47,12 @@ void Forward(MeasurementStores& stores, StoreArray<float>& data, int n) {
   ComplexFft(2 * n, -1, data.span(), stores.fftIndexWork.span(), stores.fftTrigTable.span());
 }
 
-// Puts real(k) into the real parts of the first n points of `work`, zeros into their
-// imaginary parts, and clears it on to `cleared` floats: one pass instead of a clear and
-// a fill.
-template <typename Real>
-void SetRealPoints(StoreArray<float>& work, int n, std::size_t cleared, Real real) {
-  float* w = work.data();
-  for (int k = 0; k < n; ++k) {
-    w[2 * k] = real(k);
-    w[2 * k + 1] = 0.0f;
-  }
+// Clears `work` from its first n points on to `cleared` floats; the points themselves are
+// written (real parts, zero imaginary parts) by one of the Interleave kernels: one pass
+// instead of a clear and a fill.
+void ClearAfterPoints(StoreArray<float>& work, int n, std::size_t cleared) {
   const std::size_t end = std::min(cleared, work.size());
-  if (2 * static_cast<std::size_t>(n) < end) std::fill(w + 2 * n, w + end, 0.0f);
+  if (2 * static_cast<std::size_t>(n) < end) std::fill(work.data() + 2 * n, work.data() + end, 0.0f);
 }
 
 // Clears the spectrum arrays from n on: the first n bins are written before they are read.
@@ -218,41 +213,24 @@ bool CheckFilterRanges(const SplInputs& in) {
 void MatchedFilterSpectrum(const SplInputs& in, const Setup& s, int start) {
   MeasurementStores& st = s.stores;
   const int n = s.n;
-  const float* raw = st.inResponseCopy.data() + start;
-  SetRealPoints(st.hadamardWork, n, kFftCleared, [raw](int k) { return raw[k]; });
+  InterleaveReal(st.inResponseCopy.data() + start, st.hadamardWork.data(), n);
+  ClearAfterPoints(st.hadamardWork, n, kFftCleared);
   Forward(st, st.hadamardWork, n);
 
   const FilterBins& bins = MatchedFilterBins(in, s);
   float* x = st.hadamardWork.data();
   const float* hbRe = bins.re.data();
   const float* hbIm = bins.im.data();
-  for (int k = 0; k < n; ++k) {
-    // x conj(hb) / (|hb|^2 + 1e-9), written out as the complex operators would do it.
-    const double hr = hbRe[k], hi = hbIm[k];
-    const double xr = x[2 * k], xi = x[2 * k + 1];
-    const double d = hr * hr + hi * hi + 1e-9;
-    x[2 * k] = static_cast<float>((xr * hr - xi * -hi) / d);
-    x[2 * k + 1] = static_cast<float>((xr * -hi + xi * hr) / d);
-  }
+  DivideByFilter(x, hbRe, hbIm, n);
   // Only the positive frequencies: the real part of the result is half the response.
   std::fill_n(x + n, n, 0.0f);
   ComplexFft(2 * n, 1, st.hadamardWork.span(), st.fftIndexWork.span(), st.fftTrigTable.span());
 
   const double offset = (double{x[0]} + x[2]) / 2;
-  const float* window = st.refWindow.data();
-  SetRealPoints(st.fftWork, n, kFftCleared, [x, offset, window](int k) {
-    return static_cast<float>((x[2 * k] - offset) * 2 * window[k]);
-  });
+  InterleaveOffsetWindowed(x, offset, st.refWindow.data(), st.fftWork.data(), n);
+  ClearAfterPoints(st.fftWork, n, kFftCleared);
   Forward(st, st.fftWork, n);
-
-  float* re = st.spectrumRe.data();
-  float* im = st.spectrumIm.data();
-  for (int k = 0; k < n; ++k) {
-    const double hr = hbRe[k], hi = hbIm[k];
-    const double wr = st.fftWork[2 * k], wi = st.fftWork[2 * k + 1];
-    re[k] = static_cast<float>(hr * wr - hi * wi);
-    im[k] = static_cast<float>(hr * wi + hi * wr);
-  }
+  MultiplyByFilter(st.fftWork.data(), hbRe, hbIm, st.spectrumRe.data(), st.spectrumIm.data(), n);
 }
 
 }  // namespace
@@ -328,10 +306,9 @@ bool ComputeSplCurve(SplInputs in) {
   ClearSpectrumTail(st, n);
 
   // Reference spectrum.
-  const float* refRecord = st.refRecord.data() + kRefReadStart;
-  const float* refWindow = st.refWindow.data();
-  SetRealPoints(st.fftWork, n, kFftCleared,
-                [refRecord, refWindow](int k) { return refRecord[k] * refWindow[k]; });
+  InterleaveProducts(st.refRecord.data() + kRefReadStart, st.refWindow.data(), st.fftWork.data(),
+                     n);
+  ClearAfterPoints(st.fftWork, n, kFftCleared);
   Forward(st, st.fftWork, n);
   const bool symmetric = settings.windowType >= kFirstSymmetricWindow;
   if (symmetric) {
@@ -348,10 +325,7 @@ bool ComputeSplCurve(SplInputs in) {
       w *= turn;
     }
   } else {
-    for (int k = 0; k < n; ++k) {
-      st.spectrumRe[k] = st.fftWork[2 * k];
-      st.spectrumIm[k] = st.fftWork[2 * k + 1];
-    }
+    SplitComplex(st.fftWork.data(), st.spectrumRe.data(), st.spectrumIm.data(), n);
   }
   AverageBins(s, true);
   ToLevelAndPhase(st.responseCurve);
@@ -379,15 +353,10 @@ bool ComputeSplCurve(SplInputs in) {
       if (start < width) return Refuse(in, kSymmetricWindowMessage);
       first = start - width;
     }
-    const float* inRecord = st.inRecord.data() + first;
-    const float* inWindow = st.inWindow.data();
-    SetRealPoints(st.fftWork, n, kFftCleared,
-                  [inRecord, inWindow](int k) { return inRecord[k] * inWindow[k]; });
+    InterleaveProducts(st.inRecord.data() + first, st.inWindow.data(), st.fftWork.data(), n);
+    ClearAfterPoints(st.fftWork, n, kFftCleared);
     Forward(st, st.fftWork, n);
-    for (int k = 0; k < n; ++k) {
-      st.spectrumRe[k] = st.fftWork[2 * k];
-      st.spectrumIm[k] = st.fftWork[2 * k + 1];
-    }
+    SplitComplex(st.fftWork.data(), st.spectrumRe.data(), st.spectrumIm.data(), n);
   } else {
     if (!CheckFilterRanges(in)) return false;
     MatchedFilterSpectrum(in, s, start);

@@ -108,6 +108,34 @@ TEST(MlsCorrelation, AnySignalGivesTheCircularCrossCorrelationAtEveryLag) {
   EXPECT_EQ(y, out);
 }
 
+// The first lags alone are those of the whole divided correlation to the last bit, and
+// nothing past them is written; asking for more lags than L gives all L.
+TEST(MlsCorrelation, FirstLagsAreTheWholeCorrelationsFirstLags) {
+  MeasurementStores stores;
+  const int order = 13;
+  BuildMlsTables(stores, order);
+  const std::size_t length = LengthOf(order);
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+  std::vector<float> y(length);
+  for (auto& v : y) v = uniform(rng);
+  const float divisor = static_cast<float>(length);
+  std::vector<float> whole(length);
+  ASSERT_TRUE(CorrelateWithMls(stores, order, y, whole, divisor));
+  for (const std::size_t lags : {std::size_t{1}, std::size_t{1000}, length, length + 5}) {
+    SCOPED_TRACE(lags);
+    const std::size_t written = std::min(lags, length);
+    std::vector<float> out(length + 8, 7.0f);
+    ASSERT_TRUE(CorrelateWithMlsFirstLags(stores, order, y, std::span(out).first(written),
+                                          divisor, lags));
+    EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + static_cast<long>(written), out.begin()));
+    EXPECT_TRUE(std::all_of(out.begin() + static_cast<long>(written), out.end(),
+                            [](float v) { return v == 7.0f; }));
+  }
+  std::vector<float> tooShort(999);
+  EXPECT_FALSE(CorrelateWithMlsFirstLags(stores, order, y, tooShort, divisor, 1000));
+}
+
 TEST(MlsCorrelation, RefusesOrdersOutsideItsTablesWithoutWriting) {
   MeasurementStores stores;
   std::vector<float> y(600'000, 1.0f), out(600'000, 7.0f);
