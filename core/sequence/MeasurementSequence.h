@@ -104,7 +104,8 @@ class MeasurementSequence : public TimerTarget, private MeasurementListener {
   MeasurementPlace ResumePlace() const;
   /// The dwell at each stop for the current settings, in milliseconds.
   int DwellMs() const;
-  /// "Test Balloon": shows the visiting order on the point view, one marker per 50 ms.
+  /// "Test Balloon": tells the visiting order, one stop per 50 ms (the panel marks the
+  /// point view).
   void StartPreview();
   bool PreviewRunning() const { return previewIndex_ >= 0; }
 

@@ -72,14 +72,14 @@ class Turntables {
   /// Closes any open port, opens the chosen one, applies the line settings and
   /// initialises the motor: speed, A setting, execute, pause, reset.
   void Connect(TurntableId id);
-  /// Makes port table entry `index` the link's port (taken at the next Connect) and shows
+  /// Makes port table entry `index` the link's port (taken at the next Connect) and tells
   /// it (PortChosen). An index outside the table changes nothing.
   void ChoosePort(TurntableId id, int index);
   /// Starts a move of `step` (1, 5, 10, 90, 180, or 999 for 0.1°) in `direction` (+1/-1)
   /// and its timer, and marks the turntable busy. Shows the message and returns false
   /// when a write fails. Does not look at the busy flag: the jog buttons do.
   bool Move(TurntableId id, int step, int direction);
-  /// The move timer fired: resets the motor, shows the angle, then clears busy, or — while
+  /// The move timer fired: resets the motor, tells the angle, then clears busy, or — while
   /// the sequence runs — keeps it and hands over to `onMoveDoneWhileRunning`.
   void MoveDone(TurntableId id);
   /// Stops the move timer and the motor, tells the abort and clears busy. The sequence is
