@@ -48,7 +48,7 @@ double SecondsSince(double start) { return CpuNow() - start; }
 void SimulatedBalloonRun::TimedTimers::OnTimer(int timerId) {
   const double start = CpuNow();
   Station& station = *run->station_;
-  if (!station.turntables.OnTimer(timerId, run->canvas_) && !station.engine.OnTimer(timerId))
+  if (!station.turntables.OnTimer(timerId) && !station.engine.OnTimer(timerId))
     run->sequence_->OnTimer(timerId);
   *seconds += SecondsSince(start);
 }
@@ -96,13 +96,11 @@ SimulatedBalloonRun::SimulatedBalloonRun(const SimulatedBalloonOptions& options)
   };
   Station& s = *station_;
   sequence_ = std::make_unique<MeasurementSequence>(
-      SequenceServices{s.sequence, s.display, s.mls, s.stores, s.views, s.turntables,
-                       messages_, loop, loop, s.engine, s.sequenceOptions},
+      SequenceServices{s.sequence, s.display, s.mls, s.turntables, messages_, loop, loop,
+                       s.engine, s.sequenceOptions},
       std::move(hooks));
-  sequence_->SetWindowCanvas(&canvas_);
-  s.turntables.onMoveDoneWhileRunning = [this](TurntableId, Canvas& window) {
-    sequence_->MeasureHere(window);
-  };
+  sequence_->SetEvents(&s.ShowPanelOn(canvas_));
+  s.turntables.onMoveDoneWhileRunning = [this](TurntableId) { sequence_->MeasureHere(); };
   timedTimers_ = {};
   timedTimers_.run = this;
   timedTimers_.seconds = &stationSeconds_;
@@ -141,13 +139,13 @@ void SimulatedBalloonRun::SetUp() {
 
 bool SimulatedBalloonRun::Run(const std::function<void(int, int)>& progress) {
   progress_ = progress;
-  station_->turntables.Connect(TurntableId::kTt1, canvas_);
-  station_->turntables.Connect(TurntableId::kTt2, canvas_);
+  station_->turntables.Connect(TurntableId::kTt1);
+  station_->turntables.Connect(TurntableId::kTt2);
   SetUp();
   measured_ = 0;
   stationSeconds_ = 0;
   const double start = CpuNow();
-  sequence_->Start(canvas_);
+  sequence_->Start();
   stationSeconds_ += SecondsSince(start);
 
   const MeasurementSequenceState& sequence = station_->sequence;
@@ -161,7 +159,7 @@ bool SimulatedBalloonRun::Run(const std::function<void(int, int)>& progress) {
   // A run that ended by itself says so; one left waiting (a refusal) is stopped here, as
   // the operator would with "ABORT Test".
   const bool finished = sequence.running == 0 && measured_ == StopsInBalloon(station_->display.angleStep);
-  if (sequence.running) sequence_->Stop(canvas_);
+  if (sequence.running) sequence_->Stop();
   return finished;
 }
 

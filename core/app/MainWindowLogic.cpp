@@ -34,6 +34,7 @@ MainWindowLogic::MainWindowLogic(Station& station, Controls& controls, Canvas& c
     : station_(station),
       controls_(controls),
       canvas_(canvas),
+      panel_(station.ShowPanelOn(canvas)),
       balloonFiles_({station.stores, station.mls, station.display, station.outside.messages,
                      station.outside.files, &station.distortionWriter.Storage()},
                     {[this](const std::string& title) { SetTitle(title); },
@@ -48,15 +49,12 @@ MainWindowLogic::MainWindowLogic(Station& station, Controls& controls, Canvas& c
                        station_.pointWriter.MarkSaved();
                      },
                      [this](const std::string&) { station_.pointWriter.MarkSaved(); }}),
-      sequence_({station.sequence, station.display, station.mls, station.stores, station.views,
-                 station.turntables, station.outside.messages, station.outside.timers,
+      sequence_({station.sequence, station.display, station.mls, station.turntables, station.outside.messages, station.outside.timers,
                  station.outside.clock, station.engine, station.sequenceOptions},
                 SequenceHooksFor(station)) {
-  sequence_.SetWindowCanvas(&canvas_);
-  station_.turntables.onMoveDoneWhileRunning = [this](TurntableId, Canvas& window) {
-    sequence_.MeasureHere(window);
-  };
-  station_.turntables.onMoveDone = [this](TurntableId, Canvas&) { NextTripMove(); };
+  sequence_.SetEvents(&panel_);
+  station_.turntables.onMoveDoneWhileRunning = [this](TurntableId) { sequence_.MeasureHere(); };
+  station_.turntables.onMoveDone = [this](TurntableId) { NextTripMove(); };
   station_.pointWriter.onModifiedChanged = [this](bool) { SetTitle(title_); };
 }
 
@@ -142,7 +140,7 @@ void MainWindowLogic::NextTripMove() {
   }
   const TripMove move = trip_.front();
   trip_.pop_front();
-  if (!t.Move(move.id, move.step, move.direction, canvas_)) {
+  if (!t.Move(move.id, move.step, move.direction)) {
     // Told by the move; the rest of the way is not taken.
     trip_.clear();
     afterTrip_ = nullptr;
@@ -166,7 +164,7 @@ void MainWindowLogic::RunTest() {
         messages.Show(text, kStationCaption, MessageIcon::kQuestion, MessageButtons::kYesNo);
     if (answer == MessageAnswer::kYes) {
       // The station turns to the stop first; the run goes on from there.
-      TurnTo(at.horizontal * 10, at.vertical * 10, [this] { sequence_.Resume(canvas_); });
+      TurnTo(at.horizontal * 10, at.vertical * 10, [this] { sequence_.Resume(); });
       return;
     }
     sequence_.ForgetResume();
@@ -195,7 +193,7 @@ void MainWindowLogic::RunTest() {
   }
   // The engine measures whether or not the dialog is open; the operator sees the run in it.
   if (ready && !station_.mlsDialog && onOpenMeasurementDialog) onOpenMeasurementDialog();
-  sequence_.Start(canvas_);
+  sequence_.Start();
 }
 
 void MainWindowLogic::OfferReturn() {
@@ -325,7 +323,7 @@ void MainWindowLogic::DrawControlPanel() {
   c.Text(255, 660, "Replace This Data", kPanelText);
 
   DrawStatusBox(c, 220, 15, 390, 40, kBackground);
-  station_.turntables.DrawPortBoxes(c);  // "Connected", "Disconnected" or "Link failed"
+  panel_.DrawPortBoxes();  // "Connected", "Disconnected" or "Link failed"
 
   DrawReadouts();
 }
@@ -366,7 +364,7 @@ void MainWindowLogic::RedrawViewsByMode() {
 void MainWindowLogic::OnCommand(int id) {
   for (const JogButton& jog : kJogButtons)
     if (jog.id == id && Refused("Turning the turntables by hand")) return;
-  if (station_.turntables.OnCommand(id, controls_, canvas_)) return;
+  if (station_.turntables.OnCommand(id, controls_)) return;
   DisplaySettings& d = station_.display;
   switch (id) {
     case cmd::kStep5:
@@ -428,12 +426,12 @@ void MainWindowLogic::OnCommand(int id) {
       const bool wasRunning = station_.sequence.running != 0;
       trip_.clear();
       afterTrip_ = nullptr;
-      sequence_.Stop(canvas_);
+      sequence_.Stop();
       (void)wasRunning;
       return;
     }
     case cmd::kTestBalloon:
-      sequence_.StartPreview(canvas_);
+      sequence_.StartPreview();
       return;
     case cmd::kClearBalloon:
       if (Refused("Clearing the balloon view")) return;
@@ -570,7 +568,7 @@ void MainWindowLogic::OnScroll(int id, ScrollCode code, int thumb) {
 }
 
 void MainWindowLogic::OnTimer(int timerId) {
-  if (station_.turntables.OnTimer(timerId, canvas_)) return;
+  if (station_.turntables.OnTimer(timerId)) return;
   if (station_.engine.OnTimer(timerId)) return;
   sequence_.OnTimer(timerId);
 }

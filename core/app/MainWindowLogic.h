@@ -116,6 +116,7 @@ class MainWindowLogic : public TimerTarget {
   Station& station_;
   Controls& controls_;
   Canvas& canvas_;
+  StatusPanel& panel_;  // the turntables' and the sequence's boxes on canvas_
   bool shutDown_ = false;
   BalloonFileCommands balloonFiles_;  // "Save Data" and "Load Data", with their path
   MeasurementSequence sequence_;

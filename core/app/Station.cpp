@@ -30,6 +30,14 @@ MeasurementPlace Station::PlaceNow() const {
   return place.OnGrid() ? place : MeasurementPlace{};
 }
 
+StatusPanel& Station::ShowPanelOn(Canvas& window) {
+  turntables.SetEvents(nullptr);
+  panel_ = std::make_unique<StatusPanel>(
+      StatusPanelParts{window, turntables, views, stores.matrix, display, sequence});
+  turntables.SetEvents(panel_.get());
+  return *panel_;
+}
+
 std::string Station::PreferencesPath() const {
   if (!preferencesFile.empty()) return preferencesFile;
   std::string path = startupDirectory;

@@ -4,8 +4,11 @@
 // interfaces through which the core reaches the outside. There are no globals: tests
 // build as many Stations as they like.
 
+#include <memory>
 #include <string>
 
+#include "app/StatusPanel.h"
+#include "base/Canvas.h"
 #include "base/FileChooser.h"
 #include "base/OperatorMessages.h"
 #include "base/SerialPort.h"
@@ -57,7 +60,7 @@ class Station {
   MlsSettings mls;
   CalibrationSettings calibration;  // the calibration dialog's rows and invert flag
   BalloonViews views;  // the balloon views' shape, screen, marker and repair grids
-  Turntables turntables;  // both turntable links, their moves and panel boxes
+  Turntables turntables;  // both turntable links and their moves
 
   // The measurement side: what the last measurement left, the engine that makes every
   // measurement (its sound card: engine.SetSoundCard), the writer that puts each published
@@ -83,12 +86,19 @@ class Station {
   std::string preferencesFile;
   std::string autosaveFolder;
 
+  /// Shows the status panel on `window` (the main window's client area): the turntables'
+  /// events go to it from now on, and the sequence's owner hands it the sequence's events.
+  StatusPanel& ShowPanelOn(Canvas& window);
+
   /// The full path of the preferences file.
   std::string PreferencesPath() const;
   /// The folder of the autosave.
   std::string AutosaveFolder() const {
     return autosaveFolder.empty() ? startupDirectory : autosaveFolder;
   }
+
+ private:
+  std::unique_ptr<StatusPanel> panel_;
 };
 
 }  // namespace balloon

@@ -1,7 +1,7 @@
 #pragma once
 // The point view: the balloon as a cloud of small squares coloured by row, the view of the
-// Measurement and Test modes. The measurement sequence also calls it after every stop to
-// record the position just measured as a marker.
+// Measurement and Test modes. The status panel also calls it after every stop of the
+// sequence to record the position just measured as a marker.
 
 #include "display/BalloonViews.h"
 

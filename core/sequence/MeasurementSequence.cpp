@@ -5,8 +5,6 @@
 #include <cstring>
 
 #include "base/FormatText.h"
-#include "display/PointView.h"
-#include "model/DrawingResources.h"
 #include "model/Grid.h"
 
 namespace balloon {
@@ -15,16 +13,8 @@ namespace {
 
 constexpr const char* kCaption = kStationCaption;
 
-// Turntable status boxes and where their angle read-outs go.
-void DrawTurntableBox(Canvas& c, TurntableId id, Rgb fill, const std::string& text) {
-  if (id == TurntableId::kTt1) {
-    DrawStatusBox(c, 5, 65, 205, 88, fill);
-    c.Text(10, 68, text, kPanelText);
-  } else {
-    DrawStatusBox(c, 5, 485, 205, 510, fill);
-    c.Text(10, 488, text, kPanelText);
-  }
-}
+// Listens to nothing: the events of a sequence nobody shows.
+SequenceEvents kNoEvents;
 
 // The preview's visiting order, as vertical index n (+n/2 at the top) and horizontal index.
 struct PreviewStop {
@@ -55,16 +45,20 @@ int StopsInBalloon(int angleStep) {
 }
 
 MeasurementSequence::MeasurementSequence(SequenceServices services, SequenceHooks hooks)
-    : s_(services), hooks_(std::move(hooks)) {
+    : s_(services), hooks_(std::move(hooks)), events_(&kNoEvents) {
   s_.runner.AddListener(this);
 }
 
 MeasurementSequence::~MeasurementSequence() { s_.runner.RemoveListener(this); }
 
+void MeasurementSequence::SetEvents(SequenceEvents* events) {
+  events_ = events ? events : &kNoEvents;
+}
+
 int MeasurementSequence::Step() const { return Grid::OfCode(s_.display.angleStep).StepDegrees(); }
 int MeasurementSequence::LastState() const { return Grid::OfCode(s_.display.angleStep).LastRow(); }
 
-void MeasurementSequence::Start(Canvas& window) {
+void MeasurementSequence::Start() {
   Turntables& tt = s_.turntables;
   if (tt.IsBusy(TurntableId::kTt2) || tt.IsBusy(TurntableId::kTt1)) return;
   if (!tt.HasOpenPort(TurntableId::kTt1)) {
@@ -81,7 +75,6 @@ void MeasurementSequence::Start(Canvas& window) {
   }
   if (hooks_.setModeRadios) hooks_.setModeRadios(kMeasurementMode);
   s_.display.displayMode = kMeasurementMode;
-  s_.views.ClearShapeGrid();
   MeasurementSequenceState& q = s_.state;
   q.horizontal = 0;
   q.vertical = 90;
@@ -93,21 +86,15 @@ void MeasurementSequence::Start(Canvas& window) {
   resume_ = {};
   autosaveFailureTold_ = false;
   startedMs_ = s_.clock.NowMs();
-  DrawPointView({window, s_.views, s_.stores.matrix, s_.display}, true, {}, false, q.stateNumber);
+  events_->RunBegun();
   ReportProgress();
-  MeasureHere(window);
+  MeasureHere();
 }
 
-void MeasurementSequence::MeasureHere(Canvas& window) {
+void MeasurementSequence::MeasureHere() {
   MeasurementSequenceState& q = s_.state;
-  const int step = Step();
   ++stopSerial_;
-  DrawPointView({window, s_.views, s_.stores.matrix, s_.display}, false,
-                {q.vertical / step, q.horizontal / step}, true, q.stateNumber);
-  DrawTurntableBox(window, TurntableId::kTt1, kStatusOrange,
-                   Format("Current H-Angle = %d deg", q.horizontal));
-  DrawTurntableBox(window, TurntableId::kTt2, kStatusOrange,
-                   Format("Current V-Angle = %d deg", q.vertical));
+  events_->StopReached(q.horizontal, q.vertical);
   // The dwell is the least time spent here; the stop is left once its point is stored.
   pointStored_ = false;
   wait_ = Wait::kDwell;
@@ -118,7 +105,7 @@ void MeasurementSequence::MeasureHere(Canvas& window) {
   const MeasurementRunner::Start started = s_.runner.StartMeasurement(
       MeasurementPlace::At(q.horizontal, q.vertical, s_.display.angleStep));
   starting_ = false;
-  DrawSequenceBox(window, kStatusRed, Format("MLS H=%d, V=%d deg", q.horizontal, q.vertical));
+  events_->Measuring(q.horizontal, q.vertical);
   const bool failed = started == MeasurementRunner::Start::kFailed ||
                       endedWhileStarting_ == RunEnd::kFailed ||
                       endedWhileStarting_ == RunEnd::kStalled;
@@ -131,8 +118,8 @@ void MeasurementSequence::MeasureHere(Canvas& window) {
   } else if (failed) {
     runInFlight_ = false;
     s_.timers.Stop(kSequenceWaitTimer);
-    Pause(window, Format("The measurement at H=%d, V=%d deg did not complete.", q.horizontal,
-                         q.vertical));
+    Pause(Format("The measurement at H=%d, V=%d deg did not complete.", q.horizontal,
+                 q.vertical));
   }
 }
 
@@ -151,16 +138,15 @@ void MeasurementSequence::OnRunEnded(RunEnd end) {
       // Stored after the wait: move on now.
       if (wait_ == Wait::kMargin && !paused_) {
         s_.timers.Stop(kSequenceWaitTimer);
-        if (window_) MoveOn(*window_);
+        MoveOn();
       }
       return;
     case RunEnd::kFailed:
     case RunEnd::kStalled:
       if (starting_ || paused_) return;
       s_.timers.Stop(kSequenceWaitTimer);
-      if (window_)
-        Pause(*window_, Format("The measurement at H=%d, V=%d deg did not complete.",
-                               s_.state.horizontal, s_.state.vertical));
+      Pause(Format("The measurement at H=%d, V=%d deg did not complete.", s_.state.horizontal,
+                   s_.state.vertical));
       return;
     case RunEnd::kRecovered:
     case RunEnd::kAbandoned:
@@ -168,7 +154,7 @@ void MeasurementSequence::OnRunEnded(RunEnd end) {
   }
 }
 
-void MeasurementSequence::Advance(Canvas& window) {
+void MeasurementSequence::Advance() {
   MeasurementSequenceState& q = s_.state;
   if (!q.running || paused_) {
     s_.timers.Stop(kSequenceWaitTimer);
@@ -178,7 +164,7 @@ void MeasurementSequence::Advance(Canvas& window) {
     case Wait::kDwell:
       if (pointStored_) {
         s_.timers.Stop(kSequenceWaitTimer);
-        MoveOn(window);
+        MoveOn();
       } else {
         // The point is late: give it a margin before asking the operator.
         wait_ = Wait::kMargin;
@@ -187,8 +173,7 @@ void MeasurementSequence::Advance(Canvas& window) {
       return;
     case Wait::kMargin:
       s_.timers.Stop(kSequenceWaitTimer);
-      Pause(window, Format("No measurement arrived for H=%d, V=%d deg.", q.horizontal,
-                           q.vertical));
+      Pause(Format("No measurement arrived for H=%d, V=%d deg.", q.horizontal, q.vertical));
       return;
     case Wait::kNone:
     case Wait::kRefused:
@@ -197,7 +182,7 @@ void MeasurementSequence::Advance(Canvas& window) {
   }
 }
 
-void MeasurementSequence::Pause(Canvas& window, const std::string& why) {
+void MeasurementSequence::Pause(const std::string& why) {
   wait_ = Wait::kNone;
   paused_ = true;
   const int serial = stopSerial_;
@@ -211,13 +196,13 @@ void MeasurementSequence::Pause(Canvas& window, const std::string& why) {
   runInFlight_ = false;
   s_.runner.AbandonMeasurement();
   switch (answer) {
-    case MessageAnswer::kRetry: MeasureHere(window); return;
-    case MessageAnswer::kSkip: MoveOn(window); return;
-    default: Stop(window); return;
+    case MessageAnswer::kRetry: MeasureHere(); return;
+    case MessageAnswer::kSkip: MoveOn(); return;
+    default: Stop(); return;
   }
 }
 
-void MeasurementSequence::MoveOn(Canvas& window) {
+void MeasurementSequence::MoveOn() {
   MeasurementSequenceState& q = s_.state;
   if (!q.running) return;
   wait_ = Wait::kNone;
@@ -225,44 +210,42 @@ void MeasurementSequence::MoveOn(Canvas& window) {
   const int step = Step();
   const int k = q.stateNumber;
   if (k >= LastState()) {
-    Finish(window);
+    Finish();
   } else if (k % 2 == 0) {
     if (q.horizontal < q.horizontalLimit) {
       q.horizontal += step;
-      s_.turntables.Move(TurntableId::kTt1, step, +1, window);
+      s_.turntables.Move(TurntableId::kTt1, step, +1);
     } else {
       q.horizontal = 360;
       q.vertical -= step;
       q.stateNumber = k + 1;
       Autosave();  // a row is complete
-      s_.turntables.Move(TurntableId::kTt2, step, -1, window);
+      s_.turntables.Move(TurntableId::kTt2, step, -1);
     }
   } else {
     if (q.horizontal > 0) {
       q.horizontal -= step;
-      s_.turntables.Move(TurntableId::kTt1, step, -1, window);
+      s_.turntables.Move(TurntableId::kTt1, step, -1);
     } else {
       q.horizontal = 0;
       q.vertical -= step;
       q.stateNumber = k + 1;
       Autosave();
-      s_.turntables.Move(TurntableId::kTt2, step, -1, window);
+      s_.turntables.Move(TurntableId::kTt2, step, -1);
     }
   }
-  DrawSequenceBox(window, kStatusGreen,
-                  Format("Rotating H=%d, V=%d deg", q.horizontal, q.vertical));
+  events_->MovedOn(q.horizontal, q.vertical);
   if (q.running) ReportProgress();
 }
 
-void MeasurementSequence::Finish(Canvas& window) {
+void MeasurementSequence::Finish() {
   MeasurementSequenceState& q = s_.state;
   q.horizontal = 0;
   q.vertical = 0;
   // The last row needs nothing more: the single stop straight below the loudspeaker was
   // stored into every column of it when it was measured.
-  // Redraw without a new mark: a mark for this stop would land outside the grid.
-  DrawPointView({window, s_.views, s_.stores.matrix, s_.display}, false, {}, false,
-                q.stateNumber);
+  // Shown without a new mark: a mark for this stop would land outside the grid.
+  events_->RunFinished();
   q.running = 0;
   resume_ = {};
   s_.turntables.SetBusy(TurntableId::kTt2, false);
@@ -273,7 +256,7 @@ void MeasurementSequence::Finish(Canvas& window) {
   if (hooks_.finished) hooks_.finished(true);
 }
 
-void MeasurementSequence::Stop(Canvas& window) {
+void MeasurementSequence::Stop() {
   s_.timers.Stop(kSequenceWaitTimer);
   s_.timers.Stop(kTt1MoveTimer);
   s_.timers.Stop(kTt2MoveTimer);
@@ -307,17 +290,11 @@ void MeasurementSequence::Stop(Canvas& window) {
   if (wasRunning) Autosave();
   if (hooks_.progress) hooks_.progress(measured_, 0, -1);
   if (!wasRunning) return;
-  // Back to the idle look: the sequence box neutral, the turntables green with their angles.
-  DrawSequenceBox(window, kBackground, "");
-  for (TurntableId id : {TurntableId::kTt1, TurntableId::kTt2}) {
-    const bool h = id == TurntableId::kTt1;
-    const std::string text =
-        !s_.turntables.AngleKnown(id)
-            ? std::string(h ? "H-Angle unknown" : "V-Angle unknown")
-            : Format(h ? "Current H-Angle = %d deg" : "Current V-Angle = %d deg",
-                     s_.turntables.TrackedTenths(id) / 10);
-    DrawTurntableBox(window, id, kStatusGreen, text);
-  }
+  const auto angle = [this](TurntableId id) -> std::optional<int> {
+    if (!s_.turntables.AngleKnown(id)) return std::nullopt;
+    return s_.turntables.TrackedTenths(id) / 10;
+  };
+  events_->RunStopped(angle(TurntableId::kTt1), angle(TurntableId::kTt2));
   s_.messages.Show(Format("Aborted at H=%d, V=%d deg \xE2\x80\x94 %d of %d points measured", atH,
                           atV, stored_, StopsInBalloon(s_.display.angleStep)),
                    kCaption, MessageIcon::kInformation);
@@ -329,7 +306,7 @@ MeasurementPlace MeasurementSequence::ResumePlace() const {
                               resume_.angleStep);
 }
 
-bool MeasurementSequence::Resume(Canvas& window) {
+bool MeasurementSequence::Resume() {
   Turntables& tt = s_.turntables;
   if (!resume_.valid || s_.state.running) return false;
   if (tt.IsBusy(TurntableId::kTt2) || tt.IsBusy(TurntableId::kTt1)) return false;
@@ -348,16 +325,11 @@ bool MeasurementSequence::Resume(Canvas& window) {
   // abort - the next one, to which the sequence turns as it would have.
   if (stored) {
     pointStored_ = true;
-    MoveOn(window);
+    MoveOn();
   } else {
-    MeasureHere(window);
+    MeasureHere();
   }
   return true;
-}
-
-void MeasurementSequence::DrawSequenceBox(Canvas& window, Rgb fill, const std::string& text) {
-  DrawStatusBox(window, 215, 65, 392, 88, fill);
-  window.Text(218, 68, text, kPanelText);
 }
 
 void MeasurementSequence::ReportProgress() {
@@ -381,17 +353,15 @@ void MeasurementSequence::Autosave() {
                    kCaption, MessageIcon::kWarning);
 }
 
-void MeasurementSequence::StartPreview(Canvas& window) {
+void MeasurementSequence::StartPreview() {
   if (hooks_.setModeRadios) hooks_.setModeRadios(kTestMode);
   s_.display.displayMode = kTestMode;
-  s_.views.ResetMarkers();
-  DrawPointView({window, s_.views, s_.stores.matrix, s_.display}, true, {}, false,
-                s_.state.stateNumber);
+  events_->PreviewBegun();
   previewIndex_ = 0;
   s_.timers.Start(kPreviewTimer, 50);
 }
 
-void MeasurementSequence::PreviewStep(Canvas& window) {
+void MeasurementSequence::PreviewStep() {
   const int stops = StopsInBalloon(s_.display.angleStep) - 1;  // without the last single stop
   if (previewIndex_ < 0 || previewIndex_ >= stops) {
     s_.timers.Stop(kPreviewTimer);
@@ -399,8 +369,7 @@ void MeasurementSequence::PreviewStep(Canvas& window) {
     return;
   }
   const PreviewStop stop = PreviewAt(s_.display.angleStep, previewIndex_++);
-  DrawPointView({window, s_.views, s_.stores.matrix, s_.display}, false, {stop.n, stop.h}, true,
-                s_.state.stateNumber);
+  events_->PreviewStopShown(stop.n, stop.h);
   if (previewIndex_ >= stops) {
     s_.timers.Stop(kPreviewTimer);
     previewIndex_ = -1;
@@ -408,9 +377,8 @@ void MeasurementSequence::PreviewStep(Canvas& window) {
 }
 
 void MeasurementSequence::OnTimer(int timerId) {
-  if (!window_) return;
-  if (timerId == kSequenceWaitTimer) Advance(*window_);
-  if (timerId == kPreviewTimer) PreviewStep(*window_);
+  if (timerId == kSequenceWaitTimer) Advance();
+  if (timerId == kPreviewTimer) PreviewStep();
 }
 
 }  // namespace balloon

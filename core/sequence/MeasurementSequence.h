@@ -6,7 +6,7 @@
 // is over; a point that has not arrived a margin after the wait pauses the run with Retry,
 // Skip and Stop. It reacts to events only — Start, the end of a move, timer 7000, the
 // engine's end of a run, Stop — and acts through its narrow interfaces, so a test steps it
-// with a manual clock.
+// with a manual clock. What the operator sees of it goes out as SequenceEvents.
 //
 // It also keeps what it has measured: after every finished row (and at Finish and Stop)
 // the balloon is written atomically to the autosave file beside the preferences. The
@@ -17,14 +17,12 @@
 #include <string>
 
 #include "base/AtomicFile.h"
-#include "base/Canvas.h"
 #include "base/OperatorMessages.h"
 #include "base/StationNumbers.h"
 #include "base/Timers.h"
-#include "display/BalloonViews.h"
 #include "engine/MeasurementEvents.h"
 #include "model/Settings.h"
-#include "model/Stores.h"
+#include "sequence/SequenceEvents.h"
 #include "turntable/Turntables.h"
 
 namespace balloon {
@@ -48,8 +46,6 @@ struct SequenceServices {
   MeasurementSequenceState& state;
   DisplaySettings& display;
   const MlsSettings& mls;
-  MeasurementStores& stores;
-  BalloonViews& views;
   Turntables& turntables;
   OperatorMessages& messages;
   Timers& timers;
@@ -89,18 +85,18 @@ class MeasurementSequence : public TimerTarget, private MeasurementListener {
   MeasurementSequence& operator=(const MeasurementSequence&) = delete;
 
   /// "RUN Test": checks both turntables, resets the record and measures at H = 0, V = 90.
-  void Start(Canvas& window);
+  void Start();
   /// The end of a move while the sequence runs: measure at the new position.
-  void MeasureHere(Canvas& window);
+  void MeasureHere();
   /// Timer 7000: the next position (or Finish after the last stop).
-  void Advance(Canvas& window);
+  void Advance();
   /// "ABORT Test": stops every timer, the run and both motors; the points measured stay.
   /// A running sequence says where it stopped and how many points it has.
-  void Stop(Canvas& window);
+  void Stop();
   /// Continues an aborted run from its first stop not measured, as if it had not been
   /// stopped; the turntables must stand at ResumePlace(). False when there is nothing to
   /// resume or a turntable is busy.
-  bool Resume(Canvas& window);
+  bool Resume();
   /// Whether an aborted run can be resumed, and where its next stop is.
   bool CanResume() const { return resume_.valid; }
   /// A new run is chosen instead: the aborted one can no longer be resumed.
@@ -108,14 +104,15 @@ class MeasurementSequence : public TimerTarget, private MeasurementListener {
   MeasurementPlace ResumePlace() const;
   /// The dwell at each stop for the current settings, in milliseconds.
   int DwellMs() const;
-  /// "Test Balloon": shows the visiting order on the point view, one marker per 50 ms.
-  void StartPreview(Canvas& window);
+  /// "Test Balloon": tells the visiting order, one stop per 50 ms (the panel marks the
+  /// point view).
+  void StartPreview();
   bool PreviewRunning() const { return previewIndex_ >= 0; }
 
   /// Timers 7000 and 7029 (the preview); the caller routes them here.
   void OnTimer(int timerId) override;
-  /// The canvas timer events draw on (the main window's client area).
-  void SetWindowCanvas(Canvas* canvas) { window_ = canvas; }
+  /// Where the events go from now on; null: nowhere.
+  void SetEvents(SequenceEvents* events);
 
   int MeasuredStops() const { return measured_; }
   /// Points stored by the current (or last) run.
@@ -123,19 +120,18 @@ class MeasurementSequence : public TimerTarget, private MeasurementListener {
 
  private:
   void OnRunEnded(RunEnd end) override;
-  void MoveOn(Canvas& window);
-  void Pause(Canvas& window, const std::string& why);
+  void MoveOn();
+  void Pause(const std::string& why);
   int Step() const;
   int LastState() const;
-  void Finish(Canvas& window);
-  void DrawSequenceBox(Canvas& window, Rgb fill, const std::string& text);
+  void Finish();
   void ReportProgress();
   void Autosave();
-  void PreviewStep(Canvas& window);
+  void PreviewStep();
 
   SequenceServices s_;
   SequenceHooks hooks_;
-  Canvas* window_ = nullptr;
+  SequenceEvents* events_;
   int measured_ = 0;  // stops left behind (stored or skipped)
   int stored_ = 0;    // points stored
   std::int64_t startedMs_ = 0;

@@ -1,9 +1,6 @@
 #include "turntable/Turntables.h"
 
 #include <algorithm>
-#include <cstdio>
-
-#include "model/DrawingResources.h"
 
 namespace balloon {
 
@@ -26,16 +23,8 @@ namespace {
 
 constexpr const char* kShutdownCaption = "RS232 Transmitter";
 
-// Where each turntable's boxes and texts sit on the panel, and the messages that differ
-// between the two links.
-struct Panel {
-  int portLeft, portTop, portRight, portBottom;
-  int portTextY;
-  int connectedTextX, connectedNameX;  // "Connected to" and the name after a connect
-  int selectedTextX, selectedNameX;    // "Selected Port" and the name after a choice
-  int statusLeft, statusTop, statusRight, statusBottom;
-  int statusTextY;
-  const char* angleFormat;
+// The messages that differ between the two links, and each link's move timer.
+struct LinkTexts {
   const char* closeFailed;
   const char* speedFailed;
   const char* executeFailed;
@@ -44,32 +33,23 @@ struct Panel {
   int timer;
 };
 
-constexpr Panel kPanels[2] = {
-    {220, 15, 390, 40, 20, 240, 340, 230, 330, 5, 65, 205, 88, 68, "Current H-Angle = %d deg",
-     "Error Closing Port", "Motor Speed NOT Stored ERROR", "Failed to Transmitt 2",
+constexpr LinkTexts kLinkTexts[2] = {
+    {"Error Closing Port", "Motor Speed NOT Stored ERROR", "Failed to Transmitt 2",
      "Motor NOT Paused ERROR", "Motor NOT Reset ERROR", kTt1MoveTimer},
-    {220, 430, 390, 455, 435, 240, 340, 240, 340, 5, 485, 205, 510, 488,
-     "Current V-Angle = %d deg", "Error Closing Port 1", "Motor Speed NOT Stored ERROR 1",
-     "Failed to Transmitt 21", "Motor NOT Paused ERROR 1", "Motor NOT Reset ERROR 1",
-     kTt2MoveTimer},
+    {"Error Closing Port 1", "Motor Speed NOT Stored ERROR 1", "Failed to Transmitt 21",
+     "Motor NOT Paused ERROR 1", "Motor NOT Reset ERROR 1", kTt2MoveTimer},
 };
 
-const Panel& PanelOf(TurntableId id) { return kPanels[static_cast<int>(id)]; }
+const LinkTexts& TextsOf(TurntableId id) { return kLinkTexts[static_cast<int>(id)]; }
 
-constexpr int kStatusWordX = 20;  // "Rotating" and "Aborted"
-constexpr int kStatusAngleX = 10;
-// Below "Abort TT2", clear of the Repair group.
-constexpr int kTt2ReadoutX = 10, kTt2SpeedY = 664, kTt2TimeY = 681;
-
-void PortBox(Canvas& canvas, const Panel& p, Rgb fill) {
-  DrawStatusBox(canvas, p.portLeft, p.portTop, p.portRight, p.portBottom, fill);
-}
+// Listens to nothing: the events of turntables nobody shows.
+TurntableEvents kNoEvents;
 
 }  // namespace
 
 Turntables::Turntables(TurntableServices services, const MeasurementSequenceState& sequence)
     : services_(services), sequence_(sequence),
-      portNames_(kPortNameTable.begin(), kPortNameTable.end()) {
+      portNames_(kPortNameTable.begin(), kPortNameTable.end()), events_(&kNoEvents) {
   links_[0].portIndex = kTt1BuiltInPort;
   links_[1].portIndex = kTt2BuiltInPort;
   // Devices by path follow the COM names; a port set for a turntable is where it starts.
@@ -94,55 +74,39 @@ void Turntables::Tell(const char* text) {
   services_.messages.Show(text, kStationCaption, MessageIcon::kInformation, MessageButtons::kOk);
 }
 
-void Turntables::DrawStatus(TurntableId id, Rgb fill, int textX, const char* text,
-                            Canvas& window) {
-  const Panel& p = PanelOf(id);
-  DrawStatusBox(window, p.statusLeft, p.statusTop, p.statusRight, p.statusBottom, fill);
-  window.Text(textX, p.statusTextY, text, kPanelText);
-}
+void Turntables::SetEvents(TurntableEvents* events) { events_ = events ? events : &kNoEvents; }
 
-bool Turntables::OnCommand(int id, const Controls& controls, Canvas& window) {
+bool Turntables::OnCommand(int id, const Controls& controls) {
   for (const JogButton& jog : kJogButtons) {
     if (jog.id != id) continue;
-    if (!IsBusy(jog.turntable)) Move(jog.turntable, jog.step, jog.direction, window);
+    if (!IsBusy(jog.turntable)) Move(jog.turntable, jog.step, jog.direction);
     return true;
   }
   using namespace turntable_control;
   switch (id) {
-    case kConnectTt1: Connect(TurntableId::kTt1, window); return true;
-    case kConnectTt2: Connect(TurntableId::kTt2, window); return true;
-    case kAbortTt1: Abort(TurntableId::kTt1, window); return true;
-    case kAbortTt2: Abort(TurntableId::kTt2, window); return true;
+    case kConnectTt1: Connect(TurntableId::kTt1); return true;
+    case kConnectTt2: Connect(TurntableId::kTt2); return true;
+    case kAbortTt1: Abort(TurntableId::kTt1); return true;
+    case kAbortTt2: Abort(TurntableId::kTt2); return true;
     case kTt1PortList:
-      ChoosePort(TurntableId::kTt1, controls.GetListSelection(kTt1PortList), window);
+      ChoosePort(TurntableId::kTt1, controls.GetListSelection(kTt1PortList));
       return true;
     case kTt2PortList:
-      ChoosePort(TurntableId::kTt2, controls.GetListSelection(kTt2PortList), window);
+      ChoosePort(TurntableId::kTt2, controls.GetListSelection(kTt2PortList));
       return true;
     default: return false;
   }
 }
 
-bool Turntables::OnTimer(int timerId, Canvas& window) {
+bool Turntables::OnTimer(int timerId) {
   if (timerId == kTt1MoveTimer) {
-    MoveDone(TurntableId::kTt1, window);
+    MoveDone(TurntableId::kTt1);
   } else if (timerId == kTt2MoveTimer) {
-    MoveDone(TurntableId::kTt2, window);
+    MoveDone(TurntableId::kTt2);
   } else {
     return false;
   }
   return true;
-}
-
-void Turntables::DrawPortBoxes(Canvas& canvas) const {
-  for (TurntableId id : {TurntableId::kTt1, TurntableId::kTt2}) {
-    const Panel& p = PanelOf(id);
-    const bool connected = LinkOf(id).connected;
-    const bool failed = connected && LinkOf(id).writeFailed;
-    PortBox(canvas, p, connected && !failed ? kStatusGreen : kStatusRed);
-    canvas.Text(p.connectedTextX, p.portTextY,
-                failed ? "Link failed" : connected ? "Connected" : "Disconnected", kPanelText);
-  }
 }
 
 void Turntables::CloseAtShutdown() {
@@ -153,7 +117,7 @@ void Turntables::CloseAtShutdown() {
       // only a configured link counts as connected.
       const bool closed = link.port->Close();
       if (!closed && link.connected)
-        services_.messages.Show(PanelOf(id).closeFailed, kShutdownCaption,
+        services_.messages.Show(TextsOf(id).closeFailed, kShutdownCaption,
                                 MessageIcon::kInformation, MessageButtons::kOk);
     }
     link.port.reset();
@@ -161,9 +125,9 @@ void Turntables::CloseAtShutdown() {
   }
 }
 
-void Turntables::Connect(TurntableId id, Canvas& window) {
+void Turntables::Connect(TurntableId id) {
   TurntableLink& link = LinkOf(id);
-  const Panel& p = PanelOf(id);
+  const LinkTexts& p = TextsOf(id);
 
   if (link.port) {
     if (!link.port->Close()) {
@@ -194,9 +158,7 @@ void Turntables::Connect(TurntableId id, Canvas& window) {
 
   link.connected = true;
   link.writeFailed = false;
-  PortBox(window, p, kStatusGreen);
-  window.Text(p.connectedTextX, p.portTextY, "Connected to", kPanelText);
-  window.Text(p.connectedNameX, p.portTextY, name, kPanelText);
+  events_->LinkConnected(id, name);
   link.lineSettings = *settings;
 
   // Left connected even when the motor's initialisation fails: connecting again repeats it.
@@ -216,17 +178,14 @@ void Turntables::Connect(TurntableId id, Canvas& window) {
   link.commandBuffer.fill(0);
 }
 
-void Turntables::ChoosePort(TurntableId id, int index, Canvas& window) {
+void Turntables::ChoosePort(TurntableId id, int index) {
   const std::string_view name = PortNameOf(index);
   if (name.empty()) return;
   LinkOf(id).portIndex = index;
-  const Panel& p = PanelOf(id);
-  PortBox(window, p, kBackground);
-  window.Text(p.selectedTextX, p.portTextY, "Selected Port", kPanelText);
-  window.Text(p.selectedNameX, p.portTextY, name, kPanelText);
+  events_->PortChosen(id, name);
 }
 
-bool Turntables::Move(TurntableId id, int step, int direction, Canvas& window) {
+bool Turntables::Move(TurntableId id, int step, int direction) {
   if (!IsMoveStep(step) || (direction != 1 && direction != -1)) return false;
   TurntableLink& link = LinkOf(id);
   if (!link.connected) {
@@ -255,7 +214,7 @@ bool Turntables::Move(TurntableId id, int step, int direction, Canvas& window) {
   link.trackedTenths += (step == kTenthDegreeStep ? 1 : step * 10) * direction;
   link.moving = true;
 
-  if (!sequence_.running) DrawStatus(id, kStatusRed, kStatusWordX, "Rotating", window);
+  if (!sequence_.running) events_->Rotating(id);
 
   int timeMs = 0;
   if (id == TurntableId::kTt1) {
@@ -263,20 +222,16 @@ bool Turntables::Move(TurntableId id, int step, int direction, Canvas& window) {
   } else {
     const Tt2MoveTiming t = Tt2MoveTimeMs(step);
     timeMs = t.timeMs;
-    char text[64];
-    std::snprintf(text, sizeof text, "RPM = %d, RPS = %.2f   ", t.rpm, t.rps);
-    window.Text(kTt2ReadoutX, kTt2SpeedY, text, kReadoutText);
-    std::snprintf(text, sizeof text, "i = %d, Time  = %d ms   ", t.stepsPerDegree, t.timeMs);
-    window.Text(kTt2ReadoutX, kTt2TimeY, text, kReadoutText);
+    events_->Tt2MoveTimed(t);
   }
-  services_.timers.Start(PanelOf(id).timer, timeMs);
+  services_.timers.Start(TextsOf(id).timer, timeMs);
   link.busy = true;
   return true;
 }
 
-void Turntables::MoveDone(TurntableId id, Canvas& window) {
+void Turntables::MoveDone(TurntableId id) {
   TurntableLink& link = LinkOf(id);
-  const Panel& p = PanelOf(id);
+  const LinkTexts& p = TextsOf(id);
   services_.timers.Stop(p.timer);
   link.moving = false;
   if (!Send(link, MotorCommand::kReset)) Tell("Failed to Transmitt 3");
@@ -286,26 +241,22 @@ void Turntables::MoveDone(TurntableId id, Canvas& window) {
   const int angle = !running ? link.jogAngle
                     : id == TurntableId::kTt1 ? sequence_.horizontal
                                               : sequence_.vertical;
-  char text[64];
-  std::snprintf(text, sizeof text, p.angleFormat, angle);
-  DrawStatus(id, running ? kBackground : kStatusGreen, kStatusAngleX, text, window);
+  events_->AngleChanged(id, angle, running);
 
   if (!running) {
     link.busy = false;
-    if (onMoveDone) onMoveDone(id, window);
+    if (onMoveDone) onMoveDone(id);
   } else if (onMoveDoneWhileRunning) {
-    onMoveDoneWhileRunning(id, window);
+    onMoveDoneWhileRunning(id);
   }
 }
 
-void Turntables::Abort(TurntableId id, Canvas& window) {
-  services_.timers.Stop(PanelOf(id).timer);
+void Turntables::Abort(TurntableId id) {
+  services_.timers.Stop(TextsOf(id).timer);
   const bool cutShort = LinkOf(id).moving;
   const bool reached = StopMotor(id);
   // An abort whose commands never reached the motor stopped nothing.
-  DrawStatus(id, reached ? kStatusGreen : kStatusRed, kStatusWordX,
-             reached ? "Aborted" : "Abort failed", window);
-  if (reached && cutShort) window.Text(90, PanelOf(id).statusTextY, "- angle unknown", kPanelText);
+  events_->Aborted(id, reached, cutShort);
   LinkOf(id).busy = false;
 }
 

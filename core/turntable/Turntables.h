@@ -1,7 +1,7 @@
 #pragma once
 // Both turntables as the main window and the automated sequence drive them: connecting a
 // link (with the motor's initialisation), choosing its port, timed open-loop moves, the end
-// of a move, abort, and the panel boxes that show each link and each turntable.
+// of a move and abort. What the operator sees of them goes out as TurntableEvents.
 //
 // Moves are timed, not observed: a move is over when its main-window timer (4000 for TT1,
 // 4001 for TT2) fires. The short pauses between commands block the UI thread through the
@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "base/Canvas.h"
 #include "base/Controls.h"
 #include "base/OperatorMessages.h"
 #include "base/SerialPort.h"
 #include "base/StationNumbers.h"
 #include "base/Timers.h"
 #include "model/Settings.h"
+#include "turntable/TurntableEvents.h"
 #include "turntable/TurntableLink.h"
 
 namespace balloon {
@@ -60,31 +60,31 @@ class Turntables {
   Turntables& operator=(const Turntables&) = delete;
 
   /// A main-window command: jog buttons, Connect, Abort and the port lists (read through
-  /// `controls`). Draws on `window`. False when the command is not a turntable's.
-  bool OnCommand(int id, const Controls& controls, Canvas& window);
+  /// `controls`). False when the command is not a turntable's.
+  bool OnCommand(int id, const Controls& controls);
   /// A main-window timer: 4000 / 4001 end a move. False for any other timer.
-  bool OnTimer(int timerId, Canvas& window);
-  /// The paint step's port boxes: green "Connected" or red "Disconnected" for each link.
-  void DrawPortBoxes(Canvas& canvas) const;
+  bool OnTimer(int timerId);
+  /// Where the events go from now on; null: nowhere.
+  void SetEvents(TurntableEvents* events);
   /// Closes both ports as the program ends ("RS232 Transmitter" on a failure).
   void CloseAtShutdown();
 
   /// Closes any open port, opens the chosen one, applies the line settings and
   /// initialises the motor: speed, A setting, execute, pause, reset.
-  void Connect(TurntableId id, Canvas& window);
-  /// Makes port table entry `index` the link's port (taken at the next Connect) and shows
-  /// it in the port box. An index outside the table changes nothing.
-  void ChoosePort(TurntableId id, int index, Canvas& window);
+  void Connect(TurntableId id);
+  /// Makes port table entry `index` the link's port (taken at the next Connect) and tells
+  /// it (PortChosen). An index outside the table changes nothing.
+  void ChoosePort(TurntableId id, int index);
   /// Starts a move of `step` (1, 5, 10, 90, 180, or 999 for 0.1°) in `direction` (+1/-1)
   /// and its timer, and marks the turntable busy. Shows the message and returns false
   /// when a write fails. Does not look at the busy flag: the jog buttons do.
-  bool Move(TurntableId id, int step, int direction, Canvas& window);
-  /// The move timer fired: resets the motor, shows the angle, then clears busy, or — while
+  bool Move(TurntableId id, int step, int direction);
+  /// The move timer fired: resets the motor, tells the angle, then clears busy, or — while
   /// the sequence runs — keeps it and hands over to `onMoveDoneWhileRunning`.
-  void MoveDone(TurntableId id, Canvas& window);
-  /// Stops the move timer and the motor, shows "Aborted" and clears busy. The sequence is
+  void MoveDone(TurntableId id);
+  /// Stops the move timer and the motor, tells the abort and clears busy. The sequence is
   /// not stopped by this.
-  void Abort(TurntableId id, Canvas& window);
+  void Abort(TurntableId id);
   /// Sends reset, waits 100 ms, sends pause; each failure is reported. Abort uses it, and
   /// so does stopping the sequence. False when either command did not reach the motor.
   /// A move still running is cut short: its angle becomes uncertain.
@@ -114,22 +114,22 @@ class Turntables {
   bool LinkFailed(TurntableId id) const { return LinkOf(id).writeFailed; }
 
   /// Called at the end of a move outside the sequence, once the turntable is free again.
-  std::function<void(TurntableId, Canvas&)> onMoveDone;
+  std::function<void(TurntableId)> onMoveDone;
 
   /// Called at the end of a move while the sequence runs: the sequence measures at the new
   /// position. The turntable stays busy.
-  std::function<void(TurntableId, Canvas&)> onMoveDoneWhileRunning;
+  std::function<void(TurntableId)> onMoveDoneWhileRunning;
 
  private:
   TurntableLink& LinkOf(TurntableId id) { return links_[static_cast<int>(id)]; }
   const TurntableLink& LinkOf(TurntableId id) const { return links_[static_cast<int>(id)]; }
   void Tell(const char* text);
-  void DrawStatus(TurntableId id, Rgb fill, int textX, const char* text, Canvas& window);
 
   TurntableServices services_;
   const MeasurementSequenceState& sequence_;
   std::array<TurntableLink, 2> links_;
   std::vector<std::string> portNames_;
+  TurntableEvents* events_;
   std::string_view PortNameOf(int index) const;
 };
 

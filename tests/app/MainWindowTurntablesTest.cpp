@@ -1,4 +1,5 @@
-// The main window reaches the turntables: its commands, move timers, port boxes and shutdown.
+// The main window reaches the turntables: its commands, move timers, port boxes, status
+// panel and shutdown.
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,11 @@ TEST_F(MainWindowTurntablesTest, ConnectJogMoveEndAndShutdownGoThroughTheWindow)
   logic.OnCommand(1015);  // TT2 "+5 Deg"
   EXPECT_TRUE(station.turntables.IsBusy(TurntableId::kTt2));
   EXPECT_EQ(clock.Period(4001), 3735);
+  ASSERT_NE(canvas.FindText("Rotating"), nullptr);  // the window's status panel shows it
+  EXPECT_EQ(canvas.FindText("Rotating")->y, 488);
   clock.Advance(3735);  // the window's timer ends the move
   EXPECT_FALSE(station.turntables.IsBusy(TurntableId::kTt2));
+  EXPECT_NE(canvas.FindText("Current V-Angle = 5 deg"), nullptr);
   EXPECT_EQ(ports.lines["COM4"].Written().back(), "|2.1\r\n");
 
   controls.selections[3000] = 0;

@@ -151,9 +151,8 @@ TEST_F(SerialPtyTest, ConnectAndAMoveReachTheOtherEndByteForByteWithThePauses) {
   test::ManualClock timers;
   MeasurementSequenceState sequence;
   Turntables tables({messages, timers, clock, ports}, sequence);
-  test::RecordingCanvas canvas;
 
-  tables.Connect(TurntableId::kTt1, canvas);
+  tables.Connect(TurntableId::kTt1);
   clock.Drain();
   ASSERT_TRUE(messages.shown.empty()) << messages.shown[0].text;
   ASSERT_TRUE(tables.IsConnected(TurntableId::kTt1));
@@ -167,7 +166,7 @@ TEST_F(SerialPtyTest, ConnectAndAMoveReachTheOtherEndByteForByteWithThePauses) {
   EXPECT_GE(commands[4].second - commands[3].second, 100.0);
 
   const std::size_t before = clock.received.size();
-  ASSERT_TRUE(tables.Move(TurntableId::kTt1, 5, -1, canvas));
+  ASSERT_TRUE(tables.Move(TurntableId::kTt1, 5, -1));
   clock.Drain();
   const std::string move = clock.received.substr(before);
   EXPECT_EQ(move, std::string("(.1\r\n") + "P.1=-6945\r\n" + "^.1\r\n");

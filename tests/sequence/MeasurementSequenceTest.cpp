@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "files/BalloonFile.h"
-#include "model/DrawingResources.h"
 #include "sequence/SequenceRig.h"
 
 namespace balloon {
@@ -30,13 +29,6 @@ std::vector<std::pair<int, int>> ExpectedVisits(int step) {
 
 int Signed(const std::string& positionLine) { return std::stoi(positionLine.substr(4)); }
 
-// The fill of the last box drawn with its corner at (left, top); black when there is none.
-Rgb LastBoxAt(const test::RecordingCanvas& c, int left, int top) {
-  for (auto it = c.rects.rbegin(); it != c.rects.rend(); ++it)
-    if (it->left == left && it->top == top && !it->brush.hollow) return it->brush.colour;
-  return kBlack;
-}
-
 struct WalkCase {
   int angleStep;  // 1 = 10°, 0 = 5°
   int step;
@@ -50,7 +42,7 @@ TEST_P(SequenceWalkTest, VisitsTheGridInSerpentineOrderAndFinishCopiesNothing) {
   const WalkCase c = GetParam();
   SequenceRig rig;
   rig.display.angleStep = c.angleStep;
-  rig.clearCanvasAtRuns = true;
+  rig.clearLogAtRuns = true;
   rig.ConnectBoth();
   const std::size_t tt1Before = rig.WriteCount("COM5"), tt2Before = rig.WriteCount("COM4");
   // The first measurement comes before any motor has been told anything.
@@ -62,7 +54,7 @@ TEST_P(SequenceWalkTest, VisitsTheGridInSerpentineOrderAndFinishCopiesNothing) {
     }
   };
 
-  rig.sequence.Start(rig.canvas);
+  rig.sequence.Start();
   ASSERT_TRUE(rig.RunToEnd());
 
   EXPECT_EQ(rig.measured, ExpectedVisits(c.step));
@@ -98,8 +90,9 @@ TEST_P(SequenceWalkTest, VisitsTheGridInSerpentineOrderAndFinishCopiesNothing) {
   EXPECT_FALSE(rig.turntables.IsBusy(TurntableId::kTt2));
   ASSERT_EQ(rig.messages.Texts(), std::vector<std::string>{"Process Completed"});
   EXPECT_EQ(rig.messages.shown[0].caption, "Zarn Motor Controller");
-  ASSERT_NE(rig.canvas.FindText("Rotating H=0, V=0 deg"), nullptr);
-  EXPECT_EQ(LastBoxAt(rig.canvas, 215, 65), kStatusGreen);
+  // The last stop's measurement, then the run ends and the sequence moves on to H=0, V=0.
+  EXPECT_EQ(rig.log.events, (std::vector<std::string>{"measuring H=0 V=-90", "finished",
+                                                       "moved on H=0 V=0"}));
   EXPECT_EQ(rig.progress.back().measured, StopsInBalloon(c.angleStep));
   EXPECT_EQ(rig.progress.back().total, StopsInBalloon(c.angleStep));
 }
@@ -108,26 +101,21 @@ INSTANTIATE_TEST_SUITE_P(BothSteps, SequenceWalkTest,
                          ::testing::Values(WalkCase{1, 10, 18, 36, 18 * 36},
                                            WalkCase{0, 5, 36, 72, 36 * 72}));
 
-TEST(SequenceTest, EachStopIsMarkedOrangeThenRedAndEachMoveGreen) {
+TEST(SequenceTest, EachStopIsReachedThenMeasuredAndEachMoveTold) {
   SequenceRig rig;
   rig.display.angleStep = kStep10;
   rig.mls.mlsLengthIndex = 2;  // "32767": 8 s like every length below "262143"
   rig.ConnectBoth();
-  rig.canvas.Clear();
-  rig.sequence.Start(rig.canvas);
+  rig.sequence.Start();
   EXPECT_EQ(rig.modeRadios, std::vector<int>{kMeasurementMode});
   EXPECT_EQ(rig.display.displayMode, kMeasurementMode);
   EXPECT_EQ(rig.clock.Period(kSequenceWaitTimer), 8'000);
-  EXPECT_EQ(rig.views->markerGrid[0][0].radius, 30.0f);  // marker at the top, column 0
-  ASSERT_NE(rig.canvas.FindText("MLS H=0, V=90 deg"), nullptr);
-  EXPECT_EQ(LastBoxAt(rig.canvas, 215, 65), kStatusRed);
-  EXPECT_EQ(LastBoxAt(rig.canvas, 5, 65), kStatusOrange);
-  EXPECT_EQ(LastBoxAt(rig.canvas, 5, 485), kStatusOrange);
-  ASSERT_NE(rig.canvas.FindText("Current V-Angle = 90 deg"), nullptr);
+  EXPECT_EQ(rig.log.events,
+            (std::vector<std::string>{"begun", "stop H=0 V=90", "measuring H=0 V=90"}));
 
+  rig.log.events.clear();
   rig.clock.Advance(8'000);  // the wait ends: TT1 moves on
-  EXPECT_NE(rig.canvas.FindText("Rotating H=10, V=90 deg"), nullptr);
-  EXPECT_EQ(LastBoxAt(rig.canvas, 215, 65), kStatusGreen);
+  EXPECT_EQ(rig.log.events, std::vector<std::string>{"moved on H=10 V=90"});
   EXPECT_TRUE(rig.clock.IsRunning(kTt1MoveTimer));
   EXPECT_FALSE(rig.clock.IsRunning(kSequenceWaitTimer));
   EXPECT_TRUE(rig.turntables.IsBusy(TurntableId::kTt1));
@@ -143,12 +131,12 @@ TEST(SequenceTest, StartRefusesWhileATurntableIsBusyOrNotConnected) {
                         Case{false, false, false, "TT 1 Not Connected"},
                         Case{true, true, true, nullptr}}) {
     SequenceRig rig;
-    if (c.tt1Open) rig.turntables.Connect(TurntableId::kTt1, rig.canvas);
-    if (c.tt2Open) rig.turntables.Connect(TurntableId::kTt2, rig.canvas);
-    if (c.tt1Busy) rig.turntables.Move(TurntableId::kTt1, 5, +1, rig.canvas);  // a jog
+    if (c.tt1Open) rig.turntables.Connect(TurntableId::kTt1);
+    if (c.tt2Open) rig.turntables.Connect(TurntableId::kTt2);
+    if (c.tt1Busy) rig.turntables.Move(TurntableId::kTt1, 5, +1);  // a jog
     const std::size_t writes = rig.WriteCount("COM5") + rig.WriteCount("COM4");
 
-    rig.sequence.Start(rig.canvas);
+    rig.sequence.Start();
     EXPECT_EQ(rig.state.running, 0);
     EXPECT_TRUE(rig.measured.empty());
     EXPECT_FALSE(rig.clock.IsRunning(kSequenceWaitTimer));
@@ -170,7 +158,7 @@ void BringTo(SequenceRig& rig, Where where) {
   rig.ConnectBoth();
   if (where == Where::kIdle) return;
   if (where == Where::kRunRefused) rig.runner.startResult = MeasurementRunner::Start::kRefused;
-  rig.sequence.Start(rig.canvas);
+  rig.sequence.Start();
   if (where == Where::kMovingTt1) rig.clock.Advance(10'000);
   if (where == Where::kMovingTt2) {
     // To the end of the first row: 37 waits and 36 moves.
@@ -181,17 +169,26 @@ void BringTo(SequenceRig& rig, Where where) {
 }
 
 TEST(SequenceTest, StopFromEveryStateEndsEverythingAndFreesTheTurntables) {
-  for (Where where : {Where::kIdle, Where::kMeasuring, Where::kMovingTt1, Where::kMovingTt2,
-                      Where::kRunRefused}) {
+  // Where the sequence stands → what Stop says of the turntables: a move cut short leaves
+  // its turntable's angle unknown.
+  const std::pair<Where, const char*> cases[] = {
+      {Where::kIdle, nullptr},
+      {Where::kMeasuring, "stopped H=0 V=90"},
+      {Where::kMovingTt1, "stopped H=? V=90"},
+      {Where::kMovingTt2, "stopped H=360 V=?"},
+      {Where::kRunRefused, "stopped H=0 V=90"},
+  };
+  for (auto [where, stopped] : cases) {
     SCOPED_TRACE(int(where));
     SequenceRig rig;
     BringTo(rig, where);
+    rig.log.events.clear();
     rig.messages.shown.clear();
     const std::size_t tt1 = rig.WriteCount("COM5"), tt2 = rig.WriteCount("COM4");
     const std::size_t runs = rig.measured.size();
     const int stateNumber = rig.state.stateNumber;
 
-    rig.sequence.Stop(rig.canvas);
+    rig.sequence.Stop();
     EXPECT_EQ(rig.state.running, 0);
     EXPECT_EQ(rig.state.horizontal, 0);
     EXPECT_EQ(rig.state.vertical, 0);
@@ -206,12 +203,12 @@ TEST(SequenceTest, StopFromEveryStateEndsEverythingAndFreesTheTurntables) {
     // A running sequence says where it stopped and what it has; an idle one says nothing.
     if (where == Where::kIdle) {
       EXPECT_TRUE(rig.messages.shown.empty());
+      EXPECT_TRUE(rig.log.events.empty());
     } else {
       ASSERT_EQ(rig.messages.shown.size(), 1u);
       EXPECT_TRUE(rig.messages.shown[0].text.starts_with("Aborted at H="));
       EXPECT_NE(rig.messages.shown[0].text.find(" of 667 points measured"), std::string::npos);
-      EXPECT_EQ(LastBoxAt(rig.canvas, 215, 65), kBackground);  // the idle look
-      EXPECT_EQ(LastBoxAt(rig.canvas, 5, 65), kStatusGreen);
+      EXPECT_EQ(rig.log.events, std::vector<std::string>{stopped});
     }
 
     rig.clock.Advance(60'000);  // nothing more happens
@@ -219,7 +216,7 @@ TEST(SequenceTest, StopFromEveryStateEndsEverythingAndFreesTheTurntables) {
     // The jog buttons' moves are taken again.
     EXPECT_FALSE(rig.turntables.IsBusy(TurntableId::kTt1));
     EXPECT_FALSE(rig.turntables.IsBusy(TurntableId::kTt2));
-    EXPECT_TRUE(rig.turntables.Move(TurntableId::kTt2, 5, +1, rig.canvas));
+    EXPECT_TRUE(rig.turntables.Move(TurntableId::kTt2, 5, +1));
   }
 }
 
@@ -229,7 +226,7 @@ TEST(SequenceTest, StopTellsUnwrittenResetAndPauseAndStopsAnyway) {
   rig.messages.shown.clear();
   const int next = int(rig.ports.lines["COM4"].writes.size());
   rig.ports.lines["COM4"].failingWrites = {next, next + 1};
-  rig.sequence.Stop(rig.canvas);
+  rig.sequence.Stop();
   EXPECT_EQ(rig.state.running, 0);
   const std::vector<std::string> texts = rig.messages.Texts();
   ASSERT_EQ(texts.size(), 3u);
@@ -258,42 +255,47 @@ TEST(SequenceTest, FailedMoveLeavesTheSequenceWaiting) {
   EXPECT_EQ(rig.state.running, 1);
 }
 
-TEST(SequenceTest, PreviewMarksTheVisitingOrderOnePointPer50Ms) {
+TEST(SequenceTest, PreviewShowsTheVisitingOrderOnePointPer50Ms) {
   SequenceRig rig;
   rig.display.angleStep = kStep10;
-  rig.views->markerGrid[20][5] = {1, 2, 3, 4, 5};
-  rig.sequence.StartPreview(rig.canvas);
+  rig.sequence.StartPreview();
   EXPECT_EQ(rig.display.displayMode, kTestMode);
   EXPECT_EQ(rig.modeRadios, std::vector<int>{kTestMode});
-  EXPECT_EQ(rig.views->markerGrid[20][5].radius, 0.0f);  // the old markers are gone
-  EXPECT_EQ(rig.views->markerGrid[20][5].flag, 1.0f);
+  EXPECT_EQ(rig.log.events, std::vector<std::string>{"preview"});
 
+  using Stops = std::vector<std::pair<int, int>>;  // (n, h): n = 9 is the top row
   rig.clock.Advance(49);
-  EXPECT_EQ(rig.views->markerGrid[0][0].radius, 0.0f);
-  rig.clock.Advance(1);  // the first marker: top row, column 0
-  EXPECT_NE(rig.views->markerGrid[0][0].radius, 0.0f);
+  EXPECT_TRUE(rig.log.previewStops.empty());
+  rig.clock.Advance(1);  // the first stop: top row, column 0
+  EXPECT_EQ(rig.log.previewStops, (Stops{{9, 0}}));
   rig.clock.Advance(36 * 50);  // row 0 done: the next row starts at column 36
-  EXPECT_NE(rig.views->markerGrid[0][36].radius, 0.0f);
-  EXPECT_EQ(rig.views->markerGrid[1][0].radius, 0.0f);
+  EXPECT_EQ(rig.log.previewStops.size(), 37u);
+  EXPECT_EQ(rig.log.previewStops[36], std::make_pair(9, 36));
   rig.clock.Advance(50);
-  EXPECT_NE(rig.views->markerGrid[1][36].radius, 0.0f);
+  EXPECT_EQ(rig.log.previewStops.back(), std::make_pair(8, 36));
 
   rig.clock.Advance(666 * 50);
   EXPECT_FALSE(rig.clock.IsRunning(kPreviewTimer));
   EXPECT_FALSE(rig.sequence.PreviewRunning());
-  EXPECT_NE(rig.views->markerGrid[17][0].radius, 0.0f);  // the last row, V = -80, ends at 0
-  EXPECT_EQ(rig.views->markerGrid[18][0].radius, 0.0f);  // the single last stop is not shown
+  // Every stop but the single last one; the last row, V = -80, ends at column 0.
+  ASSERT_EQ(rig.log.previewStops.size(), 666u);
+  EXPECT_EQ(rig.log.previewStops.back(), std::make_pair(-8, 0));
+  for (int i = 0; i < 666; ++i) {
+    const int row = i / 37, column = i % 37;
+    ASSERT_EQ(rig.log.previewStops[std::size_t(i)],
+              std::make_pair(9 - row, row % 2 == 0 ? column : 36 - column)) << i;
+  }
 }
 
 TEST(SequenceTest, RowsAreAutosavedAndAStoppedRunKeepsItsPoints) {
   SequenceRig rig;
   BringTo(rig, Where::kIdle);
   rig.autosave = SequenceRig::Autosave::kWrite;
-  rig.sequence.Start(rig.canvas);
+  rig.sequence.Start();
   while (rig.measured.size() < 40) rig.clock.FireNext();  // row 0 and three of row 1
   EXPECT_EQ(rig.autosaves, 1);
   rig.clock.Advance(10'000);  // the wait of the 40th stop ends
-  rig.sequence.Stop(rig.canvas);
+  rig.sequence.Stop();
   EXPECT_EQ(rig.autosaves, 2);
 
   auto saved = std::make_unique<BalloonMatrix>();
@@ -309,7 +311,7 @@ TEST(SequenceTest, AFailedAutosaveIsToldOncePerRunAndTheRunGoesOn) {
   SequenceRig rig;
   BringTo(rig, Where::kIdle);
   rig.autosave = SequenceRig::Autosave::kFail;
-  rig.sequence.Start(rig.canvas);
+  rig.sequence.Start();
   ASSERT_TRUE(rig.RunToEnd());
   EXPECT_EQ(rig.autosaves, 19);  // 18 rows and Finish
   const std::vector<std::string> texts = rig.messages.Texts();
@@ -327,7 +329,7 @@ class ClosedLoopTest : public ::testing::Test {
     rig.display.angleStep = kStep10;
     rig.runner.completeAtOnce = false;
     rig.ConnectBoth();
-    rig.sequence.Start(rig.canvas);
+    rig.sequence.Start();
   }
   SequenceRig rig;
 };
@@ -382,14 +384,14 @@ TEST(SequenceTest, FastSequenceDwellsForTheRecordingAndTheSettleTime) {
   rig.options.fast = true;
   rig.options.settleMs = 250;
   rig.ConnectBoth();
-  rig.sequence.Start(rig.canvas);
+  rig.sequence.Start();
   EXPECT_EQ(rig.clock.Period(kSequenceWaitTimer), 5489 + 250);
 }
 
 TEST(SequenceTest, ResumeAfterStopCompletesTheBalloonAsAnUninterruptedRun) {
   SequenceRig whole;
   BringTo(whole, Where::kIdle);
-  whole.sequence.Start(whole.canvas);
+  whole.sequence.Start();
   ASSERT_TRUE(whole.RunToEnd());
 
   struct Case {
@@ -400,12 +402,12 @@ TEST(SequenceTest, ResumeAfterStopCompletesTheBalloonAsAnUninterruptedRun) {
     SCOPED_TRACE(c.stopsFirst);
     SequenceRig rig;
     BringTo(rig, Where::kIdle);
-    rig.sequence.Start(rig.canvas);
+    rig.sequence.Start();
     while (int(rig.measured.size()) < c.stopsFirst) rig.clock.FireNext();
     if (c.duringMove) rig.clock.Advance(10'000);
-    rig.sequence.Stop(rig.canvas);
+    rig.sequence.Stop();
     ASSERT_TRUE(rig.sequence.CanResume());
-    ASSERT_TRUE(rig.sequence.Resume(rig.canvas));
+    ASSERT_TRUE(rig.sequence.Resume());
     ASSERT_TRUE(rig.RunToEnd());
     std::vector<std::pair<int, int>> visits = rig.measured;
     visits.erase(std::unique(visits.begin(), visits.end()), visits.end());

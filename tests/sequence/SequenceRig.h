@@ -1,12 +1,13 @@
 #pragma once
 // A measurement sequence wired to doubles: two scripted motor lines ("COM5" for TT1,
-// "COM4" for TT2), a manual clock that routes the move timers to the turntables and the
+// "COM4" for TT2), a log of the sequence's events, a manual clock that routes the move timers to the turntables and the
 // rest to the sequence, and a stand-in for the measurement engine that records where it
 // was asked to measure and stores a recognisable curve at that place - at once, or when
 // the test completes the run (`completeAtOnce` false).
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +54,28 @@ struct FakeRunner : MeasurementRunner {
   std::function<void(const MeasurementPlace&)> onStart, onStored;
 };
 
+// The sequence's events as short texts, in order: "begun", "stop H=0 V=90",
+// "measuring H=0 V=90", "moved on H=10 V=90", "finished", "stopped H=40 V=?", "preview",
+// "preview 9 0".
+struct SequenceLog : SequenceEvents {
+  void RunBegun() override { events.push_back("begun"); }
+  void StopReached(int h, int v) override { Add("stop", h, v); }
+  void Measuring(int h, int v) override { Add("measuring", h, v); }
+  void MovedOn(int h, int v) override { Add("moved on", h, v); }
+  void RunFinished() override { events.push_back("finished"); }
+  void RunStopped(std::optional<int> h, std::optional<int> v) override {
+    const auto angle = [](std::optional<int> a) { return a ? std::to_string(*a) : "?"; };
+    events.push_back("stopped H=" + angle(h) + " V=" + angle(v));
+  }
+  void PreviewBegun() override { events.push_back("preview"); }
+  void PreviewStopShown(int n, int h) override { previewStops.emplace_back(n, h); }
+  void Add(const char* what, int h, int v) {
+    events.push_back(std::string(what) + " H=" + std::to_string(h) + " V=" + std::to_string(v));
+  }
+  std::vector<std::string> events;
+  std::vector<std::pair<int, int>> previewStops;  // (n, h) of every preview stop shown
+};
+
 struct SequenceRig : TimerTarget {
   struct Progress {
     int measured, total;
@@ -63,24 +86,22 @@ struct SequenceRig : TimerTarget {
     ports.lines["COM5"];
     ports.lines["COM4"];
     clock.target = this;
-    turntables.onMoveDoneWhileRunning = [this](TurntableId, Canvas& window) {
-      sequence.MeasureHere(window);
-    };
-    sequence.SetWindowCanvas(&canvas);
+    turntables.onMoveDoneWhileRunning = [this](TurntableId) { sequence.MeasureHere(); };
+    sequence.SetEvents(&log);
     runner.onStart = [this](const MeasurementPlace&) {
-      if (clearCanvasAtRuns) canvas.Clear();  // a whole balloon's drawing piles up otherwise
+      if (clearLogAtRuns) log.events.clear();  // a whole balloon's events pile up otherwise
       if (onRun) onRun();
     };
     runner.onStored = [this](const MeasurementPlace& place) { Measure(place); };
   }
 
   void OnTimer(int timerId) override {
-    if (!turntables.OnTimer(timerId, canvas)) sequence.OnTimer(timerId);
+    if (!turntables.OnTimer(timerId)) sequence.OnTimer(timerId);
   }
 
   void ConnectBoth() {
-    turntables.Connect(TurntableId::kTt1, canvas);
-    turntables.Connect(TurntableId::kTt2, canvas);
+    turntables.Connect(TurntableId::kTt1);
+    turntables.Connect(TurntableId::kTt2);
   }
 
   /// Fires timers until the sequence stops or nothing is pending; false when it hangs.
@@ -114,18 +135,17 @@ struct SequenceRig : TimerTarget {
   ManualClock clock;
   ScriptedPortOpener ports{clock};
   RecordingMessages messages;
-  RecordingCanvas canvas;
+  SequenceLog log;
   TempDir dir;
   MeasurementSequenceState state;
   DisplaySettings display;
   MlsSettings mls;
   std::unique_ptr<MeasurementStores> stores = std::make_unique<MeasurementStores>();
-  std::unique_ptr<BalloonViews> views = std::make_unique<BalloonViews>();
   Turntables turntables{{messages, clock, clock, ports}, state};
   FakeRunner runner;
   SequenceOptions options;
 
-  bool clearCanvasAtRuns = false;
+  bool clearLogAtRuns = false;
   std::function<void()> onRun;
   std::vector<std::pair<int, int>> measured;  // (H, V) of every run, in order
   std::vector<int> modeRadios;
@@ -136,7 +156,7 @@ struct SequenceRig : TimerTarget {
   int autosaves = 0;
 
   MeasurementSequence sequence{
-      {state, display, mls, *stores, *views, turntables, messages, clock, clock, runner, options},
+      {state, display, mls, turntables, messages, clock, clock, runner, options},
       {[this](int mode) { modeRadios.push_back(mode); },
        [this](int n, int total, std::int64_t left) { progress.push_back({n, total, left}); },
        autosavePath,

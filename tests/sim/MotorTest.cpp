@@ -21,8 +21,8 @@ void Send(SerialPort& port, std::string_view text) {
 class MotorStationTest : public ::testing::Test, public TimerTarget {
  protected:
   MotorStationTest() { clock.target = this; }
-  void OnTimer(int timerId) override { tables.OnTimer(timerId, canvas); }
-  void Press(int id) { tables.OnCommand(id, controls, canvas); }
+  void OnTimer(int timerId) override { tables.OnTimer(timerId); }
+  void Press(int id) { tables.OnCommand(id, controls); }
   void PressAndWait(int id) {
     Press(id);
     clock.FireNext();
@@ -34,7 +34,6 @@ class MotorStationTest : public ::testing::Test, public TimerTarget {
   test::RecordingMessages messages;
   MeasurementSequenceState sequence;
   Turntables tables{{messages, clock, clock, ports}, sequence};
-  test::RecordingCanvas canvas;
   test::FakeControls controls;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,6 @@ namespace balloon {
 namespace {
 
 using test::ManualClock;
-using test::RecordingCanvas;
 using test::RecordingMessages;
 using test::ScriptedLine;
 using test::ScriptedPortOpener;
@@ -20,9 +20,37 @@ using test::ScriptedPortOpener;
 const std::string kSpeed = "S.1=40\r\n", kASetting = "A.1=20\r\n", kExecute = "^.1\r\n",
                   kPause = ").1\r\n", kReset = "|2.1\r\n", kEnable = "(.1\r\n";
 const std::vector<std::string> kInitialisation = {kSpeed, kASetting, kExecute, kPause, kReset};
-constexpr Rgb kGreen{0, 255, 0}, kRed{255, 0, 0}, kWindow{158, 194, 216};
-
 constexpr TurntableId kTt1 = TurntableId::kTt1, kTt2 = TurntableId::kTt2;
+
+// The turntables' events as short texts, in order: "TT1 connected COM5", "TT1 port COM21",
+// "TT1 rotating", "TT2 timing 48 0.80 1388 3735", "TT2 angle 10", "TT1 angle 40 in the
+// sequence", "TT1 aborted", "TT1 aborted, angle lost", "TT2 abort failed".
+struct EventLog : TurntableEvents {
+  void LinkConnected(TurntableId id, std::string_view port) override {
+    Add(id, "connected " + std::string(port));
+  }
+  void PortChosen(TurntableId id, std::string_view port) override {
+    Add(id, "port " + std::string(port));
+  }
+  void Rotating(TurntableId id) override { Add(id, "rotating"); }
+  void Tt2MoveTimed(const Tt2MoveTiming& t) override {
+    char text[80];
+    std::snprintf(text, sizeof text, "timing %d %.2f %d %d", t.rpm, t.rps, t.stepsPerDegree,
+                  t.timeMs);
+    Add(kTt2, text);
+  }
+  void AngleChanged(TurntableId id, int degrees, bool sequenceRunning) override {
+    Add(id, "angle " + std::to_string(degrees) + (sequenceRunning ? " in the sequence" : ""));
+  }
+  void Aborted(TurntableId id, bool reached, bool angleLost) override {
+    Add(id, std::string(reached ? "aborted" : "abort failed") + (angleLost ? ", angle lost" : ""));
+  }
+  void Add(TurntableId id, const std::string& what) {
+    events.push_back((id == kTt1 ? "TT1 " : "TT2 ") + what);
+  }
+  std::vector<std::string> events;
+};
+using Events = std::vector<std::string>;
 
 class TurntablesTest : public ::testing::Test, public TimerTarget {
  protected:
@@ -31,37 +59,31 @@ class TurntablesTest : public ::testing::Test, public TimerTarget {
     ports.lines["COM4"];  // TT2's
     ports.lines["COM21"];
     clock.target = this;
+    tables.SetEvents(&log);
   }
-  void OnTimer(int timerId) override { tables.OnTimer(timerId, canvas); }
+  void OnTimer(int timerId) override { tables.OnTimer(timerId); }
 
   ScriptedLine& Line(TurntableId id) { return ports.lines[id == kTt1 ? "COM5" : "COM4"]; }
   void ConnectBoth() {
-    tables.Connect(kTt1, canvas);
-    tables.Connect(kTt2, canvas);
+    tables.Connect(kTt1);
+    tables.Connect(kTt2);
     ASSERT_TRUE(messages.shown.empty());
     for (auto& [name, line] : ports.lines) line.writes.clear();
-    canvas.Clear();
+    log.events.clear();
   }
-  bool Press(int id) { return tables.OnCommand(id, controls, canvas); }
-  // The status box fill drawn last inside the rectangle starting at (left, top).
-  Rgb LastFill(int left, int top) const {
-    Rgb colour{1, 2, 3};
-    for (const auto& r : canvas.rects)
-      if (r.left == left && r.top == top) colour = r.brush.colour;
-    return colour;
-  }
+  bool Press(int id) { return tables.OnCommand(id, controls); }
 
   ManualClock clock;
   RecordingMessages messages;
   ScriptedPortOpener ports{clock};
   MeasurementSequenceState sequence;
   Turntables tables{{messages, clock, clock, ports}, sequence};
-  RecordingCanvas canvas;
+  EventLog log;
   test::FakeControls controls;
 };
 
 TEST_F(TurntablesTest, ConnectInitialisesTheMotorInOrderWithItsPauses) {
-  tables.Connect(kTt1, canvas);
+  tables.Connect(kTt1);
 
   const ScriptedLine& line = Line(kTt1);
   ASSERT_EQ(line.modeTexts, std::vector<std::string>{"COM5:9600,n,8,1"});
@@ -76,11 +98,7 @@ TEST_F(TurntablesTest, ConnectInitialisesTheMotorInOrderWithItsPauses) {
   EXPECT_EQ(tables.Link(kTt1).lineSettings, (LineSettings{9600, Parity::kNone, 8, StopBits::kOne}));
   for (auto b : tables.Link(kTt1).commandBuffer) ASSERT_EQ(b, 0);
 
-  EXPECT_EQ(LastFill(220, 15), kGreen);
-  ASSERT_NE(canvas.FindText("Connected to"), nullptr);
-  EXPECT_EQ(canvas.FindText("Connected to")->x, 240);
-  ASSERT_NE(canvas.FindText("COM5"), nullptr);
-  EXPECT_EQ(canvas.FindText("COM5")->x, 340);
+  EXPECT_EQ(log.events, Events{"TT1 connected COM5"});
 }
 
 // Which step fails → the message for TT1 and TT2 → the state the link is left in.
@@ -126,7 +144,7 @@ TEST_F(TurntablesTest, EachConnectFailureShowsItsMessageAndLeavesItsState) {
         line.configureResult = c.configure;
         if (c.failingWrite >= 0) line.failingWrites = {c.failingWrite};
       }
-      t.Connect(id, canvas);
+      t.Connect(id);
 
       SCOPED_TRACE(std::string(c.what) + (id == kTt1 ? " TT1" : " TT2"));
       ASSERT_EQ(caseMessages.shown.size(), 1u);
@@ -145,7 +163,7 @@ TEST_F(TurntablesTest, EachConnectFailureShowsItsMessageAndLeavesItsState) {
 TEST_F(TurntablesTest, AnOldPortThatWillNotCloseLeavesTheLinkAsItWas) {
   ConnectBoth();
   Line(kTt2).closeFails = true;
-  tables.Connect(kTt2, canvas);
+  tables.Connect(kTt2);
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Error Closing Port 1"});
   EXPECT_TRUE(tables.IsConnected(kTt2));
   EXPECT_TRUE(tables.HasOpenPort(kTt2));
@@ -154,23 +172,19 @@ TEST_F(TurntablesTest, AnOldPortThatWillNotCloseLeavesTheLinkAsItWas) {
 }
 
 TEST_F(TurntablesTest, ConnectingAgainReopensAndAChosenPortWaitsForConnect) {
-  tables.Connect(kTt1, canvas);
-  tables.Connect(kTt1, canvas);
+  tables.Connect(kTt1);
+  tables.Connect(kTt1);
   EXPECT_EQ(Line(kTt1).opens, 2);
   EXPECT_EQ(Line(kTt1).closes, 1);
   EXPECT_EQ(Line(kTt1).Written().size(), 2 * kInitialisation.size());
 
-  canvas.Clear();
+  log.events.clear();
   controls.selections[3000] = 6;  // "COM21"
   EXPECT_TRUE(Press(3000));
   EXPECT_EQ(tables.Link(kTt1).portIndex, 6);
   EXPECT_EQ(Line(kTt1).closes, 1);  // the open port is not touched
   EXPECT_TRUE(tables.IsConnected(kTt1));
-  EXPECT_EQ(LastFill(220, 15), kWindow);
-  ASSERT_NE(canvas.FindText("Selected Port"), nullptr);
-  EXPECT_EQ(canvas.FindText("Selected Port")->x, 230);
-  ASSERT_NE(canvas.FindText("COM21"), nullptr);
-  EXPECT_EQ(canvas.FindText("COM21")->x, 330);
+  EXPECT_EQ(log.events, Events{"TT1 port COM21"});
 
   Press(1004);
   EXPECT_EQ(Line(kTt1).closes, 2);
@@ -183,24 +197,7 @@ TEST_F(TurntablesTest, ANoSelectionOrOutOfRangeListCaretKeepsThePort) {
     Press(3001);
     EXPECT_EQ(tables.Link(kTt2).portIndex, 3) << caret;
   }
-  EXPECT_TRUE(canvas.calls.empty());
-}
-
-TEST_F(TurntablesTest, PortBoxesShowEachLinksState) {
-  tables.DrawPortBoxes(canvas);
-  EXPECT_EQ(LastFill(220, 15), kRed);
-  EXPECT_EQ(LastFill(220, 430), kRed);
-  ASSERT_EQ(canvas.texts.size(), 2u);
-  EXPECT_EQ(canvas.texts[0].text, "Disconnected");
-  EXPECT_EQ(canvas.texts[1].text, "Disconnected");
-  EXPECT_EQ(canvas.texts[1].y, 435);
-
-  tables.Connect(kTt2, canvas);
-  canvas.Clear();
-  tables.DrawPortBoxes(canvas);
-  EXPECT_EQ(LastFill(220, 15), kRed);
-  EXPECT_EQ(LastFill(220, 430), kGreen);
-  EXPECT_EQ(canvas.texts[1].text, "Connected");
+  EXPECT_TRUE(log.events.empty());
 }
 
 // The angles the station has commanded, a move cut short, a port that takes no more bytes
@@ -221,22 +218,21 @@ TEST_F(TurntablesTest, TrackedAnglesLinkFailureAndAbortFailureAreShown) {
 
   Press(1000);
   clock.Advance(5'000);
-  canvas.Clear();
+  log.events.clear();
   Press(1021);  // "Abort TT1" part-way
   EXPECT_FALSE(tables.AngleKnown(kTt1));
-  EXPECT_NE(canvas.FindText("- angle unknown"), nullptr);
+  EXPECT_EQ(log.events, Events{"TT1 aborted, angle lost"});
 
   const int next = int(Line(kTt2).writes.size());
   Line(kTt2).failingWrites = {next, next + 1};
-  canvas.Clear();
+  log.events.clear();
   Press(1022);  // "Abort TT2": neither reset nor pause is written
-  ASSERT_NE(canvas.FindText("Abort failed"), nullptr);
-  EXPECT_EQ(canvas.FindText("Aborted"), nullptr);
-  canvas.Clear();
-  tables.DrawPortBoxes(canvas);
-  EXPECT_EQ(canvas.texts[1].text, "Link failed");
-  EXPECT_EQ(LastFill(220, 430), kRed);
-  EXPECT_EQ(canvas.texts[0].text, "Connected");
+  EXPECT_EQ(log.events, Events{"TT2 abort failed"});
+  EXPECT_TRUE(tables.IsConnected(kTt2));
+  EXPECT_TRUE(tables.LinkFailed(kTt2));
+  EXPECT_FALSE(tables.LinkFailed(kTt1));
+  tables.Connect(kTt2);  // connecting again clears the failure
+  EXPECT_FALSE(tables.LinkFailed(kTt2));
 }
 
 TEST_F(TurntablesTest, AJogSendsEnablePositionExecuteAndStartsTheTimer) {
@@ -251,9 +247,7 @@ TEST_F(TurntablesTest, AJogSendsEnablePositionExecuteAndStartsTheTimer) {
   EXPECT_TRUE(tables.IsBusy(kTt1));
   EXPECT_FALSE(tables.IsBusy(kTt2));
   EXPECT_EQ(tables.Link(kTt1).jogAngle, -5);
-  EXPECT_EQ(LastFill(5, 65), kRed);
-  ASSERT_NE(canvas.FindText("Rotating"), nullptr);
-  EXPECT_EQ(canvas.FindText("Rotating")->x, 20);
+  EXPECT_EQ(log.events, Events{"TT1 rotating"});
   EXPECT_TRUE(Line(kTt2).writes.empty());
 }
 
@@ -268,22 +262,12 @@ TEST_F(TurntablesTest, Tt1MoveTimesComeFromItsTable) {
   }
 }
 
-TEST_F(TurntablesTest, Tt2FiveDegreesTakes3735msAndShowsItsTiming) {
+TEST_F(TurntablesTest, Tt2FiveDegreesTakes3735msAndTellsItsTiming) {
   ConnectBoth();
   Press(1015);  // TT2 "+5 Deg"
   EXPECT_EQ(clock.Period(4001), 3735);
   EXPECT_FALSE(clock.IsRunning(4000));
-  const auto* rpm = canvas.FindText("RPM = ");
-  const auto* time = canvas.FindText("i = ");
-  ASSERT_NE(rpm, nullptr);
-  ASSERT_NE(time, nullptr);
-  EXPECT_EQ(rpm->text, "RPM = 48, RPS = 0.80   ");
-  EXPECT_EQ(time->text, "i = 1388, Time  = 3735 ms   ");
-  // Below "Abort TT2", clear of the Repair group.
-  EXPECT_EQ(rpm->x, 10);
-  EXPECT_EQ(rpm->y, 664);
-  EXPECT_EQ(time->y, 681);
-  EXPECT_TRUE(rpm->style.opaque);
+  EXPECT_EQ(log.events, (Events{"TT2 rotating", "TT2 timing 48 0.80 1388 3735"}));
 }
 
 TEST_F(TurntablesTest, AJogWhileBusyIsIgnored) {
@@ -304,11 +288,10 @@ TEST_F(TurntablesTest, TenthDegreeMovesAreNotCountedInTheJogAngle) {
   clock.FireNext();
   Press(1011);  // "-0.1 Deg"
   EXPECT_EQ(Line(kTt1).Written()[5], "P.1=-139\r\n");
-  canvas.Clear();
+  log.events.clear();
   clock.FireNext();
   EXPECT_EQ(tables.Link(kTt1).jogAngle, 1);
-  ASSERT_NE(canvas.FindText("Current H-Angle"), nullptr);
-  EXPECT_EQ(canvas.FindText("Current H-Angle")->text, "Current H-Angle = 1 deg");
+  EXPECT_EQ(log.events, Events{"TT1 angle 1"});
 }
 
 TEST_F(TurntablesTest, MoveDoneResetsShowsTheAngleAndFreesTheTurntable) {
@@ -316,38 +299,35 @@ TEST_F(TurntablesTest, MoveDoneResetsShowsTheAngleAndFreesTheTurntable) {
   Press(1042);  // TT2 "+10 Deg"
   clock.Advance(5469);
   EXPECT_TRUE(tables.IsBusy(kTt2));
-  canvas.Clear();
+  log.events.clear();
   clock.Advance(1);
   EXPECT_FALSE(clock.IsRunning(4001));
   EXPECT_EQ(Line(kTt2).Written().back(), kReset);
   EXPECT_EQ(clock.waits.back(), 100);
   EXPECT_FALSE(tables.IsBusy(kTt2));
-  EXPECT_EQ(LastFill(5, 485), kGreen);
-  ASSERT_NE(canvas.FindText("Current V-Angle = 10 deg"), nullptr);
-  EXPECT_EQ(canvas.FindText("Current V-Angle")->x, 10);
-  EXPECT_EQ(canvas.FindText("Current V-Angle")->y, 488);
+  EXPECT_EQ(log.events, Events{"TT2 angle 10"});
 }
 
 TEST_F(TurntablesTest, WhileTheSequenceRunsAMoveHandsOverAndStaysBusy) {
   ConnectBoth();
   std::vector<TurntableId> handedOver;
-  tables.onMoveDoneWhileRunning = [&](TurntableId id, Canvas&) { handedOver.push_back(id); };
+  tables.onMoveDoneWhileRunning = [&](TurntableId id) { handedOver.push_back(id); };
   sequence.running = 1;
   sequence.horizontal = 40;
   sequence.vertical = 80;
 
-  ASSERT_TRUE(tables.Move(kTt1, 10, +1, canvas));
-  EXPECT_EQ(canvas.FindText("Rotating"), nullptr);
+  ASSERT_TRUE(tables.Move(kTt1, 10, +1));
+  EXPECT_TRUE(log.events.empty());  // not "Rotating" while the sequence runs
   clock.FireNext();
   EXPECT_EQ(handedOver, std::vector<TurntableId>{kTt1});
   EXPECT_TRUE(tables.IsBusy(kTt1));
-  EXPECT_EQ(LastFill(5, 65), kWindow);
-  ASSERT_NE(canvas.FindText("Current H-Angle = 40 deg"), nullptr);
+  EXPECT_EQ(log.events, Events{"TT1 angle 40 in the sequence"});
 
-  ASSERT_TRUE(tables.Move(kTt2, 10, -1, canvas));
+  ASSERT_TRUE(tables.Move(kTt2, 10, -1));
   clock.FireNext();
   EXPECT_EQ(handedOver.back(), kTt2);
-  ASSERT_NE(canvas.FindText("Current V-Angle = 80 deg"), nullptr);
+  EXPECT_EQ(log.events, (Events{"TT1 angle 40 in the sequence", "TT2 timing 48 0.80 1388 5470",
+                                "TT2 angle 80 in the sequence"}));
 }
 
 TEST_F(TurntablesTest, AFailedResetAtTheEndOfAMoveIsReportedAndTheMoveStillEnds) {
@@ -369,13 +349,13 @@ TEST_F(TurntablesTest, AFailedMoveChangesNothingButShowsItsMessage) {
     Line(kTt1).writes.clear();
     Line(kTt1).failingWrites = {failing};
     messages.shown.clear();
-    canvas.Clear();
-    EXPECT_FALSE(tables.Move(kTt1, 5, +1, canvas));
+    log.events.clear();
+    EXPECT_FALSE(tables.Move(kTt1, 5, +1));
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{message});
     EXPECT_FALSE(tables.IsBusy(kTt1));
     EXPECT_FALSE(clock.IsRunning(4000));
     EXPECT_EQ(tables.Link(kTt1).jogAngle, 0);  // a move the motor never got is not counted
-    EXPECT_TRUE(canvas.rects.empty());
+    EXPECT_TRUE(log.events.empty());
   }
 }
 
@@ -390,7 +370,7 @@ TEST_F(TurntablesTest, AbortStopsTheMoveAtOnce) {
   ConnectBoth();
   Press(1000);
   clock.Advance(5000);
-  canvas.Clear();
+  log.events.clear();
   EXPECT_TRUE(Press(1021));
   EXPECT_FALSE(clock.IsRunning(4000));
   EXPECT_FALSE(tables.IsBusy(kTt1));
@@ -398,9 +378,7 @@ TEST_F(TurntablesTest, AbortStopsTheMoveAtOnce) {
   EXPECT_EQ(std::vector<std::string>(written.end() - 2, written.end()),
             (std::vector<std::string>{kReset, kPause}));
   EXPECT_GE(Line(kTt1).writes.back().atMs - Line(kTt1).writes[3].atMs, 100);
-  EXPECT_EQ(LastFill(5, 65), kGreen);
-  ASSERT_NE(canvas.FindText("Aborted"), nullptr);
-  EXPECT_EQ(canvas.FindText("Aborted")->x, 20);
+  EXPECT_EQ(log.events, Events{"TT1 aborted, angle lost"});
   clock.Advance(100000);
   EXPECT_EQ(Line(kTt1).Written().size(), written.size());  // no late move end
 }
@@ -427,7 +405,7 @@ TEST_F(TurntablesTest, ShutdownClosesConnectedPortsAndReportsAFailure) {
 
 TEST_F(TurntablesTest, OtherCommandsAndTimersAreNotTheTurntables) {
   for (int id : {1024, 1027, 1030, 1044, 3002, 103}) EXPECT_FALSE(Press(id)) << id;
-  EXPECT_FALSE(tables.OnTimer(7000, canvas));
+  EXPECT_FALSE(tables.OnTimer(7000));
   EXPECT_TRUE(messages.shown.empty());
 }
 
