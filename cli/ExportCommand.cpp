@@ -7,6 +7,7 @@
 #include "analysis/CsvExport.h"
 #include "analysis/FrdExport.h"
 #include "analysis/SofaExport.h"
+#include "base/PathText.h"
 #include "cli/Arguments.h"
 #include "cli/BalloonInput.h"
 
@@ -120,7 +121,7 @@ int RunExportCommand(const Args& args) {
   balloon.SetMirrorHorizontal(o.mirror);
   if (const std::string problem = MakeFolder(o.folder); !problem.empty()) return BadInput(problem);
 
-  const std::string base = o.folder + (o.folder.back() == '/' ? "" : "/") + o.name;
+  const std::string base = PathIn(o.folder, o.name);
   if (o.frd) {
     const ExportResult frd = ExportFrdFiles(balloon, o.folder, o.name);
     if (!frd.ok) return BadInput(frd.error);

@@ -6,6 +6,7 @@
 
 #include "analysis/BalloonGrid.h"
 #include "analysis/PolarMap.h"
+#include "base/PathText.h"
 #include "files/DistortionFile.h"
 #include "model/FrequencyAxis.h"
 
@@ -60,7 +61,7 @@ ExportResult WriteDistortionMaps(const std::string& balloonPath, const MeasuredB
   }
   PlotOptions thdOptions = options;
   thdOptions.rangeDb = kThdMapRangeDb;
-  const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  const std::string base = PathIn(folder, "");
   for (Plane plane : {Plane::kHorizontal, Plane::kVertical}) {
     const QString title = QString(plane == Plane::kHorizontal ? "Horizontal" : "Vertical") +
                           " THD map - " + QString::fromStdString(name);

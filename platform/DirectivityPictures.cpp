@@ -5,6 +5,7 @@
 
 #include "analysis/DirectivitySummary.h"
 #include "analysis/PolarMap.h"
+#include "base/PathText.h"
 #include "platform/PlotAxes.h"
 
 namespace balloon {
@@ -47,7 +48,7 @@ ExportResult WriteDirectivityPictures(const MeasuredBalloon& balloon, const std:
                                       const PlotOptions& wanted, const PictureChoice& choice) {
   ExportResult result;
   const PlotOptions options = WithinBand(balloon, wanted);
-  const std::string base = (folder.empty() || folder.back() == '/' ? folder : folder + "/") + prefix;
+  const std::string base = PathIn(folder, prefix);
   const QString title = QString::fromStdString(name);
   auto save = [&](const QImage& image, const std::string& file) {
     const std::string path = base + file;

@@ -42,14 +42,14 @@ QString LegendFrequency(double hz) {
 
 QString PlaneTitle(Plane plane) { return plane == Plane::kHorizontal ? "Horizontal" : "Vertical"; }
 
+}  // namespace
+
 // Below 400 × 300 pixels no room is left for the plot between its labels; above 8000 the
 // image alone would take hundreds of megabytes.
 QImage BlankPicture(const PlotOptions& options) {
   return QImage(std::clamp(options.width, 400, 8000), std::clamp(options.height, 300, 8000),
                 QImage::Format_RGB32);
 }
-
-}  // namespace
 
 QRect PolarMapPlotArea(QSize size) {
   return QRect(80, 48, size.width() - 80 - 120, size.height() - 48 - 62);

@@ -22,6 +22,10 @@ struct PlotOptions {
   double rangeDb = 30;             // levels shown below the on-axis level
 };
 
+/// A picture of the options' size (kept within 400 × 300 .. 8000 × 8000 pixels), not yet
+/// painted.
+QImage BlankPicture(const PlotOptions& options);
+
 /// Angle (−180 at the bottom .. +180 at the top) against log frequency, coloured by the
 /// level relative to on axis, with a colour bar and contour lines every 3 dB (−6 dB bold).
 /// `barLabel` names what the colours stand for (other maps, such as distortion, reuse it).

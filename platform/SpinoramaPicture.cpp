@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/PathText.h"
 #include "platform/PlotAxes.h"
 
 namespace balloon {
@@ -55,8 +56,7 @@ std::pair<double, double> SpinoramaLevelRange(const Spinorama& spin, double fMin
 }
 
 QImage DrawSpinorama(const Spinorama& spin, const QString& title, const PlotOptions& options) {
-  QImage image(std::clamp(options.width, 400, 8000), std::clamp(options.height, 300, 8000),
-               QImage::Format_RGB32);
+  QImage image = BlankPicture(options);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRect plot = SpinoramaPlotArea(image.size());
@@ -147,7 +147,7 @@ ExportResult WriteSpinorama(const Spinorama& spin, const std::string& folder, co
                             const QString& title, const PlotOptions& options) {
   ExportResult result = ExportSpinTables(spin, folder, prefix);
   if (!result.ok) return result;
-  const std::string path = (folder.empty() || folder.back() == '/' ? folder : folder + "/") + prefix +
+  const std::string path = PathIn(folder, prefix) +
                            "spinorama.png";
   const WriteResult written = SavePng(DrawSpinorama(spin, title, options), path);
   if (!written.ok) {

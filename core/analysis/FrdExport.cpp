@@ -6,6 +6,7 @@
 
 #include "analysis/NumberText.h"
 #include "base/AtomicFile.h"
+#include "base/PathText.h"
 
 namespace balloon {
 
@@ -61,7 +62,7 @@ ExportResult ExportFrdFiles(const MeasuredBalloon& balloon, const std::string& f
     result.error = problem;
     return result;
   }
-  const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  const std::string prefix = PathIn(folder, "");
   // The files of both planes are written first and put in place together, with one flush
   // of the disk for the whole set rather than one per file.
   std::vector<AtomicFile> files;

@@ -8,6 +8,7 @@
 
 #include "analysis/NumberText.h"
 #include "base/AtomicFile.h"
+#include "base/PathText.h"
 
 namespace balloon {
 
@@ -207,7 +208,7 @@ std::string ReflectionsTable(const Spinorama& spin) {
 ExportResult ExportSpinTables(const Spinorama& spin, const std::string& folder,
                               const std::string& prefix) {
   ExportResult result;
-  const std::string base = (folder.empty() || folder.back() == '/' ? folder : folder + "/") + prefix;
+  const std::string base = PathIn(folder, prefix);
   const std::pair<const char*, std::string> files[] = {{"spin.txt", SpinTable(spin)},
                                                        {"reflections.txt", ReflectionsTable(spin)}};
   for (const auto& [name, text] : files) {

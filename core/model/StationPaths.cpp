@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/PathText.h"
 #include "model/Preferences.h"
 
 namespace balloon {
@@ -16,11 +17,6 @@ namespace {
 // An XDG value counts only when it is an absolute path.
 std::string Absolute(const char* value) {
   return value && value[0] == '/' ? std::string(value) : std::string();
-}
-
-std::string Join(const std::string& folder, const std::string& leaf) {
-  if (folder.empty()) return leaf;
-  return folder.back() == '/' ? folder + leaf : folder + "/" + leaf;
 }
 
 bool IsFile(const std::string& path) {
@@ -57,16 +53,16 @@ StationPaths FindStationPaths(const std::string& startupFolder, const XdgEnviron
   const std::string home = Absolute(env.home);
   std::string config = Absolute(env.configHome);
   std::string state = Absolute(env.stateHome);
-  if (config.empty() && !home.empty()) config = Join(home, ".config");
-  if (state.empty() && !home.empty()) state = Join(home, ".local/state");
+  if (config.empty() && !home.empty()) config = PathIn(home, ".config");
+  if (state.empty() && !home.empty()) state = PathIn(home, ".local/state");
 
   StationPaths paths;
-  paths.configFolder = config.empty() ? startupFolder : Join(config, kStationFolderName);
-  paths.stateFolder = state.empty() ? startupFolder : Join(state, kStationFolderName);
-  const std::string here = Join(startupFolder, kPreferencesFileName);
-  paths.preferencesFile = IsFile(here) ? here : Join(paths.configFolder, kPreferencesFileName);
+  paths.configFolder = config.empty() ? startupFolder : PathIn(config, kStationFolderName);
+  paths.stateFolder = state.empty() ? startupFolder : PathIn(state, kStationFolderName);
+  const std::string here = PathIn(startupFolder, kPreferencesFileName);
+  paths.preferencesFile = IsFile(here) ? here : PathIn(paths.configFolder, kPreferencesFileName);
   paths.autosaveFolder = paths.stateFolder;
-  paths.portsFile = Join(paths.configFolder, kTurntablePortsFileName);
+  paths.portsFile = PathIn(paths.configFolder, kTurntablePortsFileName);
   return paths;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/LittleEndian.h"
+#include "support/TempDir.h"
 
 namespace balloon {
 namespace {
@@ -30,14 +31,6 @@ class BalloonFileTest : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
-  static std::vector<std::uint8_t> Bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  static void Put(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
   // A file of the right length, all zero.
   std::vector<std::uint8_t> EmptyFile() { return std::vector<std::uint8_t>(kMatrixBytes); }
 
@@ -53,7 +46,7 @@ TEST_F(BalloonFileTest, SaveAndLoadRestoreEveryValueBitForBit) {
   const BalloonFileSettings settings{7, 6, 2, 399, 8, 4, 1};
   ASSERT_TRUE(WriteBalloonFile(path_, *matrix_, settings).ok);
 
-  const std::vector<std::uint8_t> bytes = Bytes(path_);
+  const std::vector<std::uint8_t> bytes = test::FileBytes(path_);
   ASSERT_EQ(bytes.size(), 16'647'072u);
   // Little-endian on disk, whatever the machine: value (0, 0, 0) re first, then the
   // trailer with float-stored and integer fields.
@@ -83,7 +76,7 @@ TEST_F(BalloonFileTest, OtherLengthsAndMissingFilesLeaveTheMatrixAlone) {
                {16'647'073, BalloonReadStatus::kNotRecognized},
                {0, BalloonReadStatus::kNotRecognized}};
   for (const Case& c : cases) {
-    Put(path_, std::vector<std::uint8_t>(c.length, 0x7f));
+    test::PutBytes(path_, std::vector<std::uint8_t>(c.length, 0x7f));
     EXPECT_EQ(ReadBalloonFile(path_, *matrix_).status, c.status) << c.length;
   }
   EXPECT_EQ(ReadBalloonFile((dir_ / "missing.bal").string(), *matrix_).status,
@@ -104,7 +97,7 @@ TEST_F(BalloonFileTest, TrailerIndexesAreTruncatedAndKeptInsideTheirLists) {
   le::WriteI32(bytes, 16'647'060, 99);      // FromIndex
   le::WriteI32(bytes, 16'647'064, -5);      // ToIndex
   le::WriteI32(bytes, 16'647'068, 7);       // AngleStep
-  Put(path_, bytes);
+  test::PutBytes(path_, bytes);
   const BalloonReadResult read = ReadBalloonFile(path_, *matrix_);
   ASSERT_EQ(read.status, BalloonReadStatus::kRead);
   const BalloonFileSettings& s = read.settings;
@@ -114,7 +107,7 @@ TEST_F(BalloonFileTest, TrailerIndexesAreTruncatedAndKeptInsideTheirLists) {
 }
 
 TEST_F(BalloonFileTest, AFailedSaveIsReportedAndKeepsThePreviousFile) {
-  Put(path_, {1, 2, 3});
+  test::PutBytes(path_, {1, 2, 3});
   const WriteResult into = WriteBalloonFile((dir_ / "no" / "such.bal").string(), *matrix_, {});
   EXPECT_FALSE(into.ok);
   EXPECT_FALSE(into.error.empty());
@@ -123,7 +116,7 @@ TEST_F(BalloonFileTest, AFailedSaveIsReportedAndKeepsThePreviousFile) {
   fs::permissions(dir_, fs::perms::owner_all);
   if (::geteuid() != 0) {
     EXPECT_FALSE(over.ok);
-    EXPECT_EQ(Bytes(path_), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(test::FileBytes(path_), (std::vector<std::uint8_t>{1, 2, 3}));
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
 }

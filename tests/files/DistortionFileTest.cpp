@@ -19,15 +19,6 @@
 namespace balloon {
 namespace {
 
-std::vector<std::uint8_t> Bytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-void Put(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
-}
-
 TEST(DistortionFile, BytesFollowTheDocumentedLayoutAndReadBackExactly) {
   test::TempDir dir;
   auto balloon = DistortionBalloon::Make(1, 3, 6);  // 10° grid: 19 rows x 37 columns
@@ -39,7 +30,7 @@ TEST(DistortionFile, BytesFollowTheDocumentedLayoutAndReadBackExactly) {
   const std::string path = dir.File("take.distortion");
   ASSERT_TRUE(WriteDistortionFile(path, *balloon).ok);
 
-  const std::vector<std::uint8_t> b = Bytes(path);
+  const std::vector<std::uint8_t> b = test::FileBytes(path);
   ASSERT_EQ(b.size(), 40u + 3u * 19 * 37 * 750 * 4);
   EXPECT_EQ(std::memcmp(b.data(), "BALDIST1", 8), 0);
   const int header[] = {1, 1, 19, 37, 750, 3, 6, 3};  // version, step, rows, columns, points, from, to, quantities
@@ -75,7 +66,7 @@ TEST(DistortionFile, RefusesEveryOtherFileWithAMessage) {
   test::TempDir dir;
   const std::string good = dir.File("good.distortion");
   ASSERT_TRUE(WriteDistortionFile(good, *DistortionBalloon::Make(1, 3, 6)).ok);
-  const std::vector<std::uint8_t> bytes = Bytes(good);
+  const std::vector<std::uint8_t> bytes = test::FileBytes(good);
   const auto changed = [&](std::size_t offset, std::int32_t value) {
     std::vector<std::uint8_t> b = bytes;
     le::WriteI32(b, offset, value);
@@ -104,7 +95,7 @@ TEST(DistortionFile, RefusesEveryOtherFileWithAMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.File(std::string(c.name) + ".distortion");
-    Put(path, c.bytes);
+    test::PutBytes(path, c.bytes);
     const DistortionReadResult read = ReadDistortionFile(path);
     EXPECT_FALSE(read.balloon);
     EXPECT_NE(read.error.find(path), std::string::npos) << read.error;

@@ -21,15 +21,6 @@
 namespace balloon {
 namespace {
 
-std::vector<std::uint8_t> Bytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-void Put(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
-}
-
 // A plain 16-bit PCM WAV file, header written byte by byte.
 std::vector<std::uint8_t> HandMadeWav(int channels, int rate, const std::vector<std::int16_t>& samples) {
   const auto dataBytes = static_cast<std::uint32_t>(2 * samples.size());
@@ -87,7 +78,7 @@ TEST(WavFile, TwentyFourBitRoundTripIsBitForBit) {
   // And what was read writes the same file again.
   const std::string again = dir.File("again.wav");
   ASSERT_TRUE(WriteWavFile(again, *read.recording).ok);
-  EXPECT_EQ(Bytes(again), Bytes(path));
+  EXPECT_EQ(test::FileBytes(again), test::FileBytes(path));
 }
 
 TEST(WavFile, FloatSamplesKeepEveryValueEvenBeyondFullScale) {
@@ -106,7 +97,7 @@ TEST(WavFile, FloatSamplesKeepEveryValueEvenBeyondFullScale) {
 // A file from elsewhere: 16-bit stereo, as its bytes say, the left channel first.
 TEST(WavFile, ReadsAHandMadeSixteenBitFile) {
   test::TempDir dir;
-  Put(dir.File("h.wav"), HandMadeWav(2, 44'100, {16'384, -32'768, 1, 32'767}));
+  test::PutBytes(dir.File("h.wav"), HandMadeWav(2, 44'100, {16'384, -32'768, 1, 32'767}));
   const WavReadResult read = ReadWavFile(dir.File("h.wav"));
   ASSERT_TRUE(read.recording) << read.error;
   EXPECT_EQ(read.recording->format, WavSampleFormat::kOther);
@@ -118,12 +109,12 @@ TEST(WavFile, ReadsAHandMadeSixteenBitFile) {
 TEST(WavFile, RefusesWhatIsNotAStereoRecordingWithAMessage) {
   test::TempDir dir;
   ASSERT_TRUE(WriteWavFile(dir.File("good.wav"), Random24Bit(1'000)).ok);
-  std::vector<std::uint8_t> good = Bytes(dir.File("good.wav"));
-  Put(dir.File("mono.wav"), HandMadeWav(1, 48'000, {1, 2, 3, 4}));
-  Put(dir.File("three.wav"), HandMadeWav(3, 48'000, {1, 2, 3, 4, 5, 6}));
-  Put(dir.File("empty.wav"), {});
-  Put(dir.File("text.wav"), {'h', 'e', 'l', 'l', 'o'});
-  Put(dir.File("half.wav"), std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<long>(good.size() / 2)));
+  std::vector<std::uint8_t> good = test::FileBytes(dir.File("good.wav"));
+  test::PutBytes(dir.File("mono.wav"), HandMadeWav(1, 48'000, {1, 2, 3, 4}));
+  test::PutBytes(dir.File("three.wav"), HandMadeWav(3, 48'000, {1, 2, 3, 4, 5, 6}));
+  test::PutBytes(dir.File("empty.wav"), {});
+  test::PutBytes(dir.File("text.wav"), {'h', 'e', 'l', 'l', 'o'});
+  test::PutBytes(dir.File("half.wav"), std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<long>(good.size() / 2)));
   ASSERT_EQ(::mkfifo(dir.File("pipe.wav").c_str(), 0600), 0);  // reading it would wait forever
   std::filesystem::create_directory(dir.File("folder.wav"));
   for (const char* name : {"mono.wav", "three.wav", "empty.wav", "text.wav", "half.wav", "pipe.wav",
@@ -144,10 +135,10 @@ TEST(WavFile, RefusesWhatIsNotAStereoRecordingWithAMessage) {
 TEST(WavFile, SurvivesDamagedBytes) {
   test::TempDir dir;
   ASSERT_TRUE(WriteWavFile(dir.File("good.wav"), Random24Bit(200)).ok);
-  const std::vector<std::uint8_t> good = Bytes(dir.File("good.wav"));
+  const std::vector<std::uint8_t> good = test::FileBytes(dir.File("good.wav"));
   const std::string path = dir.File("damaged.wav");
   for (std::size_t cut = 0; cut < good.size(); cut += 7) {
-    Put(path, std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<long>(cut)));
+    test::PutBytes(path, std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<long>(cut)));
     const WavReadResult read = ReadWavFile(path);
     EXPECT_TRUE(read.recording || !read.error.empty());
   }
@@ -155,7 +146,7 @@ TEST(WavFile, SurvivesDamagedBytes) {
   for (int i = 0; i < 400; ++i) {
     std::vector<std::uint8_t> bytes = good;
     bytes[random() % 120] = static_cast<std::uint8_t>(random());  // the header and first samples
-    Put(path, bytes);
+    test::PutBytes(path, bytes);
     const WavReadResult read = ReadWavFile(path);
     EXPECT_TRUE(read.recording || !read.error.empty());
   }
