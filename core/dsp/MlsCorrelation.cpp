@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "dsp/Float8.h"
+#include "dsp/MlsPermutation.h"
 #include "dsp/MlsSequence.h"
 
 // The transform keeps the order of the passes exactly (h = 1, 2, 4, ... in turn for every
@@ -122,6 +124,21 @@ void WalshHadamardTransform(std::span<float> data, int size) {
 
 namespace {
 
+// The stores hold the tables of their order whenever BuildMlsTables put them there; then
+// the transform is filled in the kept fill order of those tables. A few entries are
+// compared, so that stores holding another order's tables (or none) still scatter through
+// their own table.
+bool HoldsTheOrdersScatter(const std::int32_t* stored, const std::vector<std::int32_t>& kept,
+                           size_t length) {
+  if (kept.size() != length) return false;
+  constexpr size_t kProbes = 64;
+  for (size_t i = 0; i < kProbes; ++i) {
+    const size_t at = i * (length - 1) / (kProbes - 1);
+    if (stored[at] != kept[at]) return false;
+  }
+  return true;
+}
+
 // Writes the first `lags` outputs (all L of them when `lags` is L or more).
 bool Correlate(MeasurementStores& stores, int order, std::span<const float> y, std::span<float> out,
                const float* divisor, size_t lags) {
@@ -137,15 +154,15 @@ bool Correlate(MeasurementStores& stores, int order, std::span<const float> y, s
   // The mask keeps every access inside the transform even if the tables belong to
   // another order; for the tables of this order it changes nothing.
   const std::uint32_t mask = static_cast<std::uint32_t>(size - 1);
-  for (size_t w = 0; w < length; ++w) work[static_cast<std::uint32_t>(scatter[w]) & mask] = y[w];
-  work[0] = 0;
-  WalshHadamardTransform(stores.hadamardWork.span(), static_cast<int>(size));
-  if (divisor) {
-    const float d = *divisor;
-    for (size_t k = 0; k < outputs; ++k) out[k] = work[static_cast<std::uint32_t>(gather[k]) & mask] / d;
+  const MlsOrderTables& kept = MlsTablesOf(order);
+  if (HoldsTheOrdersScatter(scatter, kept.scatter, length)) {
+    FillInOrder(y.data(), kept.fill.data(), size, work);
   } else {
-    for (size_t k = 0; k < outputs; ++k) out[k] = work[static_cast<std::uint32_t>(gather[k]) & mask];
+    for (size_t w = 0; w < length; ++w) work[static_cast<std::uint32_t>(scatter[w]) & mask] = y[w];
+    work[0] = 0;
   }
+  WalshHadamardTransform(stores.hadamardWork.span(), static_cast<int>(size));
+  ReadLags(work, gather, mask, outputs, divisor, out.data());
   return true;
 }
 

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "dsp/MlsPermutation.h"
+
 namespace balloon {
 
 const std::array<std::array<std::int32_t, 4>, 24> kTapTable = {{
@@ -100,6 +102,7 @@ std::unique_ptr<const MlsOrderTables> MakeTables(int order) {
       source = source == 0 ? length - 1 : source - 1;
     }
   }
+  t->fill = MlsFillOrder(scatter);
   return t;
 }
 

@@ -31,9 +31,10 @@ inline int MlsBit(const StoreArray<std::int32_t>& bits, std::size_t c) {
 }
 
 /// The tables of one order, the same for every run of it: the sequence bits ((L + 31) / 32
-/// words), and the scatter and gather tables (L entries each).
+/// words), the scatter and gather tables (L entries each) and the scatter's fill order
+/// (L + 1 entries, see MlsFillOrder), with which the correlation fills its transform.
 struct MlsOrderTables {
-  std::vector<std::int32_t> bits, scatter, gather;
+  std::vector<std::int32_t> bits, scatter, gather, fill;
 };
 
 /// The tables of `order` (2..18, not checked here), worked out the first time the order is

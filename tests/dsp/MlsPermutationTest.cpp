@@ -1,0 +1,99 @@
+#include "dsp/MlsPermutation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "dsp/BaselineKernels.h"
+#include "dsp/MlsCorrelation.h"
+#include "dsp/MlsSequence.h"
+
+namespace balloon {
+namespace {
+
+std::size_t LengthOf(int order) { return (std::size_t{1} << order) - 1; }
+
+std::vector<float> RandomSamples(std::size_t count, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+  std::vector<float> y(count);
+  for (auto& v : y) v = uniform(rng);
+  return y;
+}
+
+// The correlation as it is defined: each sample sent to its slot through the stores'
+// scatter table, the transform, each lag read through the gather table and divided.
+std::vector<float> ScatterTransformGather(const MeasurementStores& stores, int order,
+                                          const std::vector<float>& y, const float* divisor) {
+  const std::size_t length = LengthOf(order), size = length + 1;
+  const auto mask = static_cast<std::uint32_t>(size - 1);
+  std::vector<float> work(size, 0.0f), out(length);
+  for (std::size_t w = 0; w < length; ++w)
+    work[static_cast<std::uint32_t>(stores.mlsScatterTable[w]) & mask] = y[w];
+  work[0] = 0;
+  WalshHadamardTransform(work, static_cast<int>(size));
+  for (std::size_t k = 0; k < length; ++k) {
+    const float v = work[static_cast<std::uint32_t>(stores.mlsGatherTable[k]) & mask];
+    out[k] = divisor ? v / *divisor : v;
+  }
+  return out;
+}
+
+bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+// Orders whose transforms are shorter than a vector, exactly one, and long; with and without
+// the divisor; the first lags of a count that is not a multiple of eight; both copies of
+// the kernels.
+TEST(MlsPermutation, CorrelationInFillOrderIsTheScatteredOneToTheLastBit) {
+  for (bool baseline : {false, true}) {
+    std::optional<test::BaselineKernels> guard;
+    if (baseline) guard.emplace();
+    MeasurementStores stores;
+    for (int order : {2, 3, 4, 9, 13, 16, 18}) {
+      SCOPED_TRACE(testing::Message() << "order " << order << (baseline ? " baseline" : ""));
+      BuildMlsTables(stores, order);
+      const std::size_t length = LengthOf(order);
+      const auto y = RandomSamples(length, static_cast<unsigned>(order));
+      const float divisor = static_cast<float>(length);
+
+      std::vector<float> out(length);
+      ASSERT_TRUE(CorrelateWithMls(stores, order, y, out));
+      EXPECT_TRUE(SameBits(out, ScatterTransformGather(stores, order, y, nullptr)));
+
+      const auto divided = ScatterTransformGather(stores, order, y, &divisor);
+      ASSERT_TRUE(CorrelateWithMls(stores, order, y, out, divisor));
+      EXPECT_TRUE(SameBits(out, divided));
+
+      const std::size_t lags = std::min<std::size_t>(length, 1003);
+      std::vector<float> first(lags);
+      ASSERT_TRUE(CorrelateWithMlsFirstLags(stores, order, y, first, divisor, lags));
+      EXPECT_TRUE(SameBits(first, std::vector<float>(divided.begin(), divided.begin() + static_cast<long>(lags))));
+    }
+  }
+}
+
+// Stores whose scatter table is not the one of the order asked for still go through their
+// own table, as the scattered correlation always did.
+TEST(MlsPermutation, StoresWithoutTheOrdersTablesScatterThroughTheirOwn) {
+  MeasurementStores stores;
+  BuildMlsTables(stores, 12);
+  const int order = 13;
+  const auto y = RandomSamples(LengthOf(order), 4);
+  std::vector<float> out(LengthOf(order));
+  ASSERT_TRUE(CorrelateWithMls(stores, order, y, out));
+  EXPECT_TRUE(SameBits(out, ScatterTransformGather(stores, order, y, nullptr)));
+}
+
+TEST(MlsPermutation, FillOrderIsTheScattersInverseWithSlotZeroLeftAtTheFirstSample) {
+  EXPECT_EQ(MlsFillOrder(std::vector<std::int32_t>{3, 1, 2}), (std::vector<std::int32_t>{0, 1, 2, 0}));
+  // Entries outside 1..L send nothing anywhere.
+  EXPECT_EQ(MlsFillOrder(std::vector<std::int32_t>{0, 9, 1}), (std::vector<std::int32_t>{0, 2, 0, 0}));
+}
+
+}  // namespace
+}  // namespace balloon
