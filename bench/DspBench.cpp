@@ -18,6 +18,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -100,16 +101,57 @@ void BuildTables(int order) {
   GenerateMlsPlain(Stores(), settings, order);
 }
 
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The correlation's anchor: the plain algorithm in scalar code. Every sample goes to its
+// slot through the scatter table, the transform runs pass by pass over the whole array,
+// and every lag is read back through the gather table.
+void PlainHadamardCorrelation(MeasurementStores& stores, int order, const std::vector<float>& y,
+                              std::vector<float>& out) {
+  const std::size_t length = (std::size_t{1} << order) - 1, size = length + 1;
+  float* work = stores.hadamardWork.data();
+  for (std::size_t w = 0; w < length; ++w) work[stores.mlsScatterTable[w]] = y[w];
+  work[0] = 0;
+  for (std::size_t h = 1; h < size; h *= 2)
+    for (std::size_t b = 0; b < size; b += 2 * h)
+#pragma GCC novector
+      for (std::size_t i = b; i < b + h; ++i) {
+        const float x = work[i], z = work[i + h];
+        work[i] = x + z;
+        work[i + h] = x - z;
+      }
+  for (std::size_t k = 0; k < length; ++k) out[k] = work[stores.mlsGatherTable[k]];
+}
+
+// Reports beside the time the plain correlation's CPU time (anchor_us), run between the
+// iterations so that both meet the same load, and the correlation's CPU time as a multiple
+// of it (per_anchor). Goal at order 18: at most 0.45 ms.
 void BM_CorrelateWithMls(benchmark::State& state) {
   const int order = static_cast<int>(state.range(0));
   BuildTables(order);
   const std::size_t length = (std::size_t{1} << order) - 1;
   const auto y = RandomFloats(length, 2);
-  std::vector<float> out(length);
+  std::vector<float> out(length), plain(length);
+  double anchorSeconds = 0, measuredSeconds = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    const double anchorStart = ThreadCpuSeconds();
+    PlainHadamardCorrelation(Stores(), order, y, plain);
+    anchorSeconds += ThreadCpuSeconds() - anchorStart;
+    benchmark::DoNotOptimize(plain.data());
+    state.ResumeTiming();
+    const double start = ThreadCpuSeconds();
     CorrelateWithMls(Stores(), order, y, out);
+    measuredSeconds += ThreadCpuSeconds() - start;
     benchmark::DoNotOptimize(out.data());
   }
+  if (out != plain) state.SkipWithError("the correlation differs from the plain one");
+  state.counters["anchor_us"] = 1e6 * anchorSeconds / static_cast<double>(state.iterations());
+  state.counters["per_anchor"] = measuredSeconds / anchorSeconds;
 }
 BENCHMARK(BM_CorrelateWithMls)->DenseRange(13, 18)->Unit(benchmark::kMicrosecond);
 

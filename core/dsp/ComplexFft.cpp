@@ -1,5 +1,6 @@
 #include "dsp/ComplexFft.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -108,12 +109,20 @@ BALLOON_INLINE void Dft8(Float8* xr, Float8* xi) {
 // Loads tile b (rows a = 0..7 of 8 points each, M/8 points apart), does the 8-point
 // transforms down its columns and transposes, so that vector c holds the block that
 // belongs in row rev(c) of the partner tile.
-template <bool Wide>
+// UpperZero: rows 4 to 7 (the upper half of the input) are zeros and are not read. They
+// enter the 8-point transforms as the zeros they would have been read as (the inverse's
+// conjugation makes the imaginary ones -0), so every sum rounds as with the zeros read.
+template <bool Wide, bool UpperZero>
 BALLOON_INLINE void TransformTile(const float* tile, size_t rowFloats, bool inverse, Float8* re,
                                   Float8* im) {
 #pragma GCC unroll 8
   for (int a = 0; a < 8; ++a) {
-    simd::Deinterleave8<Wide>(tile + a * rowFloats, re[a], im[a]);
+    if (UpperZero && a >= 4) {
+      re[a] = simd::Splat8(0.0f);
+      im[a] = simd::Splat8(0.0f);
+    } else {
+      simd::Deinterleave8<Wide>(tile + a * rowFloats, re[a], im[a]);
+    }
     if (inverse) im[a] = -im[a];
   }
   Dft8(re, im);
@@ -134,7 +143,7 @@ BALLOON_INLINE void StoreTile(float* tile, size_t rowFloats, const Float8* re, c
 // Step 1: position (a, b, c) = a M/8 + 8 b + c goes through the 8-point transform over a and
 // lands in row rev(c), column rev(a) of tile rev(b). Tiles b and rev(b) swap places, so the
 // first one's result waits on the stack while the second one is done.
-template <bool Wide>
+template <bool Wide, bool UpperZero>
 BALLOON_INLINE void FirstPass(float* x, int log2Points, bool inverse) {
   const size_t points = size_t{1} << log2Points;
   const int middleBits = log2Points - 6;
@@ -143,7 +152,7 @@ BALLOON_INLINE void FirstPass(float* x, int log2Points, bool inverse) {
     const size_t rb = ReverseBits(static_cast<unsigned>(b), middleBits);
     if (rb < b) continue;
     Float8 re[8], im[8];
-    TransformTile<Wide>(x + 16 * b, rowFloats, inverse, re, im);
+    TransformTile<Wide, UpperZero>(x + 16 * b, rowFloats, inverse, re, im);
     if (rb == b) {
       StoreTile(x + 16 * b, rowFloats, re, im);
       continue;
@@ -151,7 +160,7 @@ BALLOON_INLINE void FirstPass(float* x, int log2Points, bool inverse) {
     Float8 held[16];
 #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) held[i] = re[i], held[8 + i] = im[i];
-    TransformTile<Wide>(x + 16 * rb, rowFloats, inverse, re, im);
+    TransformTile<Wide, UpperZero>(x + 16 * rb, rowFloats, inverse, re, im);
     StoreTile(x + 16 * b, rowFloats, re, im);
     StoreTile(x + 16 * rb, rowFloats, held, held + 8);
   }
@@ -216,11 +225,11 @@ BALLOON_INLINE void Radix4Stage(float* x, size_t begin, size_t end, size_t s,
   }
 }
 
-template <bool Wide>
+template <bool Wide, bool UpperZero>
 BALLOON_INLINE void Transform(float* x, int log2Points, const float* table, bool inverse) {
   const size_t points = size_t{1} << log2Points;
   const float scale = inverse ? 1.0f / static_cast<float>(points) : 1.0f;
-  FirstPass<Wide>(x, log2Points, inverse);
+  FirstPass<Wide, UpperZero>(x, log2Points, inverse);
   const int remaining = log2Points - 3;
   const size_t firstRadix4Span = remaining % 2 ? 16 : 8;
   const size_t chunk = points < kChunkPoints ? points : kChunkPoints;
@@ -236,21 +245,25 @@ BALLOON_INLINE void Transform(float* x, int log2Points, const float* table, bool
     Radix4Stage<Wide>(x, 0, points, s, table, 4 * s == points, inverse, scale);
 }
 
-void TransformBaseline(float* x, int log2Points, const float* table, bool inverse) {
-  Transform<false>(x, log2Points, table, inverse);
+void TransformBaseline(float* x, int log2Points, const float* table, bool inverse, bool upperZero) {
+  if (upperZero)
+    Transform<false, true>(x, log2Points, table, inverse);
+  else
+    Transform<false, false>(x, log2Points, table, inverse);
 }
 
 #if BALLOON_HAVE_AVX2_COPY
 BALLOON_TARGET_AVX2 void TransformAvx2(float* x, int log2Points, const float* table,
-                                       bool inverse) {
-  Transform<true>(x, log2Points, table, inverse);
+                                       bool inverse, bool upperZero) {
+  if (upperZero)
+    Transform<true, true>(x, log2Points, table, inverse);
+  else
+    Transform<true, false>(x, log2Points, table, inverse);
 }
 #endif
 
-}  // namespace
-
-bool ComplexFft(int floatCount, int sign, std::span<float> data,
-                std::span<std::int32_t> fftIndexWork, std::span<float> fftTrigTable) {
+bool Run(int floatCount, int sign, std::span<float> data, std::span<std::int32_t> fftIndexWork,
+         std::span<float> fftTrigTable, bool upperZero) {
   if (floatCount < 2 || floatCount % 2 != 0) return false;
   const size_t points = static_cast<size_t>(floatCount) / 2;
   if ((points & (points - 1)) != 0) return false;
@@ -269,6 +282,8 @@ bool ComplexFft(int floatCount, int sign, std::span<float> data,
 
   const bool inverse = sign >= 0;
   if (points < static_cast<size_t>(kSmallSize)) {
+    if (upperZero)
+      std::fill(data.begin() + static_cast<std::ptrdiff_t>(2 * (points / 2)), data.begin() + floatCount, 0.0f);
     SmallTransform(data.data(), points, inverse);
     return true;
   }
@@ -276,12 +291,24 @@ bool ComplexFft(int floatCount, int sign, std::span<float> data,
   while ((size_t{1} << log2Points) < points) ++log2Points;
 #if BALLOON_HAVE_AVX2_COPY
   if (simd::UseAvx2()) {
-    TransformAvx2(data.data(), log2Points, fftTrigTable.data(), inverse);
+    TransformAvx2(data.data(), log2Points, fftTrigTable.data(), inverse, upperZero);
     return true;
   }
 #endif
-  TransformBaseline(data.data(), log2Points, fftTrigTable.data(), inverse);
+  TransformBaseline(data.data(), log2Points, fftTrigTable.data(), inverse, upperZero);
   return true;
+}
+
+}  // namespace
+
+bool ComplexFft(int floatCount, int sign, std::span<float> data,
+                std::span<std::int32_t> fftIndexWork, std::span<float> fftTrigTable) {
+  return Run(floatCount, sign, data, fftIndexWork, fftTrigTable, false);
+}
+
+bool ComplexFftUpperHalfZero(int floatCount, int sign, std::span<float> data,
+                             std::span<std::int32_t> fftIndexWork, std::span<float> fftTrigTable) {
+  return Run(floatCount, sign, data, fftIndexWork, fftTrigTable, true);
 }
 
 }  // namespace balloon

@@ -23,4 +23,11 @@ constexpr int kMaxFftPoints = 262'144;
 bool ComplexFft(int floatCount, int sign, std::span<float> data,
                 std::span<std::int32_t> fftIndexWork, std::span<float> fftTrigTable);
 
+/// The same transform of an input whose upper half (points M/2 .. M-1, floats floatCount/2
+/// on) is zero: that half is not read, and the result is bit for bit the one ComplexFft
+/// gives with it cleared to +0 (the first pass does a quarter less work and reads half the
+/// data). Every point of `data` is written. The same refusals as ComplexFft.
+bool ComplexFftUpperHalfZero(int floatCount, int sign, std::span<float> data,
+                             std::span<std::int32_t> fftIndexWork, std::span<float> fftTrigTable);
+
 }  // namespace balloon

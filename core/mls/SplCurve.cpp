@@ -222,9 +222,10 @@ void MatchedFilterSpectrum(const SplInputs& in, const Setup& s, int start) {
   const float* hbRe = bins.re.data();
   const float* hbIm = bins.im.data();
   DivideByFilter(x, hbRe, hbIm, n);
-  // Only the positive frequencies: the real part of the result is half the response.
-  std::fill_n(x + n, n, 0.0f);
-  ComplexFft(2 * n, 1, st.hadamardWork.span(), st.fftIndexWork.span(), st.fftTrigTable.span());
+  // Only the positive frequencies (the upper half taken as zeros): the real part of the
+  // result is half the response.
+  ComplexFftUpperHalfZero(2 * n, 1, st.hadamardWork.span(), st.fftIndexWork.span(),
+                          st.fftTrigTable.span());
 
   const double offset = (double{x[0]} + x[2]) / 2;
   InterleaveOffsetWindowed(x, offset, st.refWindow.data(), st.fftWork.data(), n);
