@@ -110,7 +110,7 @@ double ThreadCpuSeconds() {
 // The correlation's anchor: the plain algorithm in scalar code. Every sample goes to its
 // slot through the scatter table, the transform runs pass by pass over the whole array,
 // and every lag is read back through the gather table.
-void PlainHadamardCorrelation(MeasurementStores& stores, int order, const std::vector<float>& y,
+[[gnu::optimize("no-tree-vectorize")]] void PlainHadamardCorrelation(MeasurementStores& stores, int order, const std::vector<float>& y,
                               std::vector<float>& out) {
   const std::size_t length = (std::size_t{1} << order) - 1, size = length + 1;
   float* work = stores.hadamardWork.data();
@@ -118,7 +118,6 @@ void PlainHadamardCorrelation(MeasurementStores& stores, int order, const std::v
   work[0] = 0;
   for (std::size_t h = 1; h < size; h *= 2)
     for (std::size_t b = 0; b < size; b += 2 * h)
-#pragma GCC novector
       for (std::size_t i = b; i < b + h; ++i) {
         const float x = work[i], z = work[i + h];
         work[i] = x + z;

@@ -29,8 +29,10 @@ namespace {
 using simd::Float8;
 using std::size_t;
 
-// Complex points per chunk for the depth-first stages: 64 KiB of data.
+// Complex points per chunk for the depth-first stages: 64 KiB of data, and per outer chunk,
+// whose stages run while it stays in the level-2 cache: 512 KiB.
 constexpr size_t kChunkPoints = 8192;
+constexpr size_t kOuterChunkPoints = 65536;
 constexpr int kSmallSize = 64;
 
 size_t TableFloats(size_t points) { return points >= 16 ? 2 * (points - 8) : 0; }
@@ -232,16 +234,24 @@ BALLOON_INLINE void Transform(float* x, int log2Points, const float* table, bool
   FirstPass<Wide, UpperZero>(x, log2Points, inverse);
   const int remaining = log2Points - 3;
   const size_t firstRadix4Span = remaining % 2 ? 16 : 8;
-  const size_t chunk = points < kChunkPoints ? points : kChunkPoints;
-  // Stages whose groups fit in a chunk, chunk by chunk.
-  for (size_t begin = 0; begin < points; begin += chunk) {
-    if (remaining % 2) Radix2Span8(x, begin, begin + chunk, table);
-    for (size_t s = firstRadix4Span; 4 * s <= chunk; s *= 4)
-      Radix4Stage<Wide>(x, begin, begin + chunk, s, table, 4 * s == points, inverse, scale);
+  const size_t outerChunk = points < kOuterChunkPoints ? points : kOuterChunkPoints;
+  const size_t chunk = outerChunk < kChunkPoints ? outerChunk : kChunkPoints;
+  size_t midSpan = firstRadix4Span;
+  while (4 * midSpan <= chunk) midSpan *= 4;
+  size_t wideSpan = midSpan;
+  while (4 * wideSpan <= outerChunk) wideSpan *= 4;
+  for (size_t outer = 0; outer < points; outer += outerChunk) {
+    // Stages whose groups fit in a chunk, chunk by chunk.
+    for (size_t begin = outer; begin < outer + outerChunk; begin += chunk) {
+      if (remaining % 2) Radix2Span8(x, begin, begin + chunk, table);
+      for (size_t s = firstRadix4Span; s < midSpan; s *= 4)
+        Radix4Stage<Wide>(x, begin, begin + chunk, s, table, 4 * s == points, inverse, scale);
+    }
+    // Then those whose groups fit in the outer chunk, while it is in the level-2 cache.
+    for (size_t s = midSpan; s < wideSpan; s *= 4)
+      Radix4Stage<Wide>(x, outer, outer + outerChunk, s, table, 4 * s == points, inverse, scale);
   }
-  size_t s = firstRadix4Span;
-  while (4 * s <= chunk) s *= 4;
-  for (; 4 * s <= points; s *= 4)
+  for (size_t s = wideSpan; 4 * s <= points; s *= 4)
     Radix4Stage<Wide>(x, 0, points, s, table, 4 * s == points, inverse, scale);
 }
 
