@@ -1,6 +1,7 @@
 // Signal processing hot paths, with single-precision FFTW beside them as the anchor:
 // the complex FFT against FFTW's forward transform of the same size, the Hadamard
-// correlation against an FFTW real-to-complex circular correlation of the same length.
+// correlation against an FFTW real-to-complex circular correlation of the same length and,
+// inside its own benchmark, against the plain scalar Hadamard correlation (per_anchor).
 // FFTW plans once per size and variant, outside the timed loops, on one thread.
 //
 // Goals: ComplexFft at most 0.9 x the time of FFTW's best variant (in place or out of

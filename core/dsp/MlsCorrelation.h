@@ -19,9 +19,12 @@ void WalshHadamardTransform(std::span<float> data, int size);
 
 /// out[k] = sum over w of y[w] s[(w - k) mod L] for k < L = 2^order - 1, where s is the
 /// +-1 sequence of the last generation (bit 0 -> +1, bit 1 -> -1), unscaled. Uses the
-/// stores' scatter and gather tables of that generation and overwrites HadamardWork.
+/// stores' scatter and gather tables of that generation and overwrites HadamardWork; when
+/// the stores hold the order's own tables (as BuildMlsTables leaves them), the scatter runs
+/// in the kept fill order of that table (MlsTablesOf), with the same result to the last bit.
 /// `y` and `out` may be the same array; neither may be HadamardWork. Returns false,
-/// touching nothing, for an order outside 2..18 or spans shorter than L. Allocates nothing.
+/// touching nothing, for an order outside 2..18 or spans shorter than L. Allocates nothing
+/// once the order's tables have been built.
 bool CorrelateWithMls(MeasurementStores& stores, int order, std::span<const float> y,
                       std::span<float> out);
 
