@@ -80,8 +80,50 @@ double RelativeRmsError(const std::vector<float>& input, const float* output) {
   return std::sqrt(err / norm);
 }
 
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+#if BALLOON_HAVE_FFTW
+// FFTW's forward transform of one size in place and out of place (FFTW_MEASURE), on
+// zeros, as the complex FFT's anchor inside its own benchmark.
+class FftwForwardPair {
+ public:
+  explicit FftwForwardPair(std::size_t points)
+      : in_(fftwf_alloc_complex(points)), out_(fftwf_alloc_complex(points)) {
+    const int n = static_cast<int>(points);
+    inPlace_ = fftwf_plan_dft_1d(n, in_, in_, FFTW_FORWARD, FFTW_MEASURE);
+    outOfPlace_ = fftwf_plan_dft_1d(n, in_, out_, FFTW_FORWARD, FFTW_MEASURE);
+    std::memset(in_, 0, points * sizeof(fftwf_complex));
+  }
+  ~FftwForwardPair() {
+    fftwf_destroy_plan(inPlace_);
+    fftwf_destroy_plan(outOfPlace_);
+    fftwf_free(in_);
+    fftwf_free(out_);
+  }
+  FftwForwardPair(const FftwForwardPair&) = delete;
+  FftwForwardPair& operator=(const FftwForwardPair&) = delete;
+  void Run(bool inPlace) { fftwf_execute(inPlace ? inPlace_ : outOfPlace_); }
+
+ private:
+  fftwf_complex* in_;
+  fftwf_complex* out_;
+  fftwf_plan inPlace_, outOfPlace_;
+};
+#endif
+
+// One iteration is a batch of transforms (at least 2^16 points' worth), so that the CPU
+// clock read around it costs nothing beside them. Between the iterations FFTW's in-place
+// and out-of-place transforms run the same batch, each batch (ours too) after one untimed
+// transform of the same kind, so that all three start with their data in the cache; the counters give the time of one
+// transform (transform_us), of FFTW's better variant (anchor_us) and their ratio
+// (per_anchor). Goal: per_anchor at most 0.9 at every size.
 void BM_ComplexFft(benchmark::State& state) {
   const std::size_t points = std::size_t{1} << state.range(0);
+  const std::size_t batch = std::max<std::size_t>(1, (std::size_t{1} << 16) / points);
   auto& stores = Stores();
   const auto input = RandomFloats(2 * points, 1);
   std::vector<float> x = input;
@@ -90,9 +132,35 @@ void BM_ComplexFft(benchmark::State& state) {
   // Timed on zeros, which stay zeros transform after transform: neither transform's
   // speed depends on the values, and no copy or timer pause enters the figure.
   std::fill(x.begin(), x.end(), 0.0f);
+#if BALLOON_HAVE_FFTW
+  FftwForwardPair fftw(points);
+#endif
+  double ours = 0, inPlace = 0, outOfPlace = 0;
   for (auto _ : state) {
+    const double start = ThreadCpuSeconds();
+    for (std::size_t b = 0; b < batch; ++b) {
+      ComplexFft(static_cast<int>(2 * points), -1, x, stores.fftIndexWork.span(), stores.fftTrigTable.span());
+      benchmark::DoNotOptimize(x.data());
+    }
+    ours += ThreadCpuSeconds() - start;
+#if BALLOON_HAVE_FFTW
+    state.PauseTiming();
+    for (const bool place : {true, false}) {
+      fftw.Run(place);  // each batch starts with its data in the cache, as ours does
+      const double anchorStart = ThreadCpuSeconds();
+      for (std::size_t b = 0; b < batch; ++b) fftw.Run(place);
+      (place ? inPlace : outOfPlace) += ThreadCpuSeconds() - anchorStart;
+    }
     ComplexFft(static_cast<int>(2 * points), -1, x, stores.fftIndexWork.span(), stores.fftTrigTable.span());
-    benchmark::DoNotOptimize(x.data());
+    state.ResumeTiming();
+#endif
+  }
+  const double transforms = static_cast<double>(state.iterations()) * static_cast<double>(batch);
+  state.counters["transform_us"] = 1e6 * ours / transforms;
+  if (inPlace > 0 && outOfPlace > 0) {
+    const double best = std::min(inPlace, outOfPlace);
+    state.counters["anchor_us"] = 1e6 * best / transforms;
+    state.counters["per_anchor"] = ours / best;
   }
 }
 BENCHMARK(BM_ComplexFft)->DenseRange(10, 18)->Unit(benchmark::kMicrosecond);
@@ -100,12 +168,6 @@ BENCHMARK(BM_ComplexFft)->DenseRange(10, 18)->Unit(benchmark::kMicrosecond);
 void BuildTables(int order) {
   MlsSettings settings;
   GenerateMlsPlain(Stores(), settings, order);
-}
-
-double ThreadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 // The correlation's anchor: the plain algorithm in scalar code. Every sample goes to its
