@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <charconv>
@@ -208,6 +211,46 @@ TEST(CsvExport, OneRowPerGridPointOfTheStepAndFrequency) {
   }
   // 19 rows × 37 columns (360° included) × 750 frequencies.
   EXPECT_EQ(rows, 19u * 37u * 750u);
+}
+
+// The rows are made on two threads and written as they come: the file must hold the table
+// in its own order wherever directions are empty (at even and odd places, a whole row,
+// the last one), and a file that cannot be written is reported without one left behind.
+TEST(CsvExport, TheFileHoldsTheTableInOrderAndAFailedWriteIsReported) {
+  TaggedBalloon tagged(kStep10);
+  const auto clear = [&](int v, int h) {
+    for (int k = 0; k < kUsedValuesPerPoint; ++k) tagged.matrix.SetValue(v, h, k, {0.0f, 0.0f});
+  };
+  for (const auto& [v, h] : {std::pair{0, 0}, {0, 1}, {3, 7}, {3, 8}, {3, 9}, {18, 36}}) clear(v, h);
+  for (int h = 0; h <= 36; ++h) clear(5, h);
+  test::TempDir dir;
+  const ExportResult result = ExportCsv(tagged.balloon(), dir.File("box.csv"));
+  ASSERT_TRUE(result.ok) << result.error;
+  const std::vector<std::uint8_t> bytes = test::FileBytes(dir.File("box.csv"));
+  const std::string text = CsvText(tagged.balloon());
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), text);
+  EXPECT_EQ(std::size_t(std::count(text.begin(), text.end(), '\n')), 1 + (19u * 37u - 6u - 37u) * 750u);
+
+  const ExportResult failed = ExportCsv(tagged.balloon(), dir.File("missing/box.csv"));
+  EXPECT_FALSE(failed.ok);
+  EXPECT_NE(failed.error.find("missing"), std::string::npos) << failed.error;
+  EXPECT_TRUE(failed.written.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
+
+  // A write that fails part-way (the file may not grow past 100 kB), with the second
+  // thread's rows waiting to be written: reported, and the export does not hang.
+  rlimit had{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &had), 0);
+  const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = had;
+  small.rlim_cur = 100'000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const ExportResult cut = ExportCsv(tagged.balloon(), dir.File("cut.csv"));
+  ::setrlimit(RLIMIT_FSIZE, &had);
+  std::signal(SIGXFSZ, oldSignal);
+  EXPECT_FALSE(cut.ok);
+  EXPECT_NE(cut.error.find("cut.csv"), std::string::npos) << cut.error;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("cut.csv")));
 }
 
 TEST(CsvExport, HoldsOnlyTheMeasuredBand) {
