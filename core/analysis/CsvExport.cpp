@@ -141,34 +141,37 @@ std::string CsvText(const MeasuredBalloon& balloon) {
   return text;
 }
 
-ExportResult ExportCsv(const MeasuredBalloon& balloon, const std::string& path) {
+std::string WriteCsv(const MeasuredBalloon& balloon, AtomicFile& file) {
   // Each direction's rows go to the file as they are made: the whole text (60 MB for a
   // 5-degree balloon) is never in memory.
-  AtomicFile file(path);
   const int directions = DirectionCount(balloon.Grid());
   bool written = file.Write(std::string_view(kCsvHeader));
-  bool outOfMemory = false;
-  {
-    OddDirections odd(balloon, directions);
-    std::string rows;
-    rows.reserve(kDirectionBytes);
-    for (int index = 0; index < directions && written; ++index) {
-      if (index % 2 == 0) {
-        rows.clear();
-        AppendDirection(balloon, index, rows);
-        written = file.Write(std::string_view(rows));
-      } else if (const std::string* made = odd.Rows(index)) {
-        written = file.Write(std::string_view(*made));
-        odd.Done(index);
-      } else {
-        outOfMemory = true;
-        break;
-      }
+  OddDirections odd(balloon, directions);
+  std::string rows;
+  rows.reserve(kDirectionBytes);
+  for (int index = 0; index < directions && written; ++index) {
+    if (index % 2 == 0) {
+      rows.clear();
+      AppendDirection(balloon, index, rows);
+      written = file.Write(std::string_view(rows));
+    } else if (const std::string* made = odd.Rows(index)) {
+      written = file.Write(std::string_view(*made));
+      odd.Done(index);
+    } else {
+      return "out of memory";
     }
   }
-  if (outOfMemory) return {false, "Unable to write " + path + ": out of memory", {}};
-  const WriteResult result = file.Commit();
-  if (!result.ok) return {false, "Unable to write " + path + ": " + result.error, {}};
+  return written ? std::string() : file.Error();
+}
+
+ExportResult ExportCsv(const MeasuredBalloon& balloon, const std::string& path) {
+  AtomicFile file(path);
+  std::string error = WriteCsv(balloon, file);
+  if (error.empty()) {
+    const WriteResult committed = file.Commit();
+    if (!committed.ok) error = committed.error;
+  }
+  if (!error.empty()) return {false, "Unable to write " + path + ": " + error, {}};
   return {true, {}, {path}};
 }
 
