@@ -1,5 +1,6 @@
 #include "analysis/ExportSet.h"
 
+#include <cstdint>
 #include <new>
 #include <optional>
 #include <thread>
@@ -57,37 +58,49 @@ std::vector<ExportResult> ExportFormats(const MeasuredBalloon& balloon, const st
   std::optional<Background> frd;
   if (choice.frd) frd.emplace([&] { return ExportFrdFiles(balloon, folder, name); });
 
-  // The CSV table goes into its temporary file meanwhile; it is put in place only after
-  // the FRD set is, and dropped if the set failed.
+  // The SOFA file is built and written to its temporary file on a thread of its own, the
+  // CSV table on this one (and its helper); each is put in place only once the formats
+  // before it are, and dropped if one of them failed.
+  std::optional<AtomicFile> sofaFile;
+  std::optional<Background> sofa;
+  if (choice.sofa) {
+    sofa.emplace([&] {
+      const SofaImage image = BuildSofa(balloon, choice.sofaDetails);
+      if (!image.error.empty()) return ExportResult{false, "Unable to build " + sofaPath + ": " + image.error, {}};
+      sofaFile.emplace(sofaPath);
+      if (!sofaFile->Write({static_cast<const std::uint8_t*>(image.memory.get()), image.size}))
+        return Failed(sofaPath, sofaFile->Error());
+      return ExportResult{true, {}, {sofaPath}};
+    });
+  }
   std::optional<AtomicFile> csv;
   std::string csvError;
   if (choice.csv) {
     csv.emplace(csvPath);
     csvError = WriteCsv(balloon, *csv);
   }
+
   if (frd) {
     results.push_back(frd->Result());
     if (!results.back().ok) return results;
   }
-
   if (choice.csv) {
+    if (csvError.empty()) {
+      const WriteResult committed = csv->Commit();
+      if (!committed.ok) csvError = committed.error;
+    }
     if (!csvError.empty()) {
       results.push_back(Failed(csvPath, csvError));
       return results;
     }
-    // The table's flush and its rename on the thread while the SOFA file is built.
-    Background committed([&] {
-      const WriteResult written = csv->Commit();
-      return written.ok ? ExportResult{true, {}, {csvPath}} : Failed(csvPath, written.error);
-    });
-    std::optional<SofaImage> sofa;
-    if (choice.sofa) sofa.emplace(BuildSofa(balloon, choice.sofaDetails));
-    results.push_back(committed.Result());
-    if (!results.back().ok) return results;
-    if (sofa) results.push_back(WriteSofa(*sofa, sofaPath));
-    return results;
+    results.push_back({true, {}, {csvPath}});
   }
-  if (choice.sofa) results.push_back(ExportSofa(balloon, sofaPath, choice.sofaDetails));
+  if (sofa) {
+    results.push_back(sofa->Result());
+    if (!results.back().ok) return results;
+    const WriteResult committed = sofaFile->Commit();
+    if (!committed.ok) results.back() = Failed(sofaPath, committed.error);
+  }
   return results;
 }
 

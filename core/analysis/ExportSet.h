@@ -2,9 +2,8 @@
 // The exports of one balloon written together, as "balloon-cli export" asks for them: the
 // FRD set, the CSV table and the SOFA file, in that order. Each format is put in place only
 // once the one before it is, as if they were written one after the other, but their work
-// overlaps the disk's flushes: the FRD set is written and flushed on a thread of its own
-// while the CSV table is made, and the CSV file is flushed on it while the SOFA file is
-// built in memory.
+// overlaps: the FRD set is written and flushed on a thread of its own, and the SOFA file
+// built and written to its temporary file on another, while the CSV table is made.
 
 #include <string>
 #include <vector>
