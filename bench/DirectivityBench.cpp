@@ -20,6 +20,7 @@
 #include "analysis/Contours.h"
 #include "analysis/CsvExport.h"
 #include "analysis/DirectivityIndex.h"
+#include "analysis/ExportSet.h"
 #include "analysis/FrdExport.h"
 #include "analysis/SofaExport.h"
 #include "analysis/PolarMap.h"
@@ -86,8 +87,8 @@ void CsvText5Deg(benchmark::State& state) {
 BENCHMARK(CsvText5Deg)->Unit(benchmark::kMillisecond);
 
 // The whole export of the 5-degree balloon, as "balloon-cli export" writes it (146 FRD
-// files, the CSV table and the SOFA file), in wall time, beside the disk's floor: the same
-// number of bytes written into one file with one fsync. Goal: at most 1 s of wall time.
+// files, the CSV table and the SOFA file, through ExportFormats), in wall time, beside the
+// disk's floor: the same number of bytes written into one file with one fsync. Goal: at most 1 s of wall time.
 // The peak memory (goal 80 MB) is the command's maximum resident size, taken with
 // /usr/bin/time -v around "balloon-cli export".
 std::string ExportFolder() {
@@ -111,14 +112,32 @@ void ExportAll5Deg(benchmark::State& state) {
   SofaDetails details;
   details.dateCreated = "2026-01-01 00:00:00";
   for (auto _ : state) {
-    const bool ok = ExportFrdFiles(balloon, ExportFolder(), "bench").ok &&
-                    ExportCsv(balloon, ExportFolder() + "/bench.csv").ok &&
-                    ExportSofa(balloon, ExportFolder() + "/bench.sofa", details).ok;
-    if (!ok) state.SkipWithError("export failed");
+    ExportChoice choice;
+    choice.sofaDetails = details;
+    const std::vector<ExportResult> results = ExportFormats(balloon, ExportFolder(), "bench", choice);
+    if (results.size() != 3 || !results.back().ok) state.SkipWithError("export failed");
   }
   state.counters["MB"] = double(ExportedBytes()) / 1e6;
 }
 BENCHMARK(ExportAll5Deg)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Each format of that export on its own (0: the FRD set, 1: the CSV table, 2: the SOFA
+// file), to see where the whole export's time goes.
+void ExportFormat5Deg(benchmark::State& state) {
+  const MeasuredBalloon& balloon = *Shared().balloon;
+  SofaDetails details;
+  details.dateCreated = "2026-01-01 00:00:00";
+  for (auto _ : state) {
+    bool ok = false;
+    switch (state.range(0)) {
+      case 0: ok = ExportFrdFiles(balloon, ExportFolder(), "bench").ok; break;
+      case 1: ok = ExportCsv(balloon, ExportFolder() + "/bench.csv").ok; break;
+      default: ok = ExportSofa(balloon, ExportFolder() + "/bench.sofa", details).ok; break;
+    }
+    if (!ok) state.SkipWithError("export failed");
+  }
+}
+BENCHMARK(ExportFormat5Deg)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void ExportDiskFloorAnchor(benchmark::State& state) {
   std::uintmax_t bytes = ExportedBytes();

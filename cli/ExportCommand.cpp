@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "analysis/CsvExport.h"
+#include "analysis/ExportSet.h"
 #include "analysis/FrdExport.h"
-#include "analysis/SofaExport.h"
 #include "base/PathText.h"
 #include "cli/Arguments.h"
 #include "cli/BalloonInput.h"
@@ -121,21 +120,19 @@ int RunExportCommand(const Args& args) {
   balloon.SetMirrorHorizontal(o.mirror);
   if (const std::string problem = MakeFolder(o.folder); !problem.empty()) return BadInput(problem);
 
-  const std::string base = PathIn(o.folder, o.name);
-  if (o.frd) {
-    const ExportResult frd = ExportFrdFiles(balloon, o.folder, o.name);
-    if (!frd.ok) return BadInput(frd.error);
-    std::printf("wrote %zu FRD files to %s\n", frd.written.size(), o.folder.c_str());
-  }
-  if (o.csv) {
-    const ExportResult csv = ExportCsv(balloon, base + ".csv");
-    if (!csv.ok) return BadInput(csv.error);
-    std::printf("wrote %s\n", csv.written.front().c_str());
-  }
-  if (o.sofa) {
-    const ExportResult sofa = ExportSofa(balloon, base + ".sofa", o.sofaDetails);
-    if (!sofa.ok) return BadInput(sofa.error);
-    std::printf("wrote %s\n", sofa.written.front().c_str());
+  ExportChoice choice;
+  choice.frd = o.frd;
+  choice.csv = o.csv;
+  choice.sofa = o.sofa;
+  choice.sofaDetails = o.sofaDetails;
+  // The formats are put in place in this order, each only once the one before it is.
+  const std::vector<ExportResult> results = ExportFormats(balloon, o.folder, o.name, choice);
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    const ExportResult& result = results[i];
+    if (!result.ok) return BadInput(result.error);
+    const bool frdSet = o.frd && i == 0;
+    if (frdSet) std::printf("wrote %zu FRD files to %s\n", result.written.size(), o.folder.c_str());
+    else std::printf("wrote %s\n", result.written.front().c_str());
   }
   return kExitOk;
 }

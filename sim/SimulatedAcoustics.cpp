@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "base/LittleEndian.h"
@@ -18,6 +19,9 @@ constexpr double k24BitScale = 8388608.0;    // 2^23
 // Room after the signal for the responses' tails and the air's delay, so that nothing of
 // one end of the circular transform reaches the other end inside the recording.
 constexpr std::int64_t kTailFrames = 32'768;
+// The drivers' path leads turn by a fixed step from bin to bin and are set afresh from the
+// closed form every so many bins, so no rounding builds up.
+constexpr std::size_t kLeadRefreshBins = 256;
 
 // SplitMix64: a small generator whose output is the same on every platform.
 struct NoiseSource {
@@ -52,10 +56,29 @@ struct NoiseSource {
   bool spareReady = false;
 };
 
+// std::nearbyint in the default rounding mode (to nearest, ties to even), without the call:
+// below 2^52, adding and taking away 2^52 leaves the nearest whole number; ties go to the
+// even one either side of zero, so the size can be rounded and the sign put back.
+double NearestWhole(double x) {
+  constexpr double k2To52 = 4503599627370496.0;
+  const double size = std::fabs(x);
+  if (!(size < k2To52)) return x;  // whole already, or not a number
+  return std::copysign((size + k2To52) - k2To52, x);
+}
+
 std::int32_t Quantise(double value) {
-  const double scaled = std::nearbyint(value * k24BitScale);
+  const double scaled = NearestWhole(value * k24BitScale);
   const double clipped = std::clamp(scaled, -k24BitScale, k24BitScale - 1.0);
   return static_cast<std::int32_t>(clipped) * 256;
+}
+
+// One 32-bit sample into the recording's bytes, least significant byte first.
+void StoreLittleEndian(std::uint8_t* at, std::int32_t value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(at, &value, 4);
+  } else {
+    le::WriteI32(std::span<std::uint8_t>(at, 4), 0, value);
+  }
 }
 
 }  // namespace
@@ -70,50 +93,54 @@ void PistonTable::Cover(double xMax) {
   }
 }
 
-double PistonTable::operator()(double x) const {
-  const double t = x * kPerUnit;
-  const auto i = std::min(static_cast<std::size_t>(t), value_.size() - 2);
-  const double u = t - static_cast<double>(i);
-  const double step = 1.0 / kPerUnit;
-  const double u2 = u * u, u3 = u2 * u;
-  return (2 * u3 - 3 * u2 + 1) * value_[i] + (u3 - 2 * u2 + u) * step * slope_[i] +
-         (3 * u2 - 2 * u3) * value_[i + 1] + (u3 - u2) * step * slope_[i + 1];
-}
+double PistonTable::operator()(double x) const { return At(x); }
 
 struct SimulatedAcoustics::Transforms {
-  // Both buffers and plans for one size. The played sound's spectrum stays in `spectrum`
+  // The buffers and plans for one size. One complex transform takes both played channels
+  // (left in the real part, right in the imaginary part); their spectra are split and kept
   // while the same sound is played at the same place: the sequence plays one buffer again
-  // and again, so only the inverse transform runs for each recording.
+  // and again. The left input's whole recording depends only on that sound and the fixed
+  // loop-back path, so it is kept too, and each recording runs one real inverse transform
+  // of the right input's spectrum through the loudspeaker at the angles of the moment.
   explicit Transforms(std::size_t size)
       : n(size),
         spectrum(fftw_alloc_complex(size)),
-        work(fftw_alloc_complex(size)),
+        half(fftw_alloc_complex(size / 2 + 1)),
         forward(fftw_plan_dft_1d(static_cast<int>(size), spectrum, spectrum, FFTW_FORWARD,
                                  FFTW_ESTIMATE)),
-        inverse(fftw_plan_dft_1d(static_cast<int>(size), work, work, FFTW_BACKWARD,
-                                 FFTW_ESTIMATE)) {}
+        inverse(fftw_plan_dft_c2r_1d(static_cast<int>(size), half, reinterpret_cast<double*>(half),
+                                     FFTW_ESTIMATE)),
+        right(size / 2 + 1),
+        left(size / 2 + 1),
+        ref(size) {}
   ~Transforms() {
     fftw_destroy_plan(forward);
     fftw_destroy_plan(inverse);
     fftw_free(spectrum);
-    fftw_free(work);
+    fftw_free(half);
   }
   Transforms(const Transforms&) = delete;
   Transforms& operator=(const Transforms&) = delete;
 
   Complex* Spectrum() { return reinterpret_cast<Complex*>(spectrum); }
-  Complex* Work() { return reinterpret_cast<Complex*>(work); }
+  Complex* Half() { return reinterpret_cast<Complex*>(half); }
+  double* Signal() { return reinterpret_cast<double*>(half); }  // the inverse's output
 
   std::size_t n;
-  fftw_complex* spectrum;
-  fftw_complex* work;
+  fftw_complex* spectrum;  // both channels; the forward transform's place
+  fftw_complex* half;      // bins 0 .. n/2 of one real signal, its signal after the inverse
   fftw_plan forward;
   fftw_plan inverse;
-  std::vector<std::int32_t> spectrumOf;  // the played frames whose spectrum is held
+  std::vector<Complex> right;            // the right output's spectrum, bins 0 .. n/2
+  std::vector<Complex> left;             // the left output's, likewise
+  std::vector<double> ref;               // the left input's signal (unscaled)
+  std::vector<std::int32_t> spectrumOf;  // the played frames whose spectra are held
   std::int64_t spectrumAt = -1;          // where they were placed
+  std::uint64_t refOfPaths = 0;          // the fixed paths `ref` was made with (0: none)
 };
 
 struct SimulatedAcoustics::FixedPaths {
+  std::uint64_t generation = 0;  // counts the times the paths were worked out
   std::size_t n = 0;
   int sampleRate = 0;
   AcousticSettings settings;
@@ -141,6 +168,7 @@ void SimulatedAcoustics::PrepareFixedPaths(std::size_t n, int sampleRate) {
   }
   if (!fixed_) fixed_ = std::make_unique<FixedPaths>();
   FixedPaths& f = *fixed_;
+  ++f.generation;
   f.n = n;
   f.sampleRate = sampleRate;
   f.settings = s;
@@ -212,6 +240,7 @@ void SimulatedAcoustics::Render(std::span<const std::int32_t> play, std::int64_t
   const FixedPaths& f = *fixed_;
 
   // Left in the real part, right in the imaginary part: one transform serves both.
+  const std::size_t half = n / 2;
   if (t.spectrumAt != playAt || !std::ranges::equal(t.spectrumOf, play)) {
     Complex* spectrum = t.Spectrum();
     std::fill(spectrum, spectrum + n, Complex{});
@@ -220,8 +249,28 @@ void SimulatedAcoustics::Render(std::span<const std::int32_t> play, std::int64_t
           Complex(play[2 * p] / kFullScale, play[2 * p + 1] / kFullScale);
     }
     fftw_execute(t.forward);
+    for (std::size_t k = 0; k <= half; ++k) {
+      const Complex z = spectrum[k];
+      const Complex zm = spectrum[(n - k) % n];
+      t.left[k] = (z + std::conj(zm)) * 0.5;
+      t.right[k] = (z - std::conj(zm)) * Complex(0.0, -0.5);
+    }
     t.spectrumOf.assign(play.begin(), play.end());
     t.spectrumAt = playAt;
+    t.refOfPaths = 0;
+  }
+  // Bins 0 and n / 2 of a real signal are real.
+  Complex* bins = t.Half();
+  const auto inverse = [&] {
+    bins[0] = bins[0].real();
+    bins[half] = bins[half].real();
+    fftw_execute(t.inverse);
+  };
+  if (t.refOfPaths != f.generation) {
+    for (std::size_t k = 0; k <= half; ++k) bins[k] = t.left[k] * f.electrical[k];
+    inverse();
+    std::copy(t.Signal(), t.Signal() + n, t.ref.begin());
+    t.refOfPaths = f.generation;
   }
 
   // The angle-dependent part of the loudspeaker's response, bin by bin: the pistons'
@@ -233,53 +282,57 @@ void SimulatedAcoustics::Render(std::span<const std::int32_t> play, std::int64_t
   const double binK = model_.WaveNumber(binHz);
   const double wooferX = binK * lp.wooferRadiusM * d.sinOffAxis;
   const double tweeterX = binK * lp.tweeterRadiusM * d.sinOffAxis;
-  pistons_.Cover(static_cast<double>(n / 2) * std::max(wooferX, tweeterX));
+  pistons_.Cover(static_cast<double>(half) * std::max(wooferX, tweeterX));
   const Complex wooferStep = std::polar(1.0, binK * model_.WooferPath(d));
   const Complex tweeterStep = std::polar(1.0, binK * model_.TweeterPath(d));
   const double rearLoss = 1.0 - std::pow(10.0, -lp.rearAttenuationDb / 20.0);
   const double rearSide = rearLoss * (1.0 - d.along) / 2.0;
-  Complex wooferLead, tweeterLead;
 
-  // Bins k and n - k are done together: split the two channels' spectra, apply each path,
-  // and pack the results so that the inverse gives Ref in the real and In in the imaginary part.
-  const Complex* spectrum = t.Spectrum();
-  Complex* work = t.Work();
-  for (std::size_t k = 0; k <= n / 2; ++k) {
-    if (k % 256 == 0) {
-      const double wave = model_.WaveNumber(static_cast<double>(k) * binHz);
-      wooferLead = std::polar(1.0, wave * model_.WooferPath(d));
-      tweeterLead = std::polar(1.0, wave * model_.TweeterPath(d));
+  // The right input's spectrum: the right output's through the loudspeaker, the air and the
+  // microphone. Written out in real arithmetic (the same products std::complex forms, without
+  // its checks for infinite parts), as this loop is most of the simulated card's own work.
+  const PistonTable& pistons = pistons_;
+  const double* woofer = reinterpret_cast<const double*>(f.woofer.data());
+  const double* tweeter = reinterpret_cast<const double*>(f.tweeter.data());
+  const double* shading = f.shading.data();
+  const double* right = reinterpret_cast<const double*>(t.right.data());
+  double* out = reinterpret_cast<double*>(bins);
+  for (std::size_t block = 0; block <= half; block += kLeadRefreshBins) {
+    const double wave = model_.WaveNumber(static_cast<double>(block) * binHz);
+    const Complex wooferLead = std::polar(1.0, wave * model_.WooferPath(d));
+    const Complex tweeterLead = std::polar(1.0, wave * model_.TweeterPath(d));
+    double wlr = wooferLead.real(), wli = wooferLead.imag();
+    double tlr = tweeterLead.real(), tli = tweeterLead.imag();
+    const double wsr = wooferStep.real(), wsi = wooferStep.imag();
+    const double tsr = tweeterStep.real(), tsi = tweeterStep.imag();
+    const std::size_t end = std::min(block + kLeadRefreshBins, half + 1);
+    for (std::size_t k = block; k < end; ++k) {
+      const double kd = static_cast<double>(k);
+      const double pw = pistons.At(kd * wooferX), pt = pistons.At(kd * tweeterX);
+      const double war = woofer[2 * k] * pw, wai = woofer[2 * k + 1] * pw;
+      const double tar = tweeter[2 * k] * pt, tai = tweeter[2 * k + 1] * pt;
+      const double baffle = 1.0 - rearSide * shading[k];
+      const double ar = ((war * wlr - wai * wli) + (tar * tlr - tai * tli)) * baffle;
+      const double ai = ((war * wli + wai * wlr) + (tar * tli + tai * tlr)) * baffle;
+      const double rr = right[2 * k], ri = right[2 * k + 1];
+      out[2 * k] = rr * ar - ri * ai;
+      out[2 * k + 1] = rr * ai + ri * ar;
+      // The leads turn on to the next bin.
+      const double nwr = wlr * wsr - wli * wsi, nwi = wlr * wsi + wli * wsr;
+      const double ntr = tlr * tsr - tli * tsi, nti = tlr * tsi + tli * tsr;
+      wlr = nwr, wli = nwi, tlr = ntr, tli = nti;
     }
-    const std::size_t m = (n - k) % n;
-    const Complex z = spectrum[k];
-    const Complex zm = spectrum[m];
-    const Complex left = (z + std::conj(zm)) * 0.5;
-    const Complex right = (z - std::conj(zm)) * Complex(0.0, -0.5);
-    const double kd = static_cast<double>(k);
-    Complex electrical = f.electrical[k];
-    Complex acoustic = (1.0 - rearSide * f.shading[k]) *
-                       (f.woofer[k] * pistons_(kd * wooferX) * wooferLead +
-                        f.tweeter[k] * pistons_(kd * tweeterX) * tweeterLead);
-    if (k == 0 || k == n / 2) {  // these bins of a real signal are real
-      electrical = electrical.real();
-      acoustic = acoustic.real();
-    }
-    const Complex ref = left * electrical;
-    const Complex in = right * acoustic;
-    work[k] = ref + Complex(0.0, 1.0) * in;
-    // Bin n - k holds the mirror images: conj(ref) + j conj(in).
-    work[m] = std::conj(ref) + Complex(0.0, 1.0) * std::conj(in);
-    wooferLead *= wooferStep;
-    tweeterLead *= tweeterStep;
   }
-  fftw_execute(t.inverse);
+  inverse();
 
   const double scale = 1.0 / static_cast<double>(n);
-  for (std::int64_t r = 0; r < recordFrames; ++r) {
-    const Complex y = work[static_cast<std::size_t>(recordAt + r)] * scale;
-    const double in = y.imag() + settings_.noiseRms * noise.Gaussian();
-    le::WriteI32(record, static_cast<std::size_t>(8 * r), Quantise(y.real()));
-    le::WriteI32(record, static_cast<std::size_t>(8 * r + 4), Quantise(in));
+  const double* in = t.Signal() + recordAt;
+  const double* ref = t.ref.data() + recordAt;
+  std::uint8_t* frame = record.data();
+  for (std::int64_t r = 0; r < recordFrames; ++r, frame += 8) {
+    const double heard = in[r] * scale + settings_.noiseRms * noise.Gaussian();
+    StoreLittleEndian(frame, Quantise(ref[r] * scale));
+    StoreLittleEndian(frame + 4, Quantise(heard));
   }
 }
 

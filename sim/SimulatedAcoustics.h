@@ -10,6 +10,7 @@
 // transform, so a recording matches the closed forms below to rounding. The band limit
 // keeps every response smooth at half the sample rate, so none rings for long.
 
+#include <algorithm>
 #include <complex>
 #include <cstdint>
 #include <memory>
@@ -39,6 +40,16 @@ class PistonTable {
   void Cover(double xMax);
   /// 0 <= x <= the covered range.
   double operator()(double x) const;
+  /// The same, inline for the simulated card's loop over the bins.
+  double At(double x) const {
+    const double t = x * kPerUnit;
+    const auto i = std::min(static_cast<std::size_t>(t), value_.size() - 2);
+    const double u = t - static_cast<double>(i);
+    const double step = 1.0 / kPerUnit;
+    const double u2 = u * u, u3 = u2 * u;
+    return (2 * u3 - 3 * u2 + 1) * value_[i] + (u3 - 2 * u2 + u) * step * slope_[i] +
+           (3 * u2 - 2 * u3) * value_[i + 1] + (u3 - u2) * step * slope_[i + 1];
+  }
 
  private:
   static constexpr double kPerUnit = 32.0;

@@ -9,6 +9,7 @@
 
 #include "analysis/ExportResult.h"
 #include "analysis/MeasuredBalloon.h"
+#include "base/AtomicFile.h"
 
 namespace balloon {
 
@@ -17,6 +18,10 @@ extern const char* const kCsvHeader;
 
 /// The whole table (about 60 MB for a 5° balloon).
 std::string CsvText(const MeasuredBalloon& balloon);
+
+/// Writes the table into `file` without putting it in place (the caller commits it, or
+/// drops it); the reason when a write failed or memory ran out, empty when written.
+std::string WriteCsv(const MeasuredBalloon& balloon, AtomicFile& file);
 
 /// Writes the table to `path`.
 ExportResult ExportCsv(const MeasuredBalloon& balloon, const std::string& path);

@@ -209,19 +209,6 @@ std::string WriteSofa(int ncid, const MeasuredBalloon& balloon, const SofaDetail
 
 }  // namespace
 
-namespace {
-
-struct FreeMemory {
-  void operator()(void* p) const { std::free(p); }
-};
-
-// The file's image built in memory by netCDF (its own allocation, handed over as it is).
-struct SofaImage {
-  std::unique_ptr<void, FreeMemory> memory;
-  std::size_t size = 0;
-  std::string error;
-};
-
 SofaImage BuildSofa(const MeasuredBalloon& balloon, const SofaDetails& details) {
   SofaImage image;
   const std::vector<GridDirection> directions = MeasuredDirections(balloon);
@@ -249,8 +236,6 @@ SofaImage BuildSofa(const MeasuredBalloon& balloon, const SofaDetails& details) 
   return image;
 }
 
-}  // namespace
-
 SofaBytes MakeSofaBytes(const MeasuredBalloon& balloon, const SofaDetails& details) {
   const SofaImage image = BuildSofa(balloon, details);
   if (!image.error.empty()) return {{}, image.error};
@@ -258,15 +243,18 @@ SofaBytes MakeSofaBytes(const MeasuredBalloon& balloon, const SofaDetails& detai
   return {{bytes, bytes + image.size}, {}};
 }
 
-ExportResult ExportSofa(const MeasuredBalloon& balloon, const std::string& path,
-                        const SofaDetails& details) {
-  // netCDF's own image of the file goes to the disk as it is, without a copy.
-  const SofaImage image = BuildSofa(balloon, details);
+ExportResult WriteSofa(const SofaImage& image, const std::string& path) {
   if (!image.error.empty()) return {false, "Unable to build " + path + ": " + image.error, {}};
   const WriteResult written =
       WriteFileAtomically(path, {static_cast<const std::uint8_t*>(image.memory.get()), image.size});
   if (!written.ok) return {false, "Unable to write " + path + ": " + written.error, {}};
   return {true, {}, {path}};
+}
+
+ExportResult ExportSofa(const MeasuredBalloon& balloon, const std::string& path,
+                        const SofaDetails& details) {
+  // netCDF's own image of the file goes to the disk as it is, without a copy.
+  return WriteSofa(BuildSofa(balloon, details), path);
 }
 
 }  // namespace balloon

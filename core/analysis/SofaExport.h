@@ -11,6 +11,8 @@
 // netCDF-C and written whole (base/AtomicFile.h).
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,22 @@ std::string TurningSense(bool mirrored);
 SofaBytes MakeSofaBytes(const MeasuredBalloon& balloon, const SofaDetails& details);
 
 /// Writes the file to `path`.
+/// The file's image built in memory by netCDF (its own allocation, handed over as it is).
+struct SofaImage {
+  struct FreeMemory {
+    void operator()(void* p) const { std::free(p); }
+  };
+  std::unique_ptr<void, FreeMemory> memory;
+  std::size_t size = 0;
+  std::string error;  // why it could not be built; empty when built
+};
+
+/// The file in memory, to be written with WriteSofa.
+SofaImage BuildSofa(const MeasuredBalloon& balloon, const SofaDetails& details);
+
+/// Writes a built image to `path`; reports an image that could not be built.
+ExportResult WriteSofa(const SofaImage& image, const std::string& path);
+
 ExportResult ExportSofa(const MeasuredBalloon& balloon, const std::string& path,
                         const SofaDetails& details);
 

@@ -120,7 +120,8 @@ void SweepStaleTemporaries(const std::string& folder, const std::string& leaf) {
 
 // Creates "<target>.tmpXXXXXX" exclusively; mode 0666 lets the kernel apply the umask.
 int CreateTemporary(const std::string& target, std::string& temp) {
-  static std::mt19937_64 random{std::random_device{}()};
+  // One generator per thread: exports write files from more than one thread at a time.
+  static thread_local std::mt19937_64 random{std::random_device{}()};
   static constexpr char kChars[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {

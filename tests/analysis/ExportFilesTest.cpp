@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <charconv>
@@ -14,8 +17,10 @@
 
 #include "analysis/CsvExport.h"
 #include "analysis/DirectivitySummary.h"
+#include "analysis/ExportSet.h"
 #include "analysis/FrdExport.h"
 #include "analysis/NumberText.h"
+#include "analysis/SofaExport.h"
 #include "support/ClosedFormBalloons.h"
 #include "support/TempDir.h"
 
@@ -210,6 +215,107 @@ TEST(CsvExport, OneRowPerGridPointOfTheStepAndFrequency) {
   EXPECT_EQ(rows, 19u * 37u * 750u);
 }
 
+// The rows are made on two threads and written as they come: the file must hold the table
+// in its own order wherever directions are empty (at even and odd places, a whole row,
+// the last one), and a file that cannot be written is reported without one left behind.
+TEST(CsvExport, TheFileHoldsTheTableInOrderAndAFailedWriteIsReported) {
+  TaggedBalloon tagged(kStep10);
+  const auto clear = [&](int v, int h) {
+    for (int k = 0; k < kUsedValuesPerPoint; ++k) tagged.matrix.SetValue(v, h, k, {0.0f, 0.0f});
+  };
+  for (const auto& [v, h] : {std::pair{0, 0}, {0, 1}, {3, 7}, {3, 8}, {3, 9}, {18, 36}}) clear(v, h);
+  for (int h = 0; h <= 36; ++h) clear(5, h);
+  test::TempDir dir;
+  const ExportResult result = ExportCsv(tagged.balloon(), dir.File("box.csv"));
+  ASSERT_TRUE(result.ok) << result.error;
+  const std::vector<std::uint8_t> bytes = test::FileBytes(dir.File("box.csv"));
+  const std::string text = CsvText(tagged.balloon());
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), text);
+  EXPECT_EQ(std::size_t(std::count(text.begin(), text.end(), '\n')), 1 + (19u * 37u - 6u - 37u) * 750u);
+
+  const ExportResult failed = ExportCsv(tagged.balloon(), dir.File("missing/box.csv"));
+  EXPECT_FALSE(failed.ok);
+  EXPECT_NE(failed.error.find("missing"), std::string::npos) << failed.error;
+  EXPECT_TRUE(failed.written.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
+
+  // A write that fails part-way (the file may not grow past 100 kB), with the second
+  // thread's rows waiting to be written: reported, and the export does not hang.
+  rlimit had{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &had), 0);
+  const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = had;
+  small.rlim_cur = 100'000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const ExportResult cut = ExportCsv(tagged.balloon(), dir.File("cut.csv"));
+  ::setrlimit(RLIMIT_FSIZE, &had);
+  std::signal(SIGXFSZ, oldSignal);
+  EXPECT_FALSE(cut.ok);
+  EXPECT_NE(cut.error.find("cut.csv"), std::string::npos) << cut.error;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("cut.csv")));
+}
+
+std::string FileText(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = test::FileBytes(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+// All formats written together, their work overlapping: the same files as each format's
+// own export, reported in order.
+TEST(ExportFormats, WritesTheSameFilesAsEachFormatAlone) {
+  TaggedBalloon tagged(kStep10);
+  const MeasuredBalloon& balloon = tagged.balloon();
+  ExportChoice choice;
+  choice.sofaDetails.dateCreated = "2024-05-06 07:08:09";
+  test::TempDir together, alone;
+  const std::vector<ExportResult> results = ExportFormats(balloon, together.path().string(), "box", choice);
+  ASSERT_EQ(results.size(), 3u);
+  for (const ExportResult& r : results) ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(results[1].written, std::vector<std::string>{together.File("box.csv")});
+  EXPECT_EQ(results[2].written, std::vector<std::string>{together.File("box.sofa")});
+
+  const ExportResult frd = ExportFrdFiles(balloon, alone.path().string(), "box");
+  ASSERT_TRUE(ExportCsv(balloon, alone.File("box.csv")).ok);
+  ASSERT_TRUE(ExportSofa(balloon, alone.File("box.sofa"), choice.sofaDetails).ok);
+  ASSERT_EQ(results[0].written.size(), frd.written.size());
+  for (const std::string& path : frd.written) {
+    const std::string file = std::filesystem::path(path).filename().string();
+    EXPECT_EQ(FileText(together.File(file)), FileText(path)) << file;
+  }
+  for (const char* file : {"box.csv", "box.sofa"})
+    EXPECT_EQ(FileText(together.File(file)), FileText(alone.File(file))) << file;
+}
+
+// A format that fails ends the export: the ones before it are in place, none after it.
+TEST(ExportFormats, AFailedFormatLeavesTheLaterOnesUnwritten) {
+  struct Case {
+    const char* blocked;  // a folder where this format's file would go
+    std::size_t results;  // formats attempted
+    std::vector<const char*> present, absent;
+  };
+  const Case cases[] = {
+      {"box hor 0.frd", 1, {}, {"box hor 10.frd", "box.csv", "box.sofa"}},
+      {"box.csv", 2, {"box hor 0.frd", "box ver -80.frd"}, {"box.sofa"}},
+      {"box.sofa", 3, {"box hor 0.frd", "box.csv"}, {}},
+  };
+  TaggedBalloon tagged(kStep10);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blocked);
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.File(c.blocked));
+    const std::vector<ExportResult> results =
+        ExportFormats(tagged.balloon(), dir.path().string(), "box", ExportChoice{});
+    ASSERT_EQ(results.size(), c.results);
+    EXPECT_FALSE(results.back().ok);
+    EXPECT_NE(results.back().error.find(c.blocked), std::string::npos) << results.back().error;
+    for (std::size_t i = 0; i + 1 < results.size(); ++i) EXPECT_TRUE(results[i].ok);
+    for (const char* file : c.present) EXPECT_TRUE(std::filesystem::is_regular_file(dir.File(file))) << file;
+    for (const char* file : c.absent) EXPECT_FALSE(std::filesystem::exists(dir.File(file))) << file;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << "left behind: " << e.path();
+  }
+}
+
 TEST(CsvExport, HoldsOnlyTheMeasuredBand) {
   TaggedBalloon tagged(kStep10, 48'000);
   const std::string text = CsvText(tagged.balloon());
@@ -218,7 +324,9 @@ TEST(CsvExport, HoldsOnlyTheMeasuredBand) {
   double highest = 0;
   for (std::size_t at = text.find('\n') + 1; at < text.size(); at = text.find('\n', at) + 1) {
     double tilt, horizontal, f;
-    std::sscanf(text.c_str() + at, "%lf,%lf,%lf", &tilt, &horizontal, &f);
+    // One line at a time: sscanf measures the whole rest of the text on every call.
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    std::sscanf(line.c_str(), "%lf,%lf,%lf", &tilt, &horizontal, &f);
     highest = std::max(highest, f);
   }
   EXPECT_LT(highest, 24'000.0);
