@@ -31,6 +31,7 @@
 #include "dsp/MlsGenerator.h"
 #include "dsp/MlsSequence.h"
 #include "model/FrequencyAxis.h"
+#include "model/Stores.h"
 
 #if BALLOON_HAVE_FFTW
 #include <fftw3.h>
@@ -127,7 +128,7 @@ void BM_ComplexFft(benchmark::State& state) {
   auto& stores = Stores();
   const auto input = RandomFloats(2 * points, 1);
   std::vector<float> x = input;
-  ComplexFft(static_cast<int>(2 * points), -1, x, stores.fftIndexWork.span(), stores.fftTrigTable.span());
+  ComplexFft(static_cast<int>(2 * points), -1, x, stores.fft.index.span(), stores.fft.trig.span());
   state.counters["rms_error"] = RelativeRmsError(input, x.data());
   // Timed on zeros, which stay zeros transform after transform: neither transform's
   // speed depends on the values, and no copy or timer pause enters the figure.
@@ -139,7 +140,7 @@ void BM_ComplexFft(benchmark::State& state) {
   for (auto _ : state) {
     const double start = ThreadCpuSeconds();
     for (std::size_t b = 0; b < batch; ++b) {
-      ComplexFft(static_cast<int>(2 * points), -1, x, stores.fftIndexWork.span(), stores.fftTrigTable.span());
+      ComplexFft(static_cast<int>(2 * points), -1, x, stores.fft.index.span(), stores.fft.trig.span());
       benchmark::DoNotOptimize(x.data());
     }
     ours += ThreadCpuSeconds() - start;
@@ -151,7 +152,7 @@ void BM_ComplexFft(benchmark::State& state) {
       for (std::size_t b = 0; b < batch; ++b) fftw.Run(place);
       (place ? inPlace : outOfPlace) += ThreadCpuSeconds() - anchorStart;
     }
-    ComplexFft(static_cast<int>(2 * points), -1, x, stores.fftIndexWork.span(), stores.fftTrigTable.span());
+    ComplexFft(static_cast<int>(2 * points), -1, x, stores.fft.index.span(), stores.fft.trig.span());
     state.ResumeTiming();
 #endif
   }
@@ -167,7 +168,7 @@ BENCHMARK(BM_ComplexFft)->DenseRange(10, 18)->Unit(benchmark::kMicrosecond);
 
 void BuildTables(int order) {
   MlsSettings settings;
-  GenerateMlsPlain(Stores(), settings, order);
+  GenerateMlsPlain(Stores().mls, Stores().recording.play.span(), settings, order);
 }
 
 // The correlation's anchor: the plain algorithm in scalar code. Every sample goes to its
@@ -176,8 +177,8 @@ void BuildTables(int order) {
 [[gnu::optimize("no-tree-vectorize")]] void PlainHadamardCorrelation(MeasurementStores& stores, int order, const std::vector<float>& y,
                               std::vector<float>& out) {
   const std::size_t length = (std::size_t{1} << order) - 1, size = length + 1;
-  float* work = stores.hadamardWork.data();
-  for (std::size_t w = 0; w < length; ++w) work[stores.mlsScatterTable[w]] = y[w];
+  float* work = stores.recovery.hadamard.data();
+  for (std::size_t w = 0; w < length; ++w) work[stores.mls.scatter[w]] = y[w];
   work[0] = 0;
   for (std::size_t h = 1; h < size; h *= 2)
     for (std::size_t b = 0; b < size; b += 2 * h)
@@ -186,7 +187,7 @@ void BuildTables(int order) {
         work[i] = x + z;
         work[i + h] = x - z;
       }
-  for (std::size_t k = 0; k < length; ++k) out[k] = work[stores.mlsGatherTable[k]];
+  for (std::size_t k = 0; k < length; ++k) out[k] = work[stores.mls.gather[k]];
 }
 
 // Reports beside the time the plain correlation's CPU time (anchor_us), run between the
@@ -207,7 +208,7 @@ void BM_CorrelateWithMls(benchmark::State& state) {
     benchmark::DoNotOptimize(plain.data());
     state.ResumeTiming();
     const double start = ThreadCpuSeconds();
-    CorrelateWithMls(Stores(), order, y, out);
+    CorrelateWithMls(Stores().mls, Stores().recovery.hadamard.span(), order, y, out);
     measuredSeconds += ThreadCpuSeconds() - start;
     benchmark::DoNotOptimize(out.data());
   }
@@ -230,7 +231,7 @@ BENCHMARK(BM_WalshHadamardTransform)->Unit(benchmark::kMicrosecond);
 // Building the tables of an order once more, as every run does: the copy of the kept ones.
 void BM_BuildMlsTables(benchmark::State& state) {
   const int order = static_cast<int>(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(BuildMlsTables(Stores(), order));
+  for (auto _ : state) benchmark::DoNotOptimize(BuildMlsTables(Stores().mls, order));
 }
 BENCHMARK(BM_BuildMlsTables)->Arg(16)->Arg(18)->Unit(benchmark::kMicrosecond);
 
@@ -243,16 +244,16 @@ void BM_RecoverImpulseResponses(benchmark::State& state) {
   // silent lead-in, 263,499 samples per channel.
   std::vector<float> ref(268'000, 0.0f), in(268'000, 0.0f);
   for (std::size_t i = 0; i < 263'499; ++i) {
-    const auto s = [&](std::size_t delay) { return MlsBit(stores.mlsBits, (i - delay) % length) ? -1.0f : 1.0f; };
+    const auto s = [&](std::size_t delay) { return MlsBit(stores.mls.bits, (i - delay) % length) ? -1.0f : 1.0f; };
     if (i >= 37) ref[i] = s(37);
     if (i >= 500) in[i] = 0.3f * s(500);
   }
   for (auto _ : state) {
     state.PauseTiming();
-    std::copy(ref.begin(), ref.end(), stores.refRecord.begin());
-    std::copy(in.begin(), in.end(), stores.inRecord.begin());
+    std::copy(ref.begin(), ref.end(), stores.recording.ref.begin());
+    std::copy(in.begin(), in.end(), stores.recording.in.begin());
     state.ResumeTiming();
-    benchmark::DoNotOptimize(RecoverImpulseResponses(stores, order, "6"));
+    benchmark::DoNotOptimize(RecoverImpulseResponses(stores.mls, stores.recovery, stores.recording.ref.span(), stores.recording.in.span(), order, "6"));
   }
 }
 BENCHMARK(BM_RecoverImpulseResponses)->Unit(benchmark::kMillisecond);
@@ -262,10 +263,10 @@ void BM_ComputeMatchedFilterResponse(benchmark::State& state) {
   FrequencyAxis axis;
   axis.Compute(settings.fromIndex, settings.toIndex);
   auto& stores = Stores();
-  ComputeMatchedFilterMagnitude(axis.Values(), settings, stores.matchedFilterMagnitude.span());
+  ComputeMatchedFilterMagnitude(axis.Values(), settings, stores.spectrum.matchedFilterMagnitude.span());
   for (auto _ : state)
     benchmark::DoNotOptimize(
-        ComputeMatchedFilterResponse(settings, stores.matchedFilterMagnitude.span(), stores.responseCurve.span()));
+        ComputeMatchedFilterResponse(settings, stores.spectrum.matchedFilterMagnitude.span(), stores.spectrum.responseCurve.span()));
 }
 BENCHMARK(BM_ComputeMatchedFilterResponse)->Unit(benchmark::kMicrosecond);
 
@@ -275,8 +276,8 @@ void BM_ComputeAnalysisWindows(benchmark::State& state) {
   settings.mlsLengthIndex = 5;
   settings.windowWidthText = state.range(0) ? "262143" : "30000";
   for (auto _ : state) {
-    ComputeAnalysisWindows(settings, Stores());
-    benchmark::DoNotOptimize(Stores().inWindow.data());
+    ComputeAnalysisWindows(settings, Stores().windows);
+    benchmark::DoNotOptimize(Stores().windows.in.data());
   }
 }
 BENCHMARK(BM_ComputeAnalysisWindows)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -329,7 +330,7 @@ void BM_FftwCorrelation(benchmark::State& state) {
   const int n = static_cast<int>(length);
   fftwf_plan forward = fftwf_plan_dft_r2c_1d(n, r, c, FFTW_MEASURE);
   fftwf_plan backward = fftwf_plan_dft_c2r_1d(n, c, r, FFTW_MEASURE);
-  for (std::size_t i = 0; i < length; ++i) r[i] = MlsBit(Stores().mlsBits, i) ? -1.0f : 1.0f;
+  for (std::size_t i = 0; i < length; ++i) r[i] = MlsBit(Stores().mls.bits, i) ? -1.0f : 1.0f;
   fftwf_execute(forward);
   std::memcpy(s, c, bins * sizeof(fftwf_complex));
   const auto y = RandomFloats(length, 2);

@@ -107,11 +107,11 @@ class BenchCard : public SoundCard {
 // What the inputs hear while the play buffer sounds: the Ref loop delays the drive 3
 // frames, the In path 23 frames and a short reflection 40 frames later.
 void RecordKnownSystem(MeasurementStores& stores) {
-  const std::int32_t* play = stores.playBuffer.data();
+  const std::int32_t* play = stores.recording.play.data();
   const auto sample = [&](int channel, long frame) -> double {
     return frame < 0 || frame >= 268'000 ? 0.0 : play[2 * frame + channel];
   };
-  const std::span<std::uint8_t> record(stores.captureBuffer.data(), kRecordBytes);
+  const std::span<std::uint8_t> record(stores.recording.capture.data(), kRecordBytes);
   for (long i = 0; i < 263'500; ++i) {
     const double in = sample(1, i - 23) + 0.3 * sample(1, i - 63);
     le::WriteI32(record, 8 * i, static_cast<std::int32_t>(std::lround(0.25 * sample(0, i - 3))));
@@ -128,13 +128,14 @@ struct Bench {
 
   Bench() {
     axis.Compute(settings.fromIndex, settings.toIndex);
-    GenerateMls(*stores, settings, 18);
+    GenerateMls({stores->mls, stores->recording.play.span(), stores->preEmphasis, stores->fft}, settings, 18);
     RecordKnownSystem(*stores);
-    std::vector<std::uint8_t> copy(stores->captureBuffer.data(),
-                                   stores->captureBuffer.data() + kRecordBytes);
+    std::vector<std::uint8_t> copy(stores->recording.capture.data(),
+                                   stores->recording.capture.data() + kRecordBytes);
     ConvertRecording(copy, *stores, settings);
-    ComputeAnalysisWindows(settings, *stores);
-    results.peaks = RecoverImpulseResponses(*stores, 18, settings.frontWindowText);
+    ComputeAnalysisWindows(settings, stores->windows);
+    results.peaks = RecoverImpulseResponses(stores->mls, stores->recovery, stores->recording.ref.span(), stores->recording.in.span(), 18,
+                                           settings.frontWindowText);
   }
 };
 
@@ -199,16 +200,16 @@ void BM_Measurement(benchmark::State& state) {
   Bench b;
   b.settings.matchedFilterOn = state.range(0) != 0;
   MeasurementStores& st = *b.stores;
-  GenerateMls(st, b.settings, 18);
+  GenerateMls({st.mls, st.recording.play.span(), st.preEmphasis, st.fft}, b.settings, 18);
   RecordKnownSystem(st);
-  std::vector<std::uint8_t> copy(st.captureBuffer.data(), st.captureBuffer.data() + kRecordBytes);
+  std::vector<std::uint8_t> copy(st.recording.capture.data(), st.recording.capture.data() + kRecordBytes);
   ConvertRecording(copy, st, b.settings);
-  const std::vector<float> ref(st.refRecord.begin(), st.refRecord.begin() + 268'000);
-  const std::vector<float> in(st.inRecord.begin(), st.inRecord.begin() + 268'000);
+  const std::vector<float> ref(st.recording.ref.begin(), st.recording.ref.begin() + 268'000);
+  const std::vector<float> in(st.recording.in.begin(), st.recording.in.begin() + 268'000);
   for (auto _ : state) {
     state.PauseTiming();
-    std::copy(ref.begin(), ref.end(), st.refRecord.begin());
-    std::copy(in.begin(), in.end(), st.inRecord.begin());
+    std::copy(ref.begin(), ref.end(), st.recording.ref.begin());
+    std::copy(in.begin(), in.end(), st.recording.in.begin());
 #if BALLOON_HAVE_FFTW
     const double anchorStart = ThreadCpuSeconds();
     anchor.Run();
@@ -216,7 +217,8 @@ void BM_Measurement(benchmark::State& state) {
 #endif
     state.ResumeTiming();
     const double start = ThreadCpuSeconds();
-    b.results.peaks = RecoverImpulseResponses(st, 18, b.settings.frontWindowText);
+    b.results.peaks = RecoverImpulseResponses(st.mls, st.recovery, st.recording.ref.span(), st.recording.in.span(), 18,
+                                               b.settings.frontWindowText);
     const bool ok = ComputeSplCurve(
         {st, b.axis, b.settings, b.messages, b.results.refCorrection, b.results.peaks});
     benchmark::DoNotOptimize(ok);

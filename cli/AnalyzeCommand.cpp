@@ -237,15 +237,15 @@ int RunAnalyzeCommand(const Args& args) {
   const ImportResult imported = LoadImpulseFile(o.input, *stores, settings, captureCopy, text, caption);
   if (imported.status != ImportStatus::kImported)
     return BadInput(caption == kUnableToOpenCaption ? caption + ": " + text : text);
-  ComputeAnalysisWindows(settings, *stores);
+  ComputeAnalysisWindows(settings, stores->windows);
   MeasurementResults results;
-  results.peaks = RecoverImpulseResponses(*stores, MlsOrder(settings.mlsLengthIndex),
-                                          settings.frontWindowText);
+  results.peaks = RecoverImpulseResponses(stores->mls, stores->recovery, stores->recording.ref.span(), stores->recording.in.span(),
+                                          MlsOrder(settings.mlsLengthIndex), settings.frontWindowText);
   StderrMessages messages;
   if (!ComputeSplCurve({*stores, axis, settings, messages, results.refCorrection, results.peaks}))
     return kExitBadInput;
 
-  const std::span<const LevelPhase> curve(stores->responseCurve.data(), kFrequencyPoints);
+  const std::span<const LevelPhase> curve(stores->spectrum.responseCurve.data(), kFrequencyPoints);
   int notFinite = 0;
   for (const LevelPhase& point : curve)
     if (!std::isfinite(point.level) || !std::isfinite(point.phase)) ++notFinite;

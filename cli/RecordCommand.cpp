@@ -112,7 +112,7 @@ int RunRecordCommand(const Args& given) {
   } catch (const std::bad_alloc&) {
     return ReportBadInput("record", "not enough memory for the measurement stores");
   }
-  GenerateMls(*stores, settings, order);
+  GenerateMls({stores->mls, stores->recording.play.span(), stores->preEmphasis, stores->fft}, settings, order);
 
   // Recording and playback start together, as the dialog starts them.
   AcousticSettings acoustics;
@@ -120,7 +120,7 @@ int RunRecordCommand(const Args& given) {
   SimulatedAcoustics world(LoudspeakerModel{}, acoustics);
   std::vector<std::uint8_t> file(kImpulseFileBytes, 0);
   std::vector<std::uint8_t> record(kRecordBytes);
-  world.Render(std::span(stores->playBuffer.data(), kPlayBytes / 4), 0, SampleRateOfIndex(settings.rateIndex),
+  world.Render(std::span(stores->recording.play.data(), kPlayBytes / 4), 0, SampleRateOfIndex(settings.rateIndex),
                horizontal, vertical, record, 0);
   std::copy_n(record.begin(), kImpulseSampleBlockBytes, file.begin());
   // The list indexes as short decimal texts, four bytes each.

@@ -79,7 +79,8 @@ int AnalyzeSweepRecording(const std::string& input, const std::string& output, M
   }
   deconvolution->Deconvolve(ref, in);
   MeasurementResults results;
-  results.peaks = deconvolution->PlaceInStores(stores, settings.frontWindowText);
+  results.peaks = deconvolution->PlaceInStores(stores.recording.ref.span(), stores.recording.in.span(), stores.recovery.inResponseCopy.span(),
+                                               settings.frontWindowText);
   if (!ComputeSplCurve({stores, axis, settings, messages, results.refCorrection, results.peaks}))
     return kExitBadInput;
   SweepCurves curves;
@@ -88,7 +89,7 @@ int AnalyzeSweepRecording(const std::string& input, const std::string& output, M
   std::string text;
   text.reserve(kFrequencyPoints * 100);
   for (int j = 0; j < kFrequencyPoints; ++j) {
-    const LevelPhase spl = stores.responseCurve[j];
+    const LevelPhase spl = stores.spectrum.responseCurve[j];
     const float ratios[] = {curves.Harmonic(2, j), curves.Harmonic(3, j), curves.thd[static_cast<std::size_t>(j)]};
     std::string line;
     char head[64];

@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/CurveSlots.h"
+
 namespace balloon {
 
 namespace {
 
 int SlotCursor(int cursor) { return cursor >= 0 && cursor <= 9 ? cursor : 0; }
-
-void SetColour(std::span<float> slot, const CurveColour& colour, const CurveColour& pen) {
-  slot[kSlotShown] = 1.0f;
-  SetSlotColour(slot, colour, pen);
-}
 
 }  // namespace
 
@@ -25,8 +22,8 @@ void SendPointCurvesToDialog(MeasurementStores& stores, GridPoint point, MlsSett
 
   // Level curves take the colour of their slot, phase curves the next one; the pens are
   // always the first two entries'.
-  SetColour(level, kCurveColourTable[static_cast<std::size_t>(l)], kCurveColourTable[0]);
-  SetColour(phase, kCurveColourTable[static_cast<std::size_t>(p == 9 ? 0 : p + 1)],
+  ShowSlot(level, kCurveColourTable[static_cast<std::size_t>(l)], kCurveColourTable[0]);
+  ShowSlot(phase, kCurveColourTable[static_cast<std::size_t>(p == 9 ? 0 : p + 1)],
             kCurveColourTable[1]);
 
   const int v = std::clamp(point.vertical, 0, kGridRows - 1);

@@ -131,17 +131,31 @@ void SymmetricSemiRectangularWindow(float* w, const WindowParameters& p) {
   ForEachCosine(g2, 15 * b / 8, 2 * b, taper);
 }
 
-}  // namespace
+AnalysisWindows::Key KeyOf(const MlsSettings& settings) {
+  AnalysisWindows::Key key;
+  key.windowType = settings.windowType;
+  key.mlsLengthIndex = settings.mlsLengthIndex;
+  key.frontWindowOn = settings.frontWindowOn;
+  key.widthText = settings.windowWidthText;
+  key.frontText = settings.frontWindowText;
+  return key;
+}
 
-void ComputeAnalysisWindows(const MlsSettings& settings, MeasurementStores& stores) {
-  float* ref = stores.refWindow.data();
-  float* in = stores.inWindow.data();
-  std::fill_n(ref, std::min(stores.refWindow.size(), kClearedEntries), 0.0f);
-  std::fill_n(in, std::min(stores.inWindow.size(), kClearedEntries), 0.0f);
+bool SameKey(const AnalysisWindows::Key& key, const MlsSettings& settings) {
+  return key.windowType == settings.windowType && key.mlsLengthIndex == settings.mlsLengthIndex &&
+         key.frontWindowOn == settings.frontWindowOn && key.widthText == settings.windowWidthText &&
+         key.frontText == settings.frontWindowText;
+}
+
+void FillWindows(const MlsSettings& settings, AnalysisWindows& windows) {
+  float* ref = windows.ref.data();
+  float* in = windows.in.data();
+  std::fill_n(ref, std::min(windows.ref.size(), kClearedEntries), 0.0f);
+  std::fill_n(in, std::min(windows.in.size(), kClearedEntries), 0.0f);
 
   WindowParameters p;
   p.size = std::size_t{1} << MlsOrderOfLengthIndex(settings.mlsLengthIndex);
-  if (stores.refWindow.size() < p.size || stores.inWindow.size() < p.size) return;
+  if (windows.ref.size() < p.size || windows.in.size() < p.size) return;
   const double width = LeadingNumber(settings.windowWidthText);
   p.oneSided = static_cast<float>(std::min(width, static_cast<double>(p.size - 1)));
   p.half = std::min<long long>(LeadingInt(settings.windowWidthText),
@@ -179,6 +193,20 @@ void ComputeAnalysisWindows(const MlsSettings& settings, MeasurementStores& stor
   }
   // The plain types: both windows alike.
   std::copy_n(ref, p.size, in);
+}
+
+}  // namespace
+
+void ComputeAnalysisWindows(const MlsSettings& settings, AnalysisWindows& windows) {
+  FillWindows(settings, windows);
+  windows.key = KeyOf(settings);
+  windows.computed = true;
+}
+
+bool UpdateAnalysisWindows(const MlsSettings& settings, AnalysisWindows& windows) {
+  if (windows.computed && SameKey(windows.key, settings)) return false;
+  ComputeAnalysisWindows(settings, windows);
+  return true;
 }
 
 }  // namespace balloon

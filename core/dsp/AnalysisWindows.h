@@ -5,7 +5,7 @@
 // window centred in the middle of its own length.
 
 #include "model/Settings.h"
-#include "model/Stores.h"
+#include "model/Workspaces.h"
 
 namespace balloon {
 
@@ -23,11 +23,18 @@ enum AnalysisWindowType : int {
   kRectangularSymmetricWindow = 9,
 };
 
-/// Clears the first 804,000 entries of RefWindow and InWindow and fills the first N = 2^order
+/// Clears the first 804,000 entries of both windows and fills the first N = 2^order
 /// for the settings' window type, width text (one-sided length limited to N - 1, symmetric
 /// half-length to N/4 - 1), front text (limited to 128) and "Front Wnd" flag; the order
-/// comes from the settings' MLS length. A type outside the list leaves both windows zero.
-/// User-interface thread; allocates nothing.
-void ComputeAnalysisWindows(const MlsSettings& settings, MeasurementStores& stores);
+/// comes from the settings' MLS length. A type outside the list, or windows shorter than N,
+/// leave both windows zero. Records what they were computed for. User-interface thread;
+/// allocates nothing but the record of the texts.
+void ComputeAnalysisWindows(const MlsSettings& settings, AnalysisWindows& windows);
+
+/// The same, unless the windows already hold what these settings ask for (their window
+/// type, width and front texts, "Front Wnd" flag and MLS length are those of the last
+/// computation): a run that changes none of them reuses the windows. Returns whether it
+/// computed them.
+bool UpdateAnalysisWindows(const MlsSettings& settings, AnalysisWindows& windows);
 
 }  // namespace balloon

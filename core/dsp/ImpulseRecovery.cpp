@@ -26,10 +26,10 @@ constexpr size_t kCopyCleared = 536'000;     // InResponseCopy is cleared this f
 // Correlation with the sequence divided by L: the impulse response at every lag, less
 // 1/L of the sum of all other lags. L < 2^24 is exact in float, so the float quotient is
 // the exactly rounded one.
-void Deconvolve(MeasurementStores& stores, int order, const float* y, float* out) {
+void Deconvolve(const MlsTables& tables, RecoveryWork& work, int order, const float* y, float* out) {
   const size_t length = (size_t{1} << order) - 1;
-  CorrelateWithMls(stores, order, std::span<const float>(y, length), std::span<float>(out, length),
-                   static_cast<float>(length));
+  CorrelateWithMls(tables, work.hadamard.span(), order, std::span<const float>(y, length),
+                   std::span<float>(out, length), static_cast<float>(length));
 }
 
 int FindPeak(const float* response, size_t length) {
@@ -44,39 +44,41 @@ int FindPeak(const float* response, size_t length) {
   return peak;
 }
 
-void Clear(StoreArray<float>& store, size_t begin, size_t end) {
+void Clear(std::span<float> store, size_t begin, size_t end) {
   end = std::min(end, store.size());
-  if (begin < end) std::fill(store.begin() + begin, store.begin() + end, 0.0f);
+  if (begin < end) std::fill(store.begin() + static_cast<std::ptrdiff_t>(begin),
+                             store.begin() + static_cast<std::ptrdiff_t>(end), 0.0f);
 }
 
 // Steps 1 to 7 for one channel: returns its peak; leaves its second-pass response in
 // record[0..L-1] and zeros in record[L..267999].
-int DeconvolveChannel(MeasurementStores& stores, int order, StoreArray<float>& record) {
+int DeconvolveChannel(const MlsTables& tables, RecoveryWork& work, int order, std::span<float> record) {
   const size_t length = (size_t{1} << order) - 1;
-  float* period = stores.refWindow.data();
-  float* response = stores.fftWork.data();
+  float* period = work.period.data();
+  float* response = work.response.data();
   std::copy_n(record.data(), kRecordSamples, period);
   // Samples taken from beyond the recording (up to L + 100,000) read as 0.
-  Clear(stores.refWindow, kRecordSamples, length + kPeakSearch);
+  Clear(work.period.span(), kRecordSamples, length + kPeakSearch);
 
   // Only the lags the peak is searched in are read back.
-  CorrelateWithMlsFirstLags(stores, order, std::span<const float>(record.data(), length),
+  CorrelateWithMlsFirstLags(tables, work.hadamard.span(), order,
+                            std::span<const float>(record.data(), length),
                             std::span<float>(response, std::min(length, kPeakSearch)),
                             static_cast<float>(length), kPeakSearch);
   const int peak = FindPeak(response, length);
 
   // The second pass writes record[0..L-1]; the rest of it is cleared below.
   for (size_t i = 0; i < static_cast<size_t>(peak); ++i) period[i] = period[i + length];
-  Deconvolve(stores, order, period, record.data());
+  Deconvolve(tables, work, order, period, record.data());
   Clear(record, length, kRecordSamples);
   return peak;
 }
 
 // Steps 10 to 12: the response from `start` on, doubled, from position 50; positions at
 // and beyond L hold zeros.
-void Align(MeasurementStores& stores, size_t length, StoreArray<float>& record, size_t start,
+void Align(RecoveryWork& work, size_t length, std::span<float> record, size_t start,
            bool keepCopy) {
-  float* h = stores.fftWork.data();
+  float* h = work.response.data();
   const float* x = record.data();
   const size_t available = start < length ? length - start : 0;
   std::copy_n(x + start, available, h);
@@ -86,30 +88,33 @@ void Align(MeasurementStores& stores, size_t length, StoreArray<float>& record, 
   for (size_t v = 0; v < length; ++v) out[kResponseLeadIn + v] = 2 * h[v];
   if (!keepCopy) return;
   // Cleared up to 536,000 samples, the response written in between.
-  Clear(stores.inResponseCopy, 0, kResponseLeadIn);
-  std::copy_n(out + kResponseLeadIn, length, stores.inResponseCopy.data() + kResponseLeadIn);
-  Clear(stores.inResponseCopy, kResponseLeadIn + length, kCopyCleared);
+  Clear(work.inResponseCopy.span(), 0, kResponseLeadIn);
+  std::copy_n(out + kResponseLeadIn, length, work.inResponseCopy.data() + kResponseLeadIn);
+  Clear(work.inResponseCopy.span(), kResponseLeadIn + length, kCopyCleared);
 }
 
-bool StoresFit(const MeasurementStores& stores, int order) {
+bool Fits(const MlsTables& tables, const RecoveryWork& work, std::span<const float> refRecord,
+          std::span<const float> inRecord, int order) {
   if (order < kMinMlsOrder || order > kMaxMlsOrder) return false;
   const size_t length = (size_t{1} << order) - 1;
   const size_t needed = std::max(kRecordSamples, length + kPeakSearch);
-  return stores.refRecord.size() >= needed && stores.inRecord.size() >= needed &&
-         stores.refWindow.size() >= needed && stores.fftWork.size() >= needed &&
-         stores.hadamardWork.size() >= needed && stores.inResponseCopy.size() >= kCopyCleared;
+  return refRecord.size() >= needed && inRecord.size() >= needed &&
+         work.period.size() >= needed && work.response.size() >= needed &&
+         work.hadamard.size() >= needed && work.inResponseCopy.size() >= kCopyCleared &&
+         tables.scatter.size() >= length && tables.gather.size() >= length;
 }
 
 }  // namespace
 
-ImpulsePeaks RecoverImpulseResponses(MeasurementStores& stores, int order,
-                                     std::string_view frontWindowText) {
-  if (!StoresFit(stores, order)) return {};
+ImpulsePeaks RecoverImpulseResponses(const MlsTables& tables, RecoveryWork& work,
+                                     std::span<float> refRecord, std::span<float> inRecord,
+                                     int order, std::string_view frontWindowText) {
+  if (!Fits(tables, work, refRecord, inRecord, order)) return {};
   const size_t length = (size_t{1} << order) - 1;
   ImpulsePeaks peaks;
-  peaks.refPeak = DeconvolveChannel(stores, order, stores.refRecord);
+  peaks.refPeak = DeconvolveChannel(tables, work, order, refRecord);
   // Everything more than 10 samples before the Ref peak is noise before the drive signal.
-  if (peaks.refPeak > 10) Clear(stores.refRecord, 0, static_cast<size_t>(peaks.refPeak - 10));
+  if (peaks.refPeak > 10) Clear(refRecord, 0, static_cast<size_t>(peaks.refPeak - 10));
 
   // Lead D: the front window plus 4 samples, at least 10, at most the Ref peak. Both
   // channels are shifted by the Ref peak, so the In response keeps its delay.
@@ -117,10 +122,10 @@ ImpulsePeaks RecoverImpulseResponses(MeasurementStores& stores, int order,
   long long lead = std::max(front + 4, 10LL);
   lead = std::min<long long>(lead, peaks.refPeak);
   const size_t start = static_cast<size_t>(peaks.refPeak - lead);
-  Align(stores, length, stores.refRecord, start, false);
+  Align(work, length, refRecord, start, false);
 
-  peaks.inPeak = DeconvolveChannel(stores, order, stores.inRecord);
-  Align(stores, length, stores.inRecord, start, true);
+  peaks.inPeak = DeconvolveChannel(tables, work, order, inRecord);
+  Align(work, length, inRecord, start, true);
   return peaks;
 }
 

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "model/Settings.h"
-#include "model/Stores.h"
+#include "model/Workspaces.h"
 
 namespace balloon {
 

@@ -140,17 +140,17 @@ bool HoldsTheOrdersScatter(const std::int32_t* stored, const std::vector<std::in
 }
 
 // Writes the first `lags` outputs (all L of them when `lags` is L or more).
-bool Correlate(MeasurementStores& stores, int order, std::span<const float> y, std::span<float> out,
-               const float* divisor, size_t lags) {
+bool Correlate(const MlsTables& tables, std::span<float> hadamardWork, int order,
+               std::span<const float> y, std::span<float> out, const float* divisor, size_t lags) {
   if (order < kMinMlsOrder || order > kMaxMlsOrder) return false;
   const size_t length = (size_t{1} << order) - 1, size = length + 1;
   const size_t outputs = std::min(lags, length);
-  if (y.size() < length || out.size() < outputs || stores.hadamardWork.size() < size ||
-      stores.mlsScatterTable.size() < length || stores.mlsGatherTable.size() < length)
+  if (y.size() < length || out.size() < outputs || hadamardWork.size() < size ||
+      tables.scatter.size() < length || tables.gather.size() < length)
     return false;
-  float* work = stores.hadamardWork.data();
-  const std::int32_t* scatter = stores.mlsScatterTable.data();
-  const std::int32_t* gather = stores.mlsGatherTable.data();
+  float* work = hadamardWork.data();
+  const std::int32_t* scatter = tables.scatter.data();
+  const std::int32_t* gather = tables.gather.data();
   // The mask keeps every access inside the transform even if the tables belong to
   // another order; for the tables of this order it changes nothing.
   const std::uint32_t mask = static_cast<std::uint32_t>(size - 1);
@@ -161,26 +161,27 @@ bool Correlate(MeasurementStores& stores, int order, std::span<const float> y, s
     for (size_t w = 0; w < length; ++w) work[static_cast<std::uint32_t>(scatter[w]) & mask] = y[w];
     work[0] = 0;
   }
-  WalshHadamardTransform(stores.hadamardWork.span(), static_cast<int>(size));
+  WalshHadamardTransform(hadamardWork, static_cast<int>(size));
   ReadLags(work, gather, mask, outputs, divisor, out.data());
   return true;
 }
 
 }  // namespace
 
-bool CorrelateWithMls(MeasurementStores& stores, int order, std::span<const float> y,
-                      std::span<float> out) {
-  return Correlate(stores, order, y, out, nullptr, SIZE_MAX);
+bool CorrelateWithMls(const MlsTables& tables, std::span<float> work, int order,
+                      std::span<const float> y, std::span<float> out) {
+  return Correlate(tables, work, order, y, out, nullptr, SIZE_MAX);
 }
 
-bool CorrelateWithMls(MeasurementStores& stores, int order, std::span<const float> y,
-                      std::span<float> out, float divisor) {
-  return Correlate(stores, order, y, out, &divisor, SIZE_MAX);
+bool CorrelateWithMls(const MlsTables& tables, std::span<float> work, int order,
+                      std::span<const float> y, std::span<float> out, float divisor) {
+  return Correlate(tables, work, order, y, out, &divisor, SIZE_MAX);
 }
 
-bool CorrelateWithMlsFirstLags(MeasurementStores& stores, int order, std::span<const float> y,
-                               std::span<float> out, float divisor, std::size_t lags) {
-  return Correlate(stores, order, y, out, &divisor, lags);
+bool CorrelateWithMlsFirstLags(const MlsTables& tables, std::span<float> work, int order,
+                               std::span<const float> y, std::span<float> out, float divisor,
+                               std::size_t lags) {
+  return Correlate(tables, work, order, y, out, &divisor, lags);
 }
 
 }  // namespace balloon

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <span>
 
-#include "model/Stores.h"
+#include "model/Workspaces.h"
 
 namespace balloon {
 
@@ -18,25 +18,27 @@ namespace balloon {
 void WalshHadamardTransform(std::span<float> data, int size);
 
 /// out[k] = sum over w of y[w] s[(w - k) mod L] for k < L = 2^order - 1, where s is the
-/// +-1 sequence of the last generation (bit 0 -> +1, bit 1 -> -1), unscaled. Uses the
-/// stores' scatter and gather tables of that generation and overwrites HadamardWork; when
-/// the stores hold the order's own tables (as BuildMlsTables leaves them), the scatter runs
-/// in the kept fill order of that table (MlsTablesOf), with the same result to the last bit.
-/// `y` and `out` may be the same array; neither may be HadamardWork. Returns false,
-/// touching nothing, for an order outside 2..18 or spans shorter than L. Allocates nothing
-/// once the order's tables have been built.
-bool CorrelateWithMls(MeasurementStores& stores, int order, std::span<const float> y,
-                      std::span<float> out);
+/// +-1 sequence of the generation that built `tables` (bit 0 -> +1, bit 1 -> -1), unscaled.
+/// Uses the scatter and gather tables and overwrites the first L + 1 floats of `work`;
+/// when `tables` hold the order's own tables (as BuildMlsTables leaves them), the scatter
+/// runs in the kept fill order of that table (MlsTablesOf), with the same result to the
+/// last bit.
+/// `y` and `out` may be the same array; neither may overlap `work`. Returns false, touching
+/// nothing, for an order outside 2..18, spans shorter than L (`work` shorter than L + 1)
+/// or tables shorter than L. Allocates nothing.
+bool CorrelateWithMls(const MlsTables& tables, std::span<float> work, int order,
+                      std::span<const float> y, std::span<float> out);
 
 /// The same with every output divided by `divisor` on the way out: the quotients are
 /// those of dividing the outputs afterwards, without a second pass over them.
-bool CorrelateWithMls(MeasurementStores& stores, int order, std::span<const float> y,
-                      std::span<float> out, float divisor);
+bool CorrelateWithMls(const MlsTables& tables, std::span<float> work, int order,
+                      std::span<const float> y, std::span<float> out, float divisor);
 
 /// The same for the first min(`lags`, L) outputs only: `out` needs only that many, and
 /// nothing of it beyond them is written. The outputs are those of the whole correlation
 /// to the last bit; reading back fewer of them through the gather table is what it saves.
-bool CorrelateWithMlsFirstLags(MeasurementStores& stores, int order, std::span<const float> y,
-                               std::span<float> out, float divisor, std::size_t lags);
+bool CorrelateWithMlsFirstLags(const MlsTables& tables, std::span<float> work, int order,
+                               std::span<const float> y, std::span<float> out, float divisor,
+                               std::size_t lags);
 
 }  // namespace balloon

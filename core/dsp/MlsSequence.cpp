@@ -125,15 +125,15 @@ const MlsOrderTables& MlsTablesOf(int order) {
   return *slot;
 }
 
-std::string BuildMlsTables(MeasurementStores& stores, int order) {
+std::string BuildMlsTables(MlsTables& target, int order) {
   const auto& row = kTapTable[static_cast<std::size_t>(order - 1)];
   int tapCount = 0;
   while (tapCount < 4 && row[static_cast<std::size_t>(tapCount)] != -1) ++tapCount;
   const std::size_t length = (std::size_t{1} << order) - 1;
   const MlsOrderTables& tables = MlsTablesOf(order);
-  Place(tables.bits, stores.mlsBits);
-  Place(tables.scatter, stores.mlsScatterTable);
-  Place(tables.gather, stores.mlsGatherTable);
+  Place(tables.bits, target.bits);
+  Place(tables.scatter, target.scatter);
+  Place(tables.gather, target.gather);
 
   char caption[96];
   std::snprintf(caption, sizeof caption, "MLS %d,  Taps [ %d,%d,%d,%d ],  Length = %d   ",

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/Stores.h"
+#include "model/Workspaces.h"
 
 namespace balloon {
 
@@ -41,11 +41,11 @@ struct MlsOrderTables {
 /// asked for and kept for the life of the program (about 2 MB at order 18). Any thread.
 const MlsOrderTables& MlsTablesOf(int order);
 
-/// Builds MlsBits, MlsScatterTable and MlsGatherTable for `order` (2..18, not checked
-/// here) and returns the caption text "MLS <taps>,  Taps [ a,b,c,d ],  Length = <L>   ".
-/// The tables come from MlsTablesOf, copied into the stores at every call (a balloon's
+/// Builds the bits and the scatter and gather tables of `tables` for `order` (2..18, not
+/// checked here) and returns the caption text "MLS <taps>,  Taps [ a,b,c,d ],  Length = <L>   ".
+/// The tables come from MlsTablesOf, copied into `tables` at every call (a balloon's
 /// hundreds of runs of one order work them out once). Called when a run starts, from any
 /// thread; allocates the caption, and the order's tables the first time it is asked for.
-std::string BuildMlsTables(MeasurementStores& stores, int order);
+std::string BuildMlsTables(MlsTables& tables, int order);
 
 }  // namespace balloon

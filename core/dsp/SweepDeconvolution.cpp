@@ -319,10 +319,15 @@ void SweepDeconvolution::ComputeCurves(std::span<const float, kFrequencyPoints> 
   for (float& level : curves.level) level = static_cast<float>(level + scale);
 }
 
-ImpulsePeaks SweepDeconvolution::PlaceInStores(MeasurementStores& stores, std::string_view frontWindowText) const {
-  std::fill_n(stores.refRecord.data(), kRecordCleared, 0.0f);
-  std::fill_n(stores.inRecord.data(), kRecordCleared, 0.0f);
-  std::fill_n(stores.inResponseCopy.data(), kRecordCleared, 0.0f);
+ImpulsePeaks SweepDeconvolution::PlaceInStores(std::span<float> refRecord, std::span<float> inRecord,
+                                               std::span<float> inResponseCopy,
+                                               std::string_view frontWindowText) const {
+  if (refRecord.size() < kRecordCleared || inRecord.size() < kRecordCleared ||
+      inResponseCopy.size() < kRecordCleared)
+    return {};
+  std::fill_n(refRecord.data(), kRecordCleared, 0.0f);
+  std::fill_n(inRecord.data(), kRecordCleared, 0.0f);
+  std::fill_n(inResponseCopy.data(), kRecordCleared, 0.0f);
   if (peaks_.refPeak == 0) return peaks_;
   const long long front = LeadingInt(frontWindowText);
   const long long lead = std::min<long long>(std::max(front + 4, 10LL), peaks_.refPeak);
@@ -336,9 +341,9 @@ ImpulsePeaks SweepDeconvolution::PlaceInStores(MeasurementStores& stores, std::s
     const int i = start + v;
     const auto wrapped = static_cast<std::size_t>(Wrap(i, n_));
     // The Ref is silent more than 10 samples before its peak, as after the MLS recovery.
-    stores.refRecord[at] = i < peaks_.refPeak - 10 ? 0.0f : 2.0f * refIr_[wrapped];
-    stores.inRecord[at] = 2.0f * inIr_[wrapped];
-    stores.inResponseCopy[at] = stores.inRecord[at];
+    refRecord[at] = i < peaks_.refPeak - 10 ? 0.0f : 2.0f * refIr_[wrapped];
+    inRecord[at] = 2.0f * inIr_[wrapped];
+    inResponseCopy[at] = inRecord[at];
   }
   static_assert(kPlacedLeadIn + kPlacedSamples <= static_cast<int>(kPlacedEnd));
   return peaks_;

@@ -21,7 +21,7 @@
 
 #include "dsp/ExpSweep.h"
 #include "dsp/ImpulseRecovery.h"
-#include "model/Stores.h"
+#include "model/Workspaces.h"
 
 namespace balloon {
 
@@ -95,15 +95,16 @@ class SweepDeconvolution {
   /// Deconvolve. Any thread, one caller at a time; allocates nothing.
   void ComputeCurves(std::span<const float, kFrequencyPoints> axis, SweepCurves& curves);
 
-  /// Writes the linear responses into RefRecord, InRecord and InResponseCopy in the
-  /// layout the MLS recovery leaves (zeros up to position 49, then 2 x the response from
+  /// Writes the linear responses into `refRecord`, `inRecord` and `inResponseCopy` (each
+  /// cleared over its first 536,000 samples, which it must hold) in the layout the MLS recovery leaves (zeros up to position 49, then 2 x the response from
   /// D samples before the Ref peak, D = front length + 4 but at least 10 and at most the
   /// Ref peak; the Ref zero before its peak - 10), at most 262,143 samples and never into
   /// the harmonics. The frequency response computation, run with the MLS length index
   /// kSweepPlacedLengthIndex, then treats the sweep's measurement exactly as an MLS one of
   /// order 18. Returns the peaks it needs.
   /// UI thread; allocates nothing.
-  ImpulsePeaks PlaceInStores(MeasurementStores& stores, std::string_view frontWindowText) const;
+  ImpulsePeaks PlaceInStores(std::span<float> refRecord, std::span<float> inRecord,
+                             std::span<float> inResponseCopy, std::string_view frontWindowText) const;
 
  private:
   struct Cut {

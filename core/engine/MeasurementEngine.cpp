@@ -8,6 +8,7 @@
 #include "mls/ImpulseImport.h"
 #include "mls/MlsDialogControls.h"
 #include "mls/SplCurve.h"
+#include "model/CurveSlots.h"
 
 namespace balloon {
 
@@ -20,14 +21,9 @@ constexpr int kRefSlot = 20, kInSlot = 21, kWindowSlot = 22;
 constexpr float kResponseScale = 0.005f;
 constexpr const char* kNoSoundCardMessage = "No sound card is available";
 
-void FillTimeSlot(std::span<float> slot, const StoreArray<float>& record, Rgb colour) {
+void FillTimeSlot(std::span<float> slot, const StoreArray<float>& record, const CurveColour& look) {
   for (int i = 0; i < kTimeSlotShown; ++i) slot[i] = record[i] * kResponseScale;
-  slot[kTimeSlotShown] = 1.0f;
-  slot[kTimeSlotRed] = colour.r;
-  slot[kTimeSlotGreen] = colour.g;
-  slot[kTimeSlotBlue] = colour.b;
-  slot[kTimeSlotPenWidth] = 1.0f;
-  slot[kTimeSlotPenStyle] = 1.0f;
+  ShowSlot(slot, look, kTimeSlotShown);
 }
 
 }  // namespace
@@ -99,16 +95,16 @@ MeasurementRunner::Start MeasurementEngine::Begin(const MeasurementPlace& place,
     }
   }
   MeasurementStores& stores = parts_.stores;
-  std::fill_n(stores.spectrumRe.begin(), kSpectrumCleared, 0.0f);
-  std::fill_n(stores.spectrumIm.begin(), kSpectrumCleared, 0.0f);
-  for (StoreArray<float>* work : {&stores.hadamardWork, &stores.fftWork, &stores.refWindow,
-                                  &stores.inWindow})
+  std::fill_n(stores.spectrum.re.begin(), kSpectrumCleared, 0.0f);
+  std::fill_n(stores.spectrum.im.begin(), kSpectrumCleared, 0.0f);
+  for (StoreArray<float>* work : {&stores.recovery.hadamard, &stores.recovery.response})
     std::fill_n(work->begin(), kWorkCleared, 0.0f);
-  std::fill_n(stores.playBuffer.begin(), kPlaySamplesCleared, 0);
-  std::fill_n(stores.refLevelCurve.begin(), kFrequencyPoints, LevelPhase{});
-  std::fill_n(stores.inLevelCurve.begin(), kFrequencyPoints, LevelPhase{});
+  std::fill_n(stores.recording.play.begin(), kPlaySamplesCleared, 0);
+  std::fill_n(stores.spectrum.refLevelCurve.begin(), kFrequencyPoints, LevelPhase{});
+  std::fill_n(stores.spectrum.inLevelCurve.begin(), kFrequencyPoints, LevelPhase{});
   parts_.results.refCorrection.fill(0.0f);
-  ComputeAnalysisWindows(sweep ? WithSweepLayout(settings) : settings, stores);
+  // The windows are computed again only when their settings changed since the last run.
+  UpdateAnalysisWindows(sweep ? WithSweepLayout(settings) : settings, stores.windows);
   stimulus_ = sweep ? &sweep_ : override_ ? override_ : &mls_;
   sweepRun_ = sweep;
   if (!sweep) sweep_.Forget();
@@ -230,10 +226,10 @@ void MeasurementEngine::CompleteRun() {
   }
 
   results.peaks = stimulus_->Recover(stores, snapshot_);
-  FillTimeSlot(stores.CurveSlot(kRefSlot), stores.refRecord, {0, 0, 164});
-  FillTimeSlot(stores.CurveSlot(kInSlot), stores.inRecord, {164, 0, 0});
+  FillTimeSlot(stores.CurveSlot(kRefSlot), stores.recording.ref, {0, 0, 164, 1, 1});
+  FillTimeSlot(stores.CurveSlot(kInSlot), stores.recording.in, {164, 0, 0, 1, 1});
   auto window = stores.CurveSlot(kWindowSlot);
-  std::copy_n(stores.inWindow.begin(), kFrequencyPoints, window.begin());
+  std::copy_n(stores.windows.in.begin(), kFrequencyPoints, window.begin());
   window[kTimeSlotShown] = 1.0f;
   running_ = false;
   Tell([&](MeasurementListener& l) { l.OnResponsesRecovered(results.levels); });
@@ -277,9 +273,9 @@ bool MeasurementEngine::ComputeWith(const MlsSettings& settings, const Measureme
     return false;
   }
   StoreCurveSlots(stores, parts_.settings);
-  std::fill_n(stores.spectrumRe.begin(), kWorkCleared, 0.0f);
-  std::fill_n(stores.spectrumIm.begin(), kWorkCleared, 0.0f);
-  const std::span<const LevelPhase> curve(stores.responseCurve.data(), kFrequencyPoints);
+  std::fill_n(stores.spectrum.re.begin(), kWorkCleared, 0.0f);
+  std::fill_n(stores.spectrum.im.begin(), kWorkCleared, 0.0f);
+  const std::span<const LevelPhase> curve(stores.spectrum.responseCurve.data(), kFrequencyPoints);
   if (sweep) {
     sweep_.ComputeCurves(parts_.axis.Values(), curves_);
     StoreDistortionSlots(stores, curve, curves_);

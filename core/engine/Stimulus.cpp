@@ -10,11 +10,13 @@
 namespace balloon {
 
 std::string MlsStimulus::Generate(MeasurementStores& stores, const MlsSettings& settings) {
-  return GenerateMls(stores, settings, MlsOrder(settings.mlsLengthIndex));
+  return GenerateMls({stores.mls, stores.recording.play.span(), stores.preEmphasis, stores.fft},
+                     settings, MlsOrder(settings.mlsLengthIndex));
 }
 
 ImpulsePeaks MlsStimulus::Recover(MeasurementStores& stores, const MlsSettings& settings) {
-  return RecoverImpulseResponses(stores, MlsOrder(settings.mlsLengthIndex),
+  return RecoverImpulseResponses(stores.mls, stores.recovery, stores.recording.ref.span(),
+                                 stores.recording.in.span(), MlsOrder(settings.mlsLengthIndex),
                                  settings.frontWindowText);
 }
 
@@ -73,17 +75,19 @@ std::string SweepStimulus::Prepare(const MlsSettings& settings) {
 
 std::string SweepStimulus::Generate(MeasurementStores& stores, const MlsSettings& settings) {
   if (!sweep_) return {};
-  sweep_->WritePlayFrames(std::span(stores.playBuffer.data(), kPlayBytes / 4), settings.volume,
+  sweep_->WritePlayFrames(std::span(stores.recording.play.data(), kPlayBytes / 4), settings.volume,
                           kPlayLeadInSamples / 2);
   return sweep_->Describe();
 }
 
 ImpulsePeaks SweepStimulus::Recover(MeasurementStores& stores, const MlsSettings& settings) {
   if (!deconvolution_) return {};
-  deconvolution_->Deconvolve(std::span<const float>(stores.refRecord.data(), kStationRecordFrames),
-                             std::span<const float>(stores.inRecord.data(), kStationRecordFrames));
+  deconvolution_->Deconvolve(std::span<const float>(stores.recording.ref.data(), kStationRecordFrames),
+                             std::span<const float>(stores.recording.in.data(), kStationRecordFrames));
   recovered_ = true;
-  return deconvolution_->PlaceInStores(stores, settings.frontWindowText);
+  return deconvolution_->PlaceInStores(stores.recording.ref.span(), stores.recording.in.span(),
+                                       stores.recovery.inResponseCopy.span(),
+                                       settings.frontWindowText);
 }
 
 void SweepStimulus::ComputeCurves(std::span<const float, kFrequencyPoints> axis, SweepCurves& curves) {

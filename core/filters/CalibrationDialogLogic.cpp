@@ -10,6 +10,7 @@
 #include "filters/FilterResponse.h"
 #include "filters/FixedText.h"
 #include "filters/FloatNarrowing.h"
+#include "model/CurveSlots.h"
 
 namespace balloon {
 
@@ -21,20 +22,8 @@ constexpr float kLowestCutOff = 1.0f;
 // and balloons were made with it.
 constexpr double kDegreesPerRadian = 57.288;
 
-struct SlotLook {
-  float red, green, blue;
-};
-constexpr SlotLook kLevelSlotLook{96, 0, 0};
-constexpr SlotLook kPhaseSlotLook{128, 128, 0};
-
-void ShowSlot(std::span<float> slot, SlotLook look) {
-  slot[kSlotShown] = 1.0f;
-  slot[kSlotRed] = look.red;
-  slot[kSlotGreen] = look.green;
-  slot[kSlotBlue] = look.blue;
-  slot[kSlotPenWidth] = 1.0f;
-  slot[kSlotPenStyle] = 1.0f;
-}
+constexpr CurveColour kLevelSlotLook{96, 0, 0, 1, 1};
+constexpr CurveColour kPhaseSlotLook{128, 128, 0, 1, 1};
 
 // Linkwitz sections are squared Butterworth sections, so the odd orders do not exist.
 bool IsOddOrderLinkwitz(const FilterSection& s) {

@@ -16,8 +16,8 @@ constexpr double kSampleDivisor = 42'000.0;
 
 LevelPeaks ConvertRecording(std::span<const std::uint8_t> captureCopy, MeasurementStores& stores,
                             const MlsSettings& settings) {
-  std::fill_n(stores.refRecord.data(), kClearedEntries, 0.0f);
-  std::fill_n(stores.inRecord.data(), kClearedEntries, 0.0f);
+  std::fill_n(stores.recording.ref.data(), kClearedEntries, 0.0f);
+  std::fill_n(stores.recording.in.data(), kClearedEntries, 0.0f);
   const std::size_t frames = std::min(kConvertedFrames, captureCopy.size() / 8);
   const double refSign = settings.refSign < 0 ? -1.0 : 1.0;
   const double inSign = settings.inSign < 0 ? -1.0 : 1.0;
@@ -27,8 +27,8 @@ LevelPeaks ConvertRecording(std::span<const std::uint8_t> captureCopy, Measureme
     const double m = le::ReadI32(captureCopy, 8 * k + 4) / kSampleDivisor;
     if (std::fabs(r) > peaks.ref) peaks.ref = static_cast<float>(std::fabs(r));
     if (std::fabs(m) > peaks.in) peaks.in = static_cast<float>(std::fabs(m));
-    stores.refRecord[k] = static_cast<float>(refSign * r);
-    stores.inRecord[k] = static_cast<float>(inSign * m);
+    stores.recording.ref[k] = static_cast<float>(refSign * r);
+    stores.recording.in[k] = static_cast<float>(inSign * m);
   }
   return peaks;
 }

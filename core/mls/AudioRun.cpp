@@ -28,9 +28,9 @@ bool AudioRun::StartPlayAndRecord(int rate) {
   const AudioFormat format{.sampleRate = rate};
   const auto out = AudioDirection::kOutput;
   const auto in = AudioDirection::kInput;
-  const std::span<std::uint8_t> play(reinterpret_cast<std::uint8_t*>(stores_.playBuffer.data()),
+  const std::span<std::uint8_t> play(reinterpret_cast<std::uint8_t*>(stores_.recording.play.data()),
                                      kPlayBytes);
-  const std::span<std::uint8_t> record(stores_.captureBuffer.data(), kRecordBytes);
+  const std::span<std::uint8_t> record(stores_.recording.capture.data(), kRecordBytes);
 
   // The recording starts before playback, so it holds the play buffer's silent lead-in and
   // the system's delay; the recovery finds the response after both.
@@ -64,7 +64,7 @@ void AudioRun::OnPlaybackDone() {
 bool AudioRun::OnRecordingDone(std::size_t bytesRecorded, std::span<std::uint8_t> captureCopy) {
   if (input_ != Stage::kRunning) return false;
   const std::size_t count = std::min({bytesRecorded, kRecordBytes, captureCopy.size()});
-  std::memcpy(captureCopy.data(), stores_.captureBuffer.data(), count);
+  std::memcpy(captureCopy.data(), stores_.recording.capture.data(), count);
   return Release(AudioDirection::kInput, true);
 }
 

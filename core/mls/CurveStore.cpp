@@ -4,12 +4,16 @@
 #include <cmath>
 
 #include "mls/SplCurve.h"
+#include "model/CurveSlots.h"
 
 namespace balloon {
 
 namespace {
 
 constexpr int kLevelSlots = 10;
+// The distortion curves' pens: the level curves solid, the percent curves dotted.
+constexpr CurveColour kSolidPen{0, 0, 0, 1, 1};
+constexpr CurveColour kDottedPen{0, 0, 0, 1, 2};
 constexpr int kPhaseSlotBase = 10;
 
 int Cursor(int value) { return value >= 0 && value < kLevelSlots ? value : 0; }
@@ -21,16 +25,14 @@ void StoreCurveSlots(MeasurementStores& stores, MlsSettings& settings) {
   const int phaseIndex = Cursor(settings.nextPhaseSlot);
   auto level = stores.CurveSlot(levelIndex);
   auto phase = stores.CurveSlot(kPhaseSlotBase + phaseIndex);
-  const auto& curve = stores.responseCurve;
+  const auto& curve = stores.spectrum.responseCurve;
   for (int k = 0; k < kFrequencyPoints; ++k) {
     level[k] = curve[k].level - 90.0f;
     phase[k] = curve[k].phase;
   }
-  level[kSlotShown] = 1.0f;
-  phase[kSlotShown] = 1.0f;
   // The phase curve takes the next colour, so a level curve and its phase differ.
-  SetSlotColour(level, kCurveColourTable[levelIndex], kCurveColourTable[0]);
-  SetSlotColour(phase, kCurveColourTable[(phaseIndex + 1) % kLevelSlots], kCurveColourTable[1]);
+  ShowSlot(level, kCurveColourTable[levelIndex], kCurveColourTable[0]);
+  ShowSlot(phase, kCurveColourTable[(phaseIndex + 1) % kLevelSlots], kCurveColourTable[1]);
   settings.nextSplSlot = (levelIndex + 1) % kLevelSlots;
   settings.nextPhaseSlot = (phaseIndex + 1) % kLevelSlots;
 }
@@ -56,7 +58,7 @@ StoredPlace StoreResponseCurve(MeasurementStores& stores, MlsSettings& settings,
   place.inMatrix = GridIndexInMatrix(place.grid);
   if (place.inMatrix)
     StoreMatrixPoint(stores.matrix, place.grid,
-                     std::span<const LevelPhase>(stores.responseCurve.data(), kFrequencyPoints));
+                     std::span<const LevelPhase>(stores.spectrum.responseCurve.data(), kFrequencyPoints));
   StoreCurveSlots(stores, settings);
   return place;
 }
@@ -92,15 +94,8 @@ void StoreDistortionSlots(MeasurementStores& stores, std::span<const LevelPhase>
       percent[k] = RatioPercent(ratio);
     }
     const CurveColour& colour = kDistortionColours[static_cast<std::size_t>(q)];
-    for (auto slot : {db, percent}) {
-      slot[kSlotShown] = 1.0f;
-      slot[kSlotRed] = static_cast<float>(colour.red);
-      slot[kSlotGreen] = static_cast<float>(colour.green);
-      slot[kSlotBlue] = static_cast<float>(colour.blue);
-      slot[kSlotPenWidth] = 1.0f;
-    }
-    db[kSlotPenStyle] = 1.0f;
-    percent[kSlotPenStyle] = 2.0f;
+    ShowSlot(db, colour, kSolidPen);
+    ShowSlot(percent, colour, kDottedPen);
   }
 }
 

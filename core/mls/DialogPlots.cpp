@@ -210,8 +210,8 @@ void DrawImpulsePlot(PlotArea area, const MeasurementStores& stores, const MlsSe
                                                     : settings.fftWindowStart;
   char readout[96];
   std::snprintf(readout, sizeof readout, "Ref = %.2f, In = %.2f, Bin = %d",
-                static_cast<double>(stores.refRecord[start]),
-                static_cast<double>(stores.inRecord[start]), start);
+                static_cast<double>(stores.recording.ref[start]),
+                static_cast<double>(stores.recording.in[start]), start);
   canvas.Text(500, 3, readout, kSmallOpaque);
 
   const auto ref = stores.CurveSlot(kRefSlot);

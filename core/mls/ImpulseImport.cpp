@@ -71,8 +71,8 @@ ImportResult LoadImpulseFile(const std::string& path, MeasurementStores& stores,
     messageCaption = kUnableToOpenCaption;
     return result;
   }
-  std::fill_n(stores.refRecord.data(), kClearedRecordEntries, 0.0f);
-  std::fill_n(stores.inRecord.data(), kClearedRecordEntries, 0.0f);
+  std::fill_n(stores.recording.ref.data(), kClearedRecordEntries, 0.0f);
+  std::fill_n(stores.recording.in.data(), kClearedRecordEntries, 0.0f);
 
   const auto refuse = [&](ImportStatus status, std::string text) {
     result.status = status;
@@ -100,7 +100,7 @@ ImportResult LoadImpulseFile(const std::string& path, MeasurementStores& stores,
   settings.rateIndex = rateIndex;
   settings.mlsLengthIndex = lengthIndex;
   // The recovery needs the tables of the order the file was recorded with.
-  GenerateMlsPlain(stores, settings, MlsOrder(lengthIndex));
+  GenerateMlsPlain(stores.mls, stores.recording.play.span(), settings, MlsOrder(lengthIndex));
   result.levels = ConvertRecording(captureCopy.first(kImpulseSampleBlockBytes), stores, settings);
   result.status = ImportStatus::kImported;
   return result;

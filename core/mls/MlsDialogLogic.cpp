@@ -324,9 +324,9 @@ void MlsDialogLogic::SetPreEmphasisLabel() {
 }
 
 void MlsDialogLogic::WindowsToSlot() {
-  ComputeAnalysisWindows(settings_, stores_);
+  UpdateAnalysisWindows(settings_, stores_.windows);
   auto slot = stores_.CurveSlot(kWindowSlot);
-  std::copy_n(stores_.inWindow.begin(), kFrequencyPoints, slot.begin());
+  std::copy_n(stores_.windows.in.begin(), kFrequencyPoints, slot.begin());
   slot[kTimeSlotShown] = 1.0f;
 }
 

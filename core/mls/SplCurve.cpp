@@ -44,7 +44,7 @@ struct Setup {
 double Pow10Db(double db) { return std::pow(10.0, db * 0.05); }
 
 void Forward(MeasurementStores& stores, StoreArray<float>& data, int n) {
-  ComplexFft(2 * n, -1, data.span(), stores.fftIndexWork.span(), stores.fftTrigTable.span());
+  ComplexFft(2 * n, -1, data.span(), stores.fft.index.span(), stores.fft.trig.span());
 }
 
 // Clears `work` from its first n points on to `cleared` floats; the points themselves are
@@ -58,17 +58,17 @@ void ClearAfterPoints(StoreArray<float>& work, int n, std::size_t cleared) {
 // Clears the spectrum arrays from n on: the first n bins are written before they are read.
 void ClearSpectrumTail(MeasurementStores& st, int n) {
   if (static_cast<std::size_t>(n) >= kSpectrumCleared) return;
-  std::fill(st.spectrumRe.begin() + n, st.spectrumRe.begin() + kSpectrumCleared, 0.0f);
-  std::fill(st.spectrumIm.begin() + n, st.spectrumIm.begin() + kSpectrumCleared, 0.0f);
+  std::fill(st.spectrum.re.begin() + n, st.spectrum.re.begin() + kSpectrumCleared, 0.0f);
+  std::fill(st.spectrum.im.begin() + n, st.spectrum.im.begin() + kSpectrumCleared, 0.0f);
 }
 
 // Averages the complex bins of the spectrum arrays onto the axis points. On the Ref side
 // the points at and above half the rate take the real part at 1 kHz (and phase 0); on the
 // In side they stay 0.
 void AverageBins(const Setup& s, bool refSide) {
-  auto& curve = s.stores.responseCurve;
-  const float* re = s.stores.spectrumRe.data();
-  const float* im = s.stores.spectrumIm.data();
+  auto& curve = s.stores.spectrum.responseCurve;
+  const float* re = s.stores.spectrum.re.data();
+  const float* im = s.stores.spectrum.im.data();
   int i1k = kPoints - 1;
   for (int i = 0; i < kPoints; ++i)
     if (s.axis[i] >= 1000.0f) {
@@ -104,7 +104,7 @@ void ToLevelAndPhase(StoreArray<LevelPhase>& curve) {
 // Spreads the filter response at the axis points over the bins (into `re` and `im`),
 // interpolating between points and extrapolating linearly below the first one.
 void FilterToBins(const Setup& s, float* re, float* im) {
-  const auto& h = s.stores.responseCurve;
+  const auto& h = s.stores.spectrum.responseCurve;
   std::fill_n(re, s.n, 0.0f);
   std::fill_n(im, s.n, 0.0f);
   for (int j = 0; j < kPoints - 1; ++j) {
@@ -132,8 +132,8 @@ void FilterToBins(const Setup& s, float* re, float* im) {
 
 // The matched filter's complex response at the axis points, into ResponseCurve.
 void FilterResponseAtAxis(const SplInputs& in) {
-  const std::span<LevelPhase> magnitude(in.stores.matchedFilterMagnitude.data(), kPoints);
-  const std::span<LevelPhase> response(in.stores.responseCurve.data(), kPoints);
+  const std::span<LevelPhase> magnitude(in.stores.spectrum.matchedFilterMagnitude.data(), kPoints);
+  const std::span<LevelPhase> response(in.stores.spectrum.responseCurve.data(), kPoints);
   ComputeMatchedFilterMagnitude(in.axis.Values(), in.settings, magnitude);
   // Only a From/To pair the axis itself refuses stops the filter; the dialog never keeps
   // one, but should it happen the measurement is shown unfiltered rather than as silence.
@@ -165,7 +165,7 @@ struct FilterBins {
 
 const FilterBins& MatchedFilterBins(const SplInputs& in, const Setup& s) {
   thread_local FilterBins bins;
-  LevelPhase* magnitude = in.stores.matchedFilterMagnitude.data();
+  LevelPhase* magnitude = in.stores.spectrum.matchedFilterMagnitude.data();
   if (bins.Matches(in, s)) {
     for (int j = 0; j < kPoints; ++j) magnitude[j].level = bins.magnitude[j];
     return bins;
@@ -213,25 +213,25 @@ bool CheckFilterRanges(const SplInputs& in) {
 void MatchedFilterSpectrum(const SplInputs& in, const Setup& s, int start) {
   MeasurementStores& st = s.stores;
   const int n = s.n;
-  InterleaveReal(st.inResponseCopy.data() + start, st.hadamardWork.data(), n);
-  ClearAfterPoints(st.hadamardWork, n, kFftCleared);
-  Forward(st, st.hadamardWork, n);
+  InterleaveReal(st.recovery.inResponseCopy.data() + start, st.spectrum.filterTransform.data(), n);
+  ClearAfterPoints(st.spectrum.filterTransform, n, kFftCleared);
+  Forward(st, st.spectrum.filterTransform, n);
 
   const FilterBins& bins = MatchedFilterBins(in, s);
-  float* x = st.hadamardWork.data();
+  float* x = st.spectrum.filterTransform.data();
   const float* hbRe = bins.re.data();
   const float* hbIm = bins.im.data();
   DivideByFilter(x, hbRe, hbIm, n);
   // Only the positive frequencies (the upper half taken as zeros): the real part of the
   // result is half the response.
-  ComplexFftUpperHalfZero(2 * n, 1, st.hadamardWork.span(), st.fftIndexWork.span(),
-                          st.fftTrigTable.span());
+  ComplexFftUpperHalfZero(2 * n, 1, st.spectrum.filterTransform.span(), st.fft.index.span(),
+                          st.fft.trig.span());
 
   const double offset = (double{x[0]} + x[2]) / 2;
-  InterleaveOffsetWindowed(x, offset, st.refWindow.data(), st.fftWork.data(), n);
-  ClearAfterPoints(st.fftWork, n, kFftCleared);
-  Forward(st, st.fftWork, n);
-  MultiplyByFilter(st.fftWork.data(), hbRe, hbIm, st.spectrumRe.data(), st.spectrumIm.data(), n);
+  InterleaveOffsetWindowed(x, offset, st.windows.ref.data(), st.spectrum.transform.data(), n);
+  ClearAfterPoints(st.spectrum.transform, n, kFftCleared);
+  Forward(st, st.spectrum.transform, n);
+  MultiplyByFilter(st.spectrum.transform.data(), hbRe, hbIm, st.spectrum.re.data(), st.spectrum.im.data(), n);
 }
 
 }  // namespace
@@ -293,24 +293,24 @@ bool ComputeSplCurve(SplInputs in) {
   const double rate = SampleRate(settings.rateIndex);
   const Setup s{st, in.axis, n, rate, rate / n, rate / 2, rate / (2 * (rate / n))};
 
-  std::fill_n(st.refLevelCurve.begin(), st.refLevelCurve.size(), LevelPhase{-150.0f, 0.0f});
-  std::fill_n(st.inLevelCurve.begin(), st.inLevelCurve.size(), LevelPhase{-150.0f, 0.0f});
+  std::fill_n(st.spectrum.refLevelCurve.begin(), st.spectrum.refLevelCurve.size(), LevelPhase{-150.0f, 0.0f});
+  std::fill_n(st.spectrum.inLevelCurve.begin(), st.spectrum.inLevelCurve.size(), LevelPhase{-150.0f, 0.0f});
   std::fill(in.refCorrection.begin(), in.refCorrection.end(), 0.0f);
-  std::fill_n(st.responseCurve.begin(), kPoints, LevelPhase{});
+  std::fill_n(st.spectrum.responseCurve.begin(), kPoints, LevelPhase{});
   if (n - 1 < LeadingNumber(LimitText(settings.windowWidthText)))
     return Refuse(in, kWindowTooLongMessage);
 
-  ComputeAnalysisWindows(settings, st);
+  UpdateAnalysisWindows(settings, st.windows);
   auto windowSlot = st.CurveSlot(kWindowSlot);
-  std::copy_n(st.inWindow.begin(), kPoints, windowSlot.begin());
+  std::copy_n(st.windows.in.begin(), kPoints, windowSlot.begin());
   windowSlot[kTimeSlotShown] = 1.0f;
   ClearSpectrumTail(st, n);
 
   // Reference spectrum.
-  InterleaveProducts(st.refRecord.data() + kRefReadStart, st.refWindow.data(), st.fftWork.data(),
+  InterleaveProducts(st.recording.ref.data() + kRefReadStart, st.windows.ref.data(), st.spectrum.transform.data(),
                      n);
-  ClearAfterPoints(st.fftWork, n, kFftCleared);
-  Forward(st, st.fftWork, n);
+  ClearAfterPoints(st.spectrum.transform, n, kFftCleared);
+  Forward(st, st.spectrum.transform, n);
   const bool symmetric = settings.windowType >= kFirstSymmetricWindow;
   if (symmetric) {
     // Multiply bin k by e^(+j 2π 9.5 k / N); the rotation is stepped, and re-anchored
@@ -320,30 +320,30 @@ bool ComputeSplCurve(SplInputs in) {
     Complex w(1.0, 0.0);
     for (int k = 0; k < n; ++k) {
       if ((k & 1023) == 0) w = std::polar(1.0, step * k);
-      const Complex v = Complex(st.fftWork[2 * k], st.fftWork[2 * k + 1]) * w;
-      st.spectrumRe[k] = static_cast<float>(v.real());
-      st.spectrumIm[k] = static_cast<float>(v.imag());
+      const Complex v = Complex(st.spectrum.transform[2 * k], st.spectrum.transform[2 * k + 1]) * w;
+      st.spectrum.re[k] = static_cast<float>(v.real());
+      st.spectrum.im[k] = static_cast<float>(v.imag());
       w *= turn;
     }
   } else {
-    SplitComplex(st.fftWork.data(), st.spectrumRe.data(), st.spectrumIm.data(), n);
+    SplitComplex(st.spectrum.transform.data(), st.spectrum.re.data(), st.spectrum.im.data(), n);
   }
   AverageBins(s, true);
-  ToLevelAndPhase(st.responseCurve);
-  const std::span<LevelPhase> response(st.responseCurve.data(), kPoints);
+  ToLevelAndPhase(st.spectrum.responseCurve);
+  const std::span<LevelPhase> response(st.spectrum.responseCurve.data(), kPoints);
   UnwrapPhase(response);
   const int span = SmoothingSpan(settings.smoothingIndex);
-  SmoothCurve(response, std::span(st.refLevelCurve.data(), kPoints), span);
+  SmoothCurve(response, std::span(st.spectrum.refLevelCurve.data(), kPoints), span);
 
   double largest = 0;
   for (int j = 0; j < kPoints; ++j)
-    largest = std::max(largest, std::fabs(std::max(double{st.refLevelCurve[j].level}, 0.0001)));
+    largest = std::max(largest, std::fabs(std::max(double{st.spectrum.refLevelCurve[j].level}, 0.0001)));
   for (int j = 0; j < kPoints; ++j) {
-    const double r = std::max(double{st.refLevelCurve[j].level}, 0.0001);
+    const double r = std::max(double{st.spectrum.refLevelCurve[j].level}, 0.0001);
     in.refCorrection[j] = in.axis[j] >= s.halfRate ? 0.0f : static_cast<float>(largest - r);
   }
   ClearSpectrumTail(st, n);
-  std::fill_n(st.responseCurve.begin(), kPoints, LevelPhase{});
+  std::fill_n(st.spectrum.responseCurve.begin(), kPoints, LevelPhase{});
 
   // Measurement spectrum.
   const int start = std::clamp(settings.fftWindowStart, 0, 400);
@@ -354,40 +354,40 @@ bool ComputeSplCurve(SplInputs in) {
       if (start < width) return Refuse(in, kSymmetricWindowMessage);
       first = start - width;
     }
-    InterleaveProducts(st.inRecord.data() + first, st.inWindow.data(), st.fftWork.data(), n);
-    ClearAfterPoints(st.fftWork, n, kFftCleared);
-    Forward(st, st.fftWork, n);
-    SplitComplex(st.fftWork.data(), st.spectrumRe.data(), st.spectrumIm.data(), n);
+    InterleaveProducts(st.recording.in.data() + first, st.windows.in.data(), st.spectrum.transform.data(), n);
+    ClearAfterPoints(st.spectrum.transform, n, kFftCleared);
+    Forward(st, st.spectrum.transform, n);
+    SplitComplex(st.spectrum.transform.data(), st.spectrum.re.data(), st.spectrum.im.data(), n);
   } else {
     if (!CheckFilterRanges(in)) return false;
     MatchedFilterSpectrum(in, s, start);
     // The filter's response is no longer needed; points above half the rate stay 0.
-    std::fill_n(st.responseCurve.begin(), kPoints, LevelPhase{});
+    std::fill_n(st.spectrum.responseCurve.begin(), kPoints, LevelPhase{});
   }
 
   AverageBins(s, false);
-  ToLevelAndPhase(st.responseCurve);
+  ToLevelAndPhase(st.spectrum.responseCurve);
   UnwrapPhase(response);
-  SmoothCurve(response, std::span(st.inLevelCurve.data(), kPoints), span);
+  SmoothCurve(response, std::span(st.spectrum.inLevelCurve.data(), kPoints), span);
 
   const double add = LeadingNumber(LimitText(settings.addDbText));
   for (int k = 0; k < kPoints; ++k) {
     const Complex a = Pow10Db(in.refCorrection[k]) *
-                      std::polar(1.0, -st.refLevelCurve[k].phase / kDegreesPerRadian);
-    const Complex b = Pow10Db(st.inLevelCurve[k].level) *
-                      std::polar(1.0, st.inLevelCurve[k].phase / kDegreesPerRadian);
+                      std::polar(1.0, -st.spectrum.refLevelCurve[k].phase / kDegreesPerRadian);
+    const Complex b = Pow10Db(st.spectrum.inLevelCurve[k].level) *
+                      std::polar(1.0, st.spectrum.inLevelCurve[k].phase / kDegreesPerRadian);
     const Complex z = a * b;
     LevelPhase result = LevelAndPhase(z.real(), z.imag());
     result.level = static_cast<float>(result.level + add);
-    st.responseCurve[k] = result;
+    st.spectrum.responseCurve[k] = result;
   }
   if (settings.useCalibration) {
     for (int k = 0; k < kPoints; ++k) {
       const LevelPhase c = st.calibrationCurve[k];
-      const LevelPhase r = st.responseCurve[k];
+      const LevelPhase r = st.spectrum.responseCurve[k];
       const Complex z = Pow10Db(r.level) * std::polar(1.0, r.phase / kDegreesPerRadian) *
                         Pow10Db(-c.level) * std::polar(1.0, -c.phase / kDegreesPerRadian);
-      st.responseCurve[k] = LevelAndPhase(z.real(), z.imag());
+      st.spectrum.responseCurve[k] = LevelAndPhase(z.real(), z.imag());
     }
   }
   return true;

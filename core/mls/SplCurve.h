@@ -40,8 +40,9 @@ struct SplInputs {
 
 /// Computes the curve into the first 750 records of ResponseCurve ({level dB, phase
 /// degrees}), using RefRecord, InRecord, InResponseCopy and the settings' order, rate,
-/// window, smoothing, Add, matched filter and calibration. Recomputes the analysis windows
-/// and copies InWindow[0..749] into curve slot 22 (shown). On a refusal it shows the
+/// window, smoothing, Add, matched filter and calibration. Computes the analysis windows
+/// again when their settings changed since they were last computed, and copies the In
+/// window's first 750 entries into curve slot 22 (shown). On a refusal it shows the
 /// message ("MLS Control", warning icon) and returns false; nothing but slot 22 and the work
 /// stores has changed then. UI thread; allocates nothing.
 bool ComputeSplCurve(SplInputs inputs);

@@ -1,7 +1,9 @@
 #pragma once
-// The shared measurement stores: every large array that measurement, display, files and
-// filters share. They are sized for the longest sequence (262143 samples, order 18) and
-// allocated once, so a measurement never allocates; nothing is resized afterwards.
+// The station's measurement stores: the balloon matrix, the curve slots, the calibration
+// curve and the device names, and one of each measurement workspace (model/Workspaces.h).
+// They are sized for the longest sequence (262143 samples, order 18) and allocated once, so
+// a measurement never allocates; nothing is resized afterwards. The signal-processing
+// functions take the workspaces (or spans of them) they read and write, never this owner.
 
 #include <array>
 #include <cstdint>
@@ -10,19 +12,14 @@
 
 #include "model/BalloonMatrix.h"
 #include "model/StoreArray.h"
+#include "model/Workspaces.h"
 
 namespace balloon {
-
-struct LevelPhase {
-  float level = 0;  // dB
-  float phase = 0;  // degrees
-};
 
 // Curve slots: 0..9 level curves, 10..19 phase curves, 20..22 Ref, In and window against
 // time, 25 and 26 the calibration level and phase. 760 floats each.
 constexpr int kCurveSlotCount = 27;
 constexpr int kCurveSlotLength = 760;
-constexpr int kFrequencyPoints = 750;
 
 // Trailing fields of the curve slots 0..19, 25, 26 (values at 0..749).
 constexpr int kSlotShown = 750, kSlotRed = 751, kSlotGreen = 752, kSlotBlue = 753,
@@ -58,29 +55,13 @@ class MeasurementStores {
 
   BalloonMatrix matrix;
 
-  StoreArray<std::int32_t> mlsScatterTable{268'000};
-  StoreArray<std::int32_t> mlsGatherTable{268'000};
-  StoreArray<float> hadamardWork{1'072'000};
-  StoreArray<float> refWindow{1'072'000};
-  StoreArray<float> inWindow{1'072'000};
-  StoreArray<float> fftWork{1'072'000};  // complex interleaved
-  StoreArray<float> inResponseCopy{3'162'000};
-  StoreArray<std::int32_t> mlsBits{2'144'000};
-  StoreArray<float> spectrumRe{1'072'000};
-  StoreArray<float> spectrumIm{1'072'000};
-  StoreArray<std::uint8_t> captureBuffer{4'216'000};
-  StoreArray<std::int32_t> playBuffer{1'072'000};  // interleaved stereo frames
-  StoreArray<LevelPhase> refLevelCurve{750};
-  StoreArray<LevelPhase> inLevelCurve{1'025};
-  StoreArray<LevelPhase> responseCurve{2'049};
-  StoreArray<LevelPhase> matchedFilterMagnitude{1'025};
-  std::array<StoreArray<float>, 3> preEmphasisWork{StoreArray<float>(524'288),
-                                                   StoreArray<float>(524'288),
-                                                   StoreArray<float>(524'288)};
-  StoreArray<std::int32_t> fftIndexWork{655'360};
-  StoreArray<float> fftTrigTable{655'360};
-  StoreArray<float> refRecord{1'072'000};
-  StoreArray<float> inRecord{1'072'000};
+  MlsTables mls;
+  Recording recording;
+  RecoveryWork recovery;
+  AnalysisWindows windows;
+  PreEmphasisWork preEmphasis;
+  FftTables fft;
+  SpectrumWork spectrum;
 
   /// Slot `i` of the curve store (760 floats).
   std::span<float> CurveSlot(int i) { return {curveSlots_.data() + i * kCurveSlotLength, kCurveSlotLength}; }

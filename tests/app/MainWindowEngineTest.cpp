@@ -40,8 +40,8 @@ class MainWindowEngineTest : public ::testing::Test, protected test::WindowStati
 
   // The recording of a loop-back: both inputs hear the play buffer three frames late.
   void DeliverRecording(bool silentIn = false) {
-    const std::int32_t* play = station.stores.playBuffer.data();
-    const std::span<std::uint8_t> record(station.stores.captureBuffer.data(), kRecordBytes);
+    const std::int32_t* play = station.stores.recording.play.data();
+    const std::span<std::uint8_t> record(station.stores.recording.capture.data(), kRecordBytes);
     for (long i = 0; i < 263'500; ++i) {
       const long from = i - 3;
       const std::int32_t left = from >= 0 ? play[2 * from] / 4 : 0;

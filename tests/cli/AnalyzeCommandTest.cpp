@@ -35,10 +35,14 @@ struct CurvePoint {
 // A stored recording of a known system at 48 kHz, order 15: the Ref loop delays the drive
 // 3 frames, the In path 23 frames and filters it by 1 + 0.5 z^-1.
 std::string WriteKnownRecording(const test::TempDir& dir) {
-  auto stores = std::make_unique<MeasurementStores>();
+  // The generator's workspace for order 15; the play buffer holds the 268,000 frames read.
+  MlsTables tables = MlsTables::ForOrder(15);
+  std::vector<std::int32_t> playBuffer(2 * 268'000);
+  PreEmphasisWork preEmphasis(std::size_t{2} << 15);
+  FftTables fft;
   MlsSettings settings;
-  GenerateMls(*stores, settings, 15);
-  const std::int32_t* play = stores->playBuffer.data();
+  GenerateMls({tables, playBuffer, preEmphasis, fft}, settings, 15);
+  const std::int32_t* play = playBuffer.data();
   const auto sample = [&](int channel, long frame) -> double {
     return frame < 0 || frame >= 268'000 ? 0.0 : play[2 * frame + channel];
   };

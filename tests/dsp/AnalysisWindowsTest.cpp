@@ -30,23 +30,23 @@ struct Windows {
 
 Windows Compute(int type, std::string width, std::string front = "6", bool frontOn = false,
                 int lengthIndex = 5) {
-  static MeasurementStores stores;  // one set for the whole file: each call clears what it uses
-  std::fill(stores.refWindow.begin(), stores.refWindow.end(), 9.0f);  // stale content
-  std::fill(stores.inWindow.begin(), stores.inWindow.end(), 9.0f);
+  AnalysisWindows windows;  // the station's length: the cleared 804,000 entries are checked
+  std::fill(windows.ref.begin(), windows.ref.end(), 9.0f);  // stale content
+  std::fill(windows.in.begin(), windows.in.end(), 9.0f);
   MlsSettings settings;
   settings.windowType = type;
   settings.windowWidthText = width;
   settings.frontWindowText = front;
   settings.frontWindowOn = frontOn;
   settings.mlsLengthIndex = lengthIndex;
-  ComputeAnalysisWindows(settings, stores);
+  ComputeAnalysisWindows(settings, windows);
   const auto zero = [](float v) { return v == 0.0f; };
   const std::size_t size = std::size_t{1} << (lengthIndex + 13);
-  EXPECT_TRUE(std::all_of(stores.refWindow.begin() + size, stores.refWindow.begin() + 804'000, zero));
-  EXPECT_TRUE(std::all_of(stores.inWindow.begin() + size, stores.inWindow.begin() + 804'000, zero));
+  EXPECT_TRUE(std::all_of(windows.ref.begin() + size, windows.ref.begin() + 804'000, zero));
+  EXPECT_TRUE(std::all_of(windows.in.begin() + size, windows.in.begin() + 804'000, zero));
   // One entry past the end shows that nothing beyond the transform size is written.
-  return {std::vector<float>(stores.refWindow.begin(), stores.refWindow.begin() + size + 1),
-          std::vector<float>(stores.inWindow.begin(), stores.inWindow.begin() + size + 1)};
+  return {std::vector<float>(windows.ref.begin(), windows.ref.begin() + size + 1),
+          std::vector<float>(windows.in.begin(), windows.in.begin() + size + 1)};
 }
 
 TEST(AnalysisWindows, DefaultBlackmanHarrisFallsFromItsTopToZeroOverTheWidth) {
@@ -182,6 +182,48 @@ TEST(AnalysisWindows, SymmetricWindowsPeakInTheMiddleAndReachZeroAtBothEnds) {
     EXPECT_NEAR(w.in[999], w.in[1000], 1e-5) << type;
     EXPECT_GT(w.in[1000], 0.999) << type;
     EXPECT_EQ(w.in[2000], 0.0f) << type;
+  }
+}
+
+// A run computes the windows again only when what shapes them has changed; after any such
+// change they are those a fresh computation gives, and settings that do not shape them
+// (volume, smoothing) change nothing.
+TEST(AnalysisWindows, UpdateComputesAgainExactlyWhenTheirSettingsChange) {
+  const std::size_t entries = std::size_t{1} << 14;  // up to order 14
+  MlsSettings base;
+  base.mlsLengthIndex = 0;
+  base.windowWidthText = "3000";
+  AnalysisWindows windows(entries);
+  EXPECT_TRUE(UpdateAnalysisWindows(base, windows));
+  EXPECT_FALSE(UpdateAnalysisWindows(base, windows));
+  MlsSettings unrelated = base;
+  unrelated.volume = 50;
+  unrelated.smoothingIndex = 1;
+  EXPECT_FALSE(UpdateAnalysisWindows(unrelated, windows));
+
+  struct Change {
+    const char* what;
+    void (*apply)(MlsSettings&);
+  };
+  const Change changes[] = {
+      {"type", [](MlsSettings& s) { s.windowType = kHannSymmetricWindow; }},
+      {"width", [](MlsSettings& s) { s.windowWidthText = "2000"; }},
+      {"front", [](MlsSettings& s) { s.frontWindowText = "20"; }},
+      {"front on", [](MlsSettings& s) { s.frontWindowOn = true; }},
+      {"length", [](MlsSettings& s) { s.mlsLengthIndex = 1; }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    MlsSettings changed = base;
+    change.apply(changed);
+    for (const MlsSettings* settings : {&changed, &base}) {
+      ASSERT_TRUE(UpdateAnalysisWindows(*settings, windows));
+      EXPECT_FALSE(UpdateAnalysisWindows(*settings, windows));
+      AnalysisWindows fresh(entries);
+      ComputeAnalysisWindows(*settings, fresh);
+      EXPECT_TRUE(std::equal(fresh.ref.begin(), fresh.ref.end(), windows.ref.begin()));
+      EXPECT_TRUE(std::equal(fresh.in.begin(), fresh.in.end(), windows.in.begin()));
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "dsp/MlsSequence.h"
 
@@ -12,34 +13,45 @@ namespace balloon {
 namespace {
 
 constexpr std::size_t kConverted = 263'499;  // samples per channel of a recording
+// What the recovery needs at order 18 (L + 100,000 samples of each record and work array)
+// and how far it clears the In response's copy; the records are as long as the copy, so
+// that the two can be compared whole.
+constexpr std::size_t kWorkSamples = 362'143;
+constexpr std::size_t kCopySamples = 536'000;
 
 class ImpulseRecoveryTest : public ::testing::Test {
  protected:
   std::size_t Length() const { return (std::size_t{1} << order_) - 1; }
-  float Sequence(std::size_t c) const { return MlsBit(stores_.mlsBits, c % Length()) ? -1.0f : 1.0f; }
+  float Sequence(std::size_t c) const { return MlsBit(tables_.bits, c % Length()) ? -1.0f : 1.0f; }
 
   void UseOrder(int order) {
     order_ = order;
-    BuildMlsTables(stores_, order);
+    BuildMlsTables(tables_, order);
   }
 
   // A recording of the sequence through a pure delay of `delay` samples and gain `gain`:
   // silence until the signal arrives, then the periodic sequence; zeros after the
   // converted samples.
-  void Record(StoreArray<float>& record, std::size_t delay, float gain) {
+  void Record(std::vector<float>& record, std::size_t delay, float gain) {
     std::fill(record.begin(), record.end(), 0.0f);
     for (std::size_t i = delay; i < kConverted; ++i) record[i] += gain * Sequence(i - delay);
   }
 
   // A recording that repeats the sequence from its first sample on, delayed by `delay`.
-  void AddPeriodic(StoreArray<float>& record, std::size_t delay) {
+  void AddPeriodic(std::vector<float>& record, std::size_t delay) {
     for (std::size_t i = 0; i < kConverted; ++i) record[i] += Sequence(i + Length() - delay);
   }
 
-  StoreArray<float>& Ref() { return stores_.refRecord; }
-  StoreArray<float>& In() { return stores_.inRecord; }
+  std::vector<float>& Ref() { return ref_; }
+  std::vector<float>& In() { return in_; }
+  ImpulsePeaks Recover(int order, const char* front) {
+    return RecoverImpulseResponses(tables_, work_, ref_, in_, order, front);
+  }
 
-  MeasurementStores stores_;
+  MlsTables tables_ = MlsTables::ForOrder(18);
+  RecoveryWork work_{kWorkSamples, kCopySamples};
+  std::vector<float> ref_ = std::vector<float>(kCopySamples);
+  std::vector<float> in_ = std::vector<float>(kCopySamples);
   int order_ = 13;
 };
 
@@ -69,7 +81,7 @@ TEST_F(ImpulseRecoveryTest, DelayedSequenceGivesTheRefPeakAtFiftyPlusTheLead) {
     UseOrder(c.order);
     Record(Ref(), c.delay, 1.0f);
     Record(In(), c.delay, 1.0f);
-    const auto peaks = RecoverImpulseResponses(stores_, c.order, c.front);
+    const auto peaks = Recover(c.order, c.front);
     ASSERT_EQ(peaks.refPeak, static_cast<int>(c.delay));
     EXPECT_EQ(peaks.inPeak, static_cast<int>(c.delay));
     EXPECT_NEAR(Ref()[50 + c.lead], 2.0, 1e-5) << c.order << " " << c.delay << " " << c.front;
@@ -86,7 +98,7 @@ TEST_F(ImpulseRecoveryTest, InIsShiftedByTheRefPeakAndKeepsItsOwnDelay) {
   UseOrder(13);
   Record(Ref(), 37, 1.0f);
   Record(In(), 67, 0.5f);  // 30 samples later than the Ref, half as loud
-  const auto peaks = RecoverImpulseResponses(stores_, 13, "20");  // D = 24
+  const auto peaks = Recover(13, "20");  // D = 24
   EXPECT_EQ(peaks.refPeak, 37);
   EXPECT_EQ(peaks.inPeak, 67);
   EXPECT_NEAR(In()[50 + 24 + 30], 1.0, 1e-5);
@@ -98,7 +110,7 @@ TEST_F(ImpulseRecoveryTest, InIsShiftedByTheRefPeakAndKeepsItsOwnDelay) {
     EXPECT_NEAR(In()[p], small, 1e-7) << p;
   }
   EXPECT_NEAR(Ref()[50 + 14], 2 * small, 1e-7);
-  EXPECT_TRUE(std::equal(In().begin(), In().begin() + 536'000, stores_.inResponseCopy.begin()));
+  EXPECT_TRUE(std::equal(In().begin(), In().begin() + 536'000, work_.inResponseCopy.begin()));
 }
 
 TEST_F(ImpulseRecoveryTest, EarlierOfTwoEqualMaximaIsThePeak) {
@@ -109,7 +121,7 @@ TEST_F(ImpulseRecoveryTest, EarlierOfTwoEqualMaximaIsThePeak) {
     AddPeriodic(*record, 300);
     AddPeriodic(*record, 100);
   }
-  const auto peaks = RecoverImpulseResponses(stores_, 13, "6");
+  const auto peaks = Recover(13, "6");
   EXPECT_EQ(peaks.refPeak, 100);
   EXPECT_EQ(peaks.inPeak, 100);
 }
@@ -118,20 +130,25 @@ TEST_F(ImpulseRecoveryTest, SilentRecordingGivesNoPeaksAndSilentResponses) {
   UseOrder(18);
   std::fill(Ref().begin(), Ref().end(), 0.0f);
   std::fill(In().begin(), In().end(), 0.0f);
-  std::fill(stores_.inResponseCopy.begin(), stores_.inResponseCopy.end(), 3.0f);  // stale
-  const auto peaks = RecoverImpulseResponses(stores_, 18, "6");
+  std::fill(work_.inResponseCopy.begin(), work_.inResponseCopy.end(), 3.0f);  // stale
+  const auto peaks = Recover(18, "6");
   EXPECT_EQ(peaks.refPeak, 0);
   EXPECT_EQ(peaks.inPeak, 0);
   const auto zero = [](float v) { return v == 0.0f; };
   EXPECT_TRUE(std::all_of(Ref().begin(), Ref().begin() + 268'000, zero));
   EXPECT_TRUE(std::all_of(In().begin(), In().begin() + 268'000, zero));
-  EXPECT_TRUE(std::all_of(stores_.inResponseCopy.begin(), stores_.inResponseCopy.begin() + 536'000, zero));
+  EXPECT_TRUE(std::all_of(work_.inResponseCopy.begin(), work_.inResponseCopy.begin() + 536'000, zero));
 }
 
 TEST_F(ImpulseRecoveryTest, RefusesOrdersItHasNoTablesFor) {
   Ref()[0] = 4.0f;
-  EXPECT_EQ(RecoverImpulseResponses(stores_, 19, "6").refPeak, 0);
-  EXPECT_EQ(RecoverImpulseResponses(stores_, 1, "6").inPeak, 0);
+  EXPECT_EQ(Recover(19, "6").refPeak, 0);
+  EXPECT_EQ(Recover(1, "6").inPeak, 0);
+  // Records shorter than what the recovery reads and clears are refused as well.
+  UseOrder(13);
+  std::vector<float> shortRecord(kConverted, 4.0f);
+  EXPECT_EQ(RecoverImpulseResponses(tables_, work_, shortRecord, In(), 13, "6").refPeak, 0);
+  EXPECT_EQ(shortRecord[0], 4.0f);
   EXPECT_EQ(Ref()[0], 4.0f);
 }
 

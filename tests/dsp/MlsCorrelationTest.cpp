@@ -16,31 +16,37 @@ namespace {
 
 std::size_t LengthOf(int order) { return (std::size_t{1} << order) - 1; }
 
+// The sequence tables and the transform's work array, sized for the longest sequence.
+struct Correlator {
+  MlsTables tables = MlsTables::ForOrder(kMaxMlsOrder);
+  std::vector<float> work = std::vector<float>(std::size_t{1} << kMaxMlsOrder);
+};
+
 // The played sequence as +-1 (bit 0 -> +1).
-std::vector<float> PlusMinusSequence(const MeasurementStores& stores, int order) {
+std::vector<float> PlusMinusSequence(const MlsTables& tables, int order) {
   std::vector<float> s(LengthOf(order));
-  for (std::size_t c = 0; c < s.size(); ++c) s[c] = MlsBit(stores.mlsBits, c) ? -1.0f : 1.0f;
+  for (std::size_t c = 0; c < s.size(); ++c) s[c] = MlsBit(tables.bits, c) ? -1.0f : 1.0f;
   return s;
 }
 
 TEST(MlsSequence, Order13StartsWithEightZerosAndGivesItsCaption) {
-  MeasurementStores stores;
-  EXPECT_EQ(BuildMlsTables(stores, 13), "MLS 4,  Taps [ 8,9,11,12 ],  Length = 8191   ");
+  auto tables = MlsTables::ForOrder(18);
+  EXPECT_EQ(BuildMlsTables(tables, 13), "MLS 4,  Taps [ 8,9,11,12 ],  Length = 8191   ");
   const int expected[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0, 0, 0};
-  for (int c = 0; c < 16; ++c) EXPECT_EQ(MlsBit(stores.mlsBits, c), expected[c]) << c;
-  EXPECT_EQ(BuildMlsTables(stores, 18), "MLS 2,  Taps [ 10,17,-1,-1 ],  Length = 262143   ");
+  for (int c = 0; c < 16; ++c) EXPECT_EQ(MlsBit(tables.bits, c), expected[c]) << c;
+  EXPECT_EQ(BuildMlsTables(tables, 18), "MLS 2,  Taps [ 10,17,-1,-1 ],  Length = 262143   ");
 }
 
 TEST(MlsSequence, ScatterWindowFollowsItsDefinition) {
-  MeasurementStores stores;
+  auto tables = MlsTables::ForOrder(13);
   const int order = 13;
-  BuildMlsTables(stores, order);
+  BuildMlsTables(tables, order);
   const std::size_t length = LengthOf(order);
   for (std::size_t i : {0ul, 1ul, 12ul, 13ul, 4000ul, length - 1}) {
     std::int64_t expected = 0;
     for (int l = 0; l < order; ++l)
-      expected += std::int64_t{MlsBit(stores.mlsBits, (i + length - l) % length)} << (order - 1 - l);
-    EXPECT_EQ(stores.mlsScatterTable[i], expected) << i;
+      expected += std::int64_t{MlsBit(tables.bits, (i + length - l) % length)} << (order - 1 - l);
+    EXPECT_EQ(tables.scatter[i], expected) << i;
   }
 }
 
@@ -48,72 +54,75 @@ TEST(MlsSequence, ScatterWindowFollowsItsDefinition) {
 // (index 0 of the transform never addressed), and the correlation of the sequence with
 // itself is L at lag 0 and -1 at every other lag.
 TEST(MlsSequence, EveryOrderGivesPermutationTablesAndAPerfectAutocorrelation) {
-  MeasurementStores stores;
+  Correlator c;
+  MlsTables& tables = c.tables;
   for (int order = kMinMlsOrder; order <= kMaxMlsOrder; ++order) {
-    BuildMlsTables(stores, order);
+    BuildMlsTables(tables, order);
     const std::size_t length = LengthOf(order);
-    for (const auto* table : {&stores.mlsScatterTable, &stores.mlsGatherTable}) {
+    for (const auto* table : {&tables.scatter, &tables.gather}) {
       std::vector<std::int32_t> sorted(table->begin(), table->begin() + length);
       std::sort(sorted.begin(), sorted.end());
       for (std::size_t i = 0; i < length; ++i)
         ASSERT_EQ(sorted[i], static_cast<std::int32_t>(i + 1)) << "order " << order;
     }
-    const auto s = PlusMinusSequence(stores, order);
+    const auto s = PlusMinusSequence(tables, order);
     std::vector<float> out(length);
-    ASSERT_TRUE(CorrelateWithMls(stores, order, s, out));
+    ASSERT_TRUE(CorrelateWithMls(tables, c.work, order, s, out));
     ASSERT_EQ(out[0], static_cast<float>(length)) << "order " << order;
     for (std::size_t k = 1; k < length; ++k) ASSERT_EQ(out[k], -1.0f) << "order " << order << " lag " << k;
   }
 }
 
 // The tables of an order are worked out once and copied at every call: whatever order
-// the stores held before, they end up as fresh stores built for the order do, up to the
+// the tables held before, they end up as fresh tables built for the order do, up to the
 // end of every table's cleared region.
 TEST(MlsSequence, TablesDoNotDependOnTheOrderBuiltBefore) {
-  MeasurementStores fresh, reused;
+  MlsTables fresh, reused;  // the station's sizes: the cleared regions are compared whole
   for (int order : {13, 18, 2, 13}) {
     BuildMlsTables(reused, order);
-    for (auto& table : {&fresh.mlsBits, &fresh.mlsScatterTable, &fresh.mlsGatherTable})
+    for (auto& table : {&fresh.bits, &fresh.scatter, &fresh.gather})
       std::fill(table->begin(), table->end(), 99);
     BuildMlsTables(fresh, order);
     const auto same = [](const StoreArray<std::int32_t>& a, const StoreArray<std::int32_t>& b) {
       return std::equal(a.begin(), a.begin() + 268'000, b.begin());
     };
-    EXPECT_TRUE(same(fresh.mlsBits, reused.mlsBits)) << "order " << order;
-    EXPECT_TRUE(same(fresh.mlsScatterTable, reused.mlsScatterTable)) << "order " << order;
-    EXPECT_TRUE(same(fresh.mlsGatherTable, reused.mlsGatherTable)) << "order " << order;
-    EXPECT_EQ(fresh.mlsScatterTable[LengthOf(order)], 0) << "order " << order;
+    EXPECT_TRUE(same(fresh.bits, reused.bits)) << "order " << order;
+    EXPECT_TRUE(same(fresh.scatter, reused.scatter)) << "order " << order;
+    EXPECT_TRUE(same(fresh.gather, reused.gather)) << "order " << order;
+    EXPECT_EQ(fresh.scatter[LengthOf(order)], 0) << "order " << order;
   }
 }
 
 TEST(MlsCorrelation, AnySignalGivesTheCircularCrossCorrelationAtEveryLag) {
-  MeasurementStores stores;
+  Correlator c;
+  MlsTables& tables = c.tables;
   const int order = 9;
-  BuildMlsTables(stores, order);
+  BuildMlsTables(tables, order);
   const std::size_t length = LengthOf(order);
-  const auto s = PlusMinusSequence(stores, order);
+  const auto s = PlusMinusSequence(tables, order);
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
   std::vector<float> y(length);
   for (auto& v : y) v = uniform(rng);
   std::vector<float> out(length);
-  ASSERT_TRUE(CorrelateWithMls(stores, order, y, out));
+  ASSERT_TRUE(CorrelateWithMls(tables, c.work, order, y, out));
   for (std::size_t k = 0; k < length; ++k) {
     long double expected = 0;
     for (std::size_t w = 0; w < length; ++w) expected += y[w] * s[(w + length - k) % length];
     ASSERT_NEAR(out[k], static_cast<double>(expected), 1e-4) << k;
   }
   // The same array as input and output.
-  ASSERT_TRUE(CorrelateWithMls(stores, order, y, y));
+  ASSERT_TRUE(CorrelateWithMls(tables, c.work, order, y, y));
   EXPECT_EQ(y, out);
 }
 
 // The first lags alone are those of the whole divided correlation to the last bit, and
 // nothing past them is written; asking for more lags than L gives all L.
 TEST(MlsCorrelation, FirstLagsAreTheWholeCorrelationsFirstLags) {
-  MeasurementStores stores;
+  Correlator c;
+  MlsTables& tables = c.tables;
   const int order = 13;
-  BuildMlsTables(stores, order);
+  BuildMlsTables(tables, order);
   const std::size_t length = LengthOf(order);
   std::mt19937 rng(9);
   std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
@@ -121,27 +130,28 @@ TEST(MlsCorrelation, FirstLagsAreTheWholeCorrelationsFirstLags) {
   for (auto& v : y) v = uniform(rng);
   const float divisor = static_cast<float>(length);
   std::vector<float> whole(length);
-  ASSERT_TRUE(CorrelateWithMls(stores, order, y, whole, divisor));
+  ASSERT_TRUE(CorrelateWithMls(tables, c.work, order, y, whole, divisor));
   for (const std::size_t lags : {std::size_t{1}, std::size_t{1000}, length, length + 5}) {
     SCOPED_TRACE(lags);
     const std::size_t written = std::min(lags, length);
     std::vector<float> out(length + 8, 7.0f);
-    ASSERT_TRUE(CorrelateWithMlsFirstLags(stores, order, y, std::span(out).first(written),
+    ASSERT_TRUE(CorrelateWithMlsFirstLags(tables, c.work, order, y, std::span(out).first(written),
                                           divisor, lags));
     EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + static_cast<long>(written), out.begin()));
     EXPECT_TRUE(std::all_of(out.begin() + static_cast<long>(written), out.end(),
                             [](float v) { return v == 7.0f; }));
   }
   std::vector<float> tooShort(999);
-  EXPECT_FALSE(CorrelateWithMlsFirstLags(stores, order, y, tooShort, divisor, 1000));
+  EXPECT_FALSE(CorrelateWithMlsFirstLags(tables, c.work, order, y, tooShort, divisor, 1000));
 }
 
 TEST(MlsCorrelation, RefusesOrdersOutsideItsTablesWithoutWriting) {
-  MeasurementStores stores;
+  Correlator c;
+  MlsTables& tables = c.tables;
   std::vector<float> y(600'000, 1.0f), out(600'000, 7.0f);
-  EXPECT_FALSE(CorrelateWithMls(stores, 1, y, out));
-  EXPECT_FALSE(CorrelateWithMls(stores, 19, y, out));
-  EXPECT_FALSE(CorrelateWithMls(stores, 13, std::span<const float>(y).first(8190), out));
+  EXPECT_FALSE(CorrelateWithMls(tables, c.work, 1, y, out));
+  EXPECT_FALSE(CorrelateWithMls(tables, c.work, 19, y, out));
+  EXPECT_FALSE(CorrelateWithMls(tables, c.work, 13, std::span<const float>(y).first(8190), out));
   EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == 7.0f; }));
 }
 

@@ -24,19 +24,19 @@ std::vector<float> RandomSamples(std::size_t count, unsigned seed) {
   return y;
 }
 
-// The correlation as it is defined: each sample sent to its slot through the stores'
+// The correlation as it is defined: each sample sent to its slot through the tables'
 // scatter table, the transform, each lag read through the gather table and divided.
-std::vector<float> ScatterTransformGather(const MeasurementStores& stores, int order,
+std::vector<float> ScatterTransformGather(const MlsTables& tables, int order,
                                           const std::vector<float>& y, const float* divisor) {
   const std::size_t length = LengthOf(order), size = length + 1;
   const auto mask = static_cast<std::uint32_t>(size - 1);
   std::vector<float> work(size, 0.0f), out(length);
   for (std::size_t w = 0; w < length; ++w)
-    work[static_cast<std::uint32_t>(stores.mlsScatterTable[w]) & mask] = y[w];
+    work[static_cast<std::uint32_t>(tables.scatter[w]) & mask] = y[w];
   work[0] = 0;
   WalshHadamardTransform(work, static_cast<int>(size));
   for (std::size_t k = 0; k < length; ++k) {
-    const float v = work[static_cast<std::uint32_t>(stores.mlsGatherTable[k]) & mask];
+    const float v = work[static_cast<std::uint32_t>(tables.gather[k]) & mask];
     out[k] = divisor ? v / *divisor : v;
   }
   return out;
@@ -53,40 +53,42 @@ TEST(MlsPermutation, CorrelationInFillOrderIsTheScatteredOneToTheLastBit) {
   for (bool baseline : {false, true}) {
     std::optional<test::BaselineKernels> guard;
     if (baseline) guard.emplace();
-    MeasurementStores stores;
+    MlsTables tables;
+    std::vector<float> work(std::size_t{1} << 18);
     for (int order : {2, 3, 4, 9, 13, 16, 18}) {
       SCOPED_TRACE(testing::Message() << "order " << order << (baseline ? " baseline" : ""));
-      BuildMlsTables(stores, order);
+      BuildMlsTables(tables, order);
       const std::size_t length = LengthOf(order);
       const auto y = RandomSamples(length, static_cast<unsigned>(order));
       const float divisor = static_cast<float>(length);
 
       std::vector<float> out(length);
-      ASSERT_TRUE(CorrelateWithMls(stores, order, y, out));
-      EXPECT_TRUE(SameBits(out, ScatterTransformGather(stores, order, y, nullptr)));
+      ASSERT_TRUE(CorrelateWithMls(tables, work, order, y, out));
+      EXPECT_TRUE(SameBits(out, ScatterTransformGather(tables, order, y, nullptr)));
 
-      const auto divided = ScatterTransformGather(stores, order, y, &divisor);
-      ASSERT_TRUE(CorrelateWithMls(stores, order, y, out, divisor));
+      const auto divided = ScatterTransformGather(tables, order, y, &divisor);
+      ASSERT_TRUE(CorrelateWithMls(tables, work, order, y, out, divisor));
       EXPECT_TRUE(SameBits(out, divided));
 
       const std::size_t lags = std::min<std::size_t>(length, 1003);
       std::vector<float> first(lags);
-      ASSERT_TRUE(CorrelateWithMlsFirstLags(stores, order, y, first, divisor, lags));
+      ASSERT_TRUE(CorrelateWithMlsFirstLags(tables, work, order, y, first, divisor, lags));
       EXPECT_TRUE(SameBits(first, std::vector<float>(divided.begin(), divided.begin() + static_cast<long>(lags))));
     }
   }
 }
 
-// Stores whose scatter table is not the one of the order asked for still go through their
+// Tables whose scatter table is not the one of the order asked for still go through their
 // own table, as the scattered correlation always did.
-TEST(MlsPermutation, StoresWithoutTheOrdersTablesScatterThroughTheirOwn) {
-  MeasurementStores stores;
-  BuildMlsTables(stores, 12);
+TEST(MlsPermutation, TablesOfAnotherOrderScatterThroughTheirOwn) {
+  MlsTables tables;
+  std::vector<float> work(std::size_t{1} << 13);
+  BuildMlsTables(tables, 12);
   const int order = 13;
   const auto y = RandomSamples(LengthOf(order), 4);
   std::vector<float> out(LengthOf(order));
-  ASSERT_TRUE(CorrelateWithMls(stores, order, y, out));
-  EXPECT_TRUE(SameBits(out, ScatterTransformGather(stores, order, y, nullptr)));
+  ASSERT_TRUE(CorrelateWithMls(tables, work, order, y, out));
+  EXPECT_TRUE(SameBits(out, ScatterTransformGather(tables, order, y, nullptr)));
 }
 
 TEST(MlsPermutation, FillOrderIsTheScattersInverseWithSlotZeroLeftAtTheFirstSample) {

@@ -256,19 +256,20 @@ TEST(SweepDeconvolution, PlacesTheLinearResponsesInTheRecoverysLayout) {
   SweepDeconvolution deconvolution(sweep);
   const std::vector<double> x = SweepSignal(sweep, static_cast<std::size_t>(deconvolution.TransformPoints()));
   deconvolution.Deconvolve(Channel(x, 300, 0.25), Channel(x, 345, 0.125));
-  static MeasurementStores stores;
+  // The records and the copy as long as the part PlaceInStores clears.
+  std::vector<float> ref(536'000), in(536'000), inCopy(536'000);
   for (const auto& [front, lead] : {std::pair{"6", 10}, std::pair{"20", 24}}) {
     SCOPED_TRACE(front);
-    const ImpulsePeaks peaks = deconvolution.PlaceInStores(stores, front);
+    const ImpulsePeaks peaks = deconvolution.PlaceInStores(ref, in, inCopy, front);
     EXPECT_NEAR(peaks.refPeak, 300, 3);
     EXPECT_EQ(peaks.inPeak - peaks.refPeak, 45);
-    const float refTop = stores.refRecord[50 + lead];
+    const float refTop = ref[50 + lead];
     EXPECT_GT(refTop, 0.2f);
-    EXPECT_NEAR(stores.inRecord[50 + lead + 45] / refTop, 0.5, 1e-4);
-    for (int i = 0; i < 60'000; ++i) ASSERT_LE(std::fabs(stores.refRecord[i]), refTop) << i;
-    EXPECT_EQ(stores.inResponseCopy[50 + lead + 45], stores.inRecord[50 + lead + 45]);
-    for (int i = 0; i < 50 + lead - 10; ++i) ASSERT_EQ(stores.refRecord[i], 0.0f) << i;
-    for (int i = 0; i < 50; ++i) ASSERT_EQ(stores.inRecord[i], 0.0f) << i;
+    EXPECT_NEAR(in[50 + lead + 45] / refTop, 0.5, 1e-4);
+    for (int i = 0; i < 60'000; ++i) ASSERT_LE(std::fabs(ref[i]), refTop) << i;
+    EXPECT_EQ(inCopy[50 + lead + 45], in[50 + lead + 45]);
+    for (int i = 0; i < 50 + lead - 10; ++i) ASSERT_EQ(ref[i], 0.0f) << i;
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(in[i], 0.0f) << i;
   }
 }
 

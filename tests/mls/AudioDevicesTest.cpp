@@ -14,16 +14,12 @@ std::string TableEntry(const std::array<char, kDeviceNameLength>& slot) { return
 
 class AudioDevicesTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { stores_ = std::make_unique<MeasurementStores>(); }
-  static void TearDownTestSuite() { stores_.reset(); }
-
-  static std::unique_ptr<MeasurementStores> stores_;
+  // Each test makes its own stores: none depends on what another left.
+  std::unique_ptr<MeasurementStores> stores_ = std::make_unique<MeasurementStores>();
   test::ScriptedSoundCard card;
   test::FakeControls controls;
   MlsSettings settings;
 };
-std::unique_ptr<MeasurementStores> AudioDevicesTest::stores_;
-
 TEST_F(AudioDevicesTest, DeviceThatCannotDescribeItselfIsListedWithTheFailureText) {
   card.inputs = {{"Line In", 2}, {"Broken", 2, true}, {"USB Mic", 1}};
   card.outputs = {{"Speakers", 2}, {"Broken", 2, true}};

@@ -13,20 +13,16 @@ namespace {
 
 class ConvertRecordingTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { stores_ = std::make_unique<MeasurementStores>(); }
-  static void TearDownTestSuite() { stores_.reset(); }
-
   void SetFrame(std::size_t frame, std::int32_t left, std::int32_t right) {
     le::WriteI32(copy, 8 * frame, left);
     le::WriteI32(copy, 8 * frame + 4, right);
   }
 
-  static std::unique_ptr<MeasurementStores> stores_;
+  // Each test makes its own stores: none depends on what another left.
+  std::unique_ptr<MeasurementStores> stores_ = std::make_unique<MeasurementStores>();
   std::vector<std::uint8_t> copy = std::vector<std::uint8_t>(kCaptureCopyBytes);
   MlsSettings settings;
 };
-std::unique_ptr<MeasurementStores> ConvertRecordingTest::stores_;
-
 TEST_F(ConvertRecordingTest, SamplesAreDividedBy42000WithTheChannelSigns) {
   struct Case {
     int refSign, inSign;
@@ -40,10 +36,10 @@ TEST_F(ConvertRecordingTest, SamplesAreDividedBy42000WithTheChannelSigns) {
 
     const LevelPeaks peaks = ConvertRecording(copy, *stores_, settings);
 
-    EXPECT_EQ(stores_->refRecord[0], static_cast<float>(c.refSign * 1.0));
-    EXPECT_EQ(stores_->inRecord[0], static_cast<float>(c.inSign * -0.5));
-    EXPECT_EQ(stores_->refRecord[1000], static_cast<float>(c.refSign * -2.0));
-    EXPECT_EQ(stores_->inRecord[1000], static_cast<float>(c.inSign * 0.01));
+    EXPECT_EQ(stores_->recording.ref[0], static_cast<float>(c.refSign * 1.0));
+    EXPECT_EQ(stores_->recording.in[0], static_cast<float>(c.inSign * -0.5));
+    EXPECT_EQ(stores_->recording.ref[1000], static_cast<float>(c.refSign * -2.0));
+    EXPECT_EQ(stores_->recording.in[1000], static_cast<float>(c.inSign * 0.01));
     // The peaks are taken before the signs.
     EXPECT_EQ(peaks.ref, 2.0f);
     EXPECT_EQ(peaks.in, 0.5f);
@@ -53,40 +49,40 @@ TEST_F(ConvertRecordingTest, SamplesAreDividedBy42000WithTheChannelSigns) {
 TEST_F(ConvertRecordingTest, FullScaleSampleReachesAbout51130) {
   SetFrame(3, INT32_MIN, INT32_MAX);
   const LevelPeaks peaks = ConvertRecording(copy, *stores_, settings);
-  EXPECT_NEAR(stores_->refRecord[3], -2147483648.0L / 42000.0L, 1e-2);
+  EXPECT_NEAR(stores_->recording.ref[3], -2147483648.0L / 42000.0L, 1e-2);
   EXPECT_NEAR(peaks.in, 2147483647.0L / 42000.0L, 1e-2);
   EXPECT_NEAR(peaks.ref, 51130.6, 0.1);
 }
 
 TEST_F(ConvertRecordingTest, LastRecordedFrameIsNotUsedAndOlderRecordsAreCleared) {
-  stores_->refRecord[263'499] = 5.0f;
-  stores_->inRecord[535'999] = 5.0f;
-  stores_->inRecord[536'000] = 5.0f;  // beyond what the conversion owns
+  stores_->recording.ref[263'499] = 5.0f;
+  stores_->recording.in[535'999] = 5.0f;
+  stores_->recording.in[536'000] = 5.0f;  // beyond what the conversion owns
   SetFrame(263'498, 42'000, 42'000);
   SetFrame(263'499, 84'000, 84'000);
 
   const LevelPeaks peaks = ConvertRecording(copy, *stores_, settings);
 
-  EXPECT_EQ(stores_->refRecord[263'498], 1.0f);
-  EXPECT_EQ(stores_->refRecord[263'499], 0.0f);
-  EXPECT_EQ(stores_->inRecord[535'999], 0.0f);
-  EXPECT_EQ(stores_->inRecord[536'000], 5.0f);
+  EXPECT_EQ(stores_->recording.ref[263'498], 1.0f);
+  EXPECT_EQ(stores_->recording.ref[263'499], 0.0f);
+  EXPECT_EQ(stores_->recording.in[535'999], 0.0f);
+  EXPECT_EQ(stores_->recording.in[536'000], 5.0f);
   EXPECT_EQ(peaks.ref, 1.0f);
 }
 
 TEST_F(ConvertRecordingTest, SilentOrMissingRecordingGivesZeroPeaks) {
-  stores_->refRecord[10] = 3.0f;
+  stores_->recording.ref[10] = 3.0f;
   LevelPeaks peaks = ConvertRecording(copy, *stores_, settings);
   EXPECT_EQ(peaks.ref, 0.0f);
   EXPECT_EQ(peaks.in, 0.0f);
-  EXPECT_EQ(stores_->refRecord[10], 0.0f);
+  EXPECT_EQ(stores_->recording.ref[10], 0.0f);
 
   // A copy shorter than a recording converts what it holds; the rest stays silent.
   SetFrame(1, 42'000, 0);
   SetFrame(2, 84'000, 0);
   peaks = ConvertRecording(std::span<const std::uint8_t>(copy).first(20), *stores_, settings);
-  EXPECT_EQ(stores_->refRecord[1], 1.0f);
-  EXPECT_EQ(stores_->refRecord[2], 0.0f);
+  EXPECT_EQ(stores_->recording.ref[1], 1.0f);
+  EXPECT_EQ(stores_->recording.ref[2], 0.0f);
   EXPECT_EQ(peaks.ref, 1.0f);
 }
 

@@ -18,27 +18,23 @@ const Log kStartSteps = {"Open out 1 96000", "Prepare out 2144000", "Open in 2 9
 
 class AudioRunTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { stores_ = std::make_unique<MeasurementStores>(); }
-  static void TearDownTestSuite() { stores_.reset(); }
-
   AudioRunTest() {
     settings.outputDeviceId = 1;
     settings.inputDeviceId = 2;
   }
 
-  static std::unique_ptr<MeasurementStores> stores_;
+  // Each test makes its own stores: none depends on what another left.
+  std::unique_ptr<MeasurementStores> stores_ = std::make_unique<MeasurementStores>();
   test::ScriptedSoundCard card;
   test::RecordingMessages messages;
   MlsSettings settings;
   AudioRun run{card, messages, *stores_, settings};
 };
-std::unique_ptr<MeasurementStores> AudioRunTest::stores_;
-
 TEST_F(AudioRunTest, RecordingStartsBeforePlaybackOverTheSharedBuffers) {
   ASSERT_TRUE(run.StartPlayAndRecord(96'000));
   EXPECT_EQ(card.log, kStartSteps);
-  EXPECT_EQ(card.preparedOut.data(), reinterpret_cast<std::uint8_t*>(stores_->playBuffer.data()));
-  EXPECT_EQ(card.preparedIn.data(), stores_->captureBuffer.data());
+  EXPECT_EQ(card.preparedOut.data(), reinterpret_cast<std::uint8_t*>(stores_->recording.play.data()));
+  EXPECT_EQ(card.preparedIn.data(), stores_->recording.capture.data());
   const AudioFormat format = *card.lastFormat;
   EXPECT_EQ(format.channels, 2);
   EXPECT_EQ(format.containerBits, 32);
@@ -102,8 +98,8 @@ TEST_F(AudioRunTest, CompletionsReleaseEachDeviceInWhicheverOrderTheyArrive) {
     SCOPED_TRACE(recordingFirst ? "recording first" : "playback first");
     ASSERT_TRUE(run.StartPlayAndRecord(48'000));
     card.log.clear();
-    stores_->captureBuffer[0] = 7;
-    stores_->captureBuffer[kRecordBytes - 1] = 9;
+    stores_->recording.capture[0] = 7;
+    stores_->recording.capture[kRecordBytes - 1] = 9;
     if (recordingFirst) {
       EXPECT_TRUE(run.OnRecordingDone(kRecordBytes, copy));
       run.OnPlaybackDone();
@@ -127,8 +123,8 @@ TEST_F(AudioRunTest, CompletionsReleaseEachDeviceInWhicheverOrderTheyArrive) {
 TEST_F(AudioRunTest, ShortRecordingCopiesOnlyTheRecordedBytes) {
   std::vector<std::uint8_t> copy(kCaptureCopyBytes, 0xAA);
   ASSERT_TRUE(run.StartPlayAndRecord(48'000));
-  stores_->captureBuffer[15] = 1;
-  stores_->captureBuffer[16] = 2;
+  stores_->recording.capture[15] = 1;
+  stores_->recording.capture[16] = 2;
   EXPECT_TRUE(run.OnRecordingDone(16, copy));
   EXPECT_EQ(copy[15], 1);
   EXPECT_EQ(copy[16], 0xAA);

@@ -36,13 +36,10 @@ std::vector<std::uint8_t> ResFile(std::size_t size, std::string_view rate, std::
 
 class ImportTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { stores_ = std::make_unique<MeasurementStores>(); }
-  static void TearDownTestSuite() { stores_.reset(); }
-
   void SetUp() override {
     // Stand-ins for the responses of an earlier run.
-    stores_->refRecord[60] = 2.0f;
-    stores_->inRecord[90] = 1.0f;
+    stores_->recording.ref[60] = 2.0f;
+    stores_->recording.in[90] = 1.0f;
   }
 
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
@@ -58,18 +55,17 @@ class ImportTest : public ::testing::Test {
   }
 
   bool EarlierResponsesKept() const {
-    return stores_->refRecord[60] == 2.0f && stores_->inRecord[90] == 1.0f;
+    return stores_->recording.ref[60] == 2.0f && stores_->recording.in[90] == 1.0f;
   }
 
-  static std::unique_ptr<MeasurementStores> stores_;
+  // Each test makes its own stores: none depends on what another left.
+  std::unique_ptr<MeasurementStores> stores_ = std::make_unique<MeasurementStores>();
   test::TempDir dir;
   test::ScriptedFileChooser files;
   test::RecordingMessages messages;
   MlsSettings settings;
   std::vector<std::uint8_t> copy = std::vector<std::uint8_t>(kCaptureCopyBytes);
 };
-std::unique_ptr<MeasurementStores> ImportTest::stores_;
-
 TEST_F(ImportTest, AGoodFileSetsRateAndLengthAndConvertsBothChannels) {
   for (const std::size_t size : {kImpulseFileBytes, kImpulseFileLongBytes}) {
     SCOPED_TRACE(size);
@@ -83,15 +79,15 @@ TEST_F(ImportTest, AGoodFileSetsRateAndLengthAndConvertsBothChannels) {
     EXPECT_EQ(settings.rateIndex, 6);       // 96000
     EXPECT_EQ(settings.mlsLengthIndex, 5);  // 262143
     EXPECT_EQ(settings.impulseFileName, path);
-    EXPECT_EQ(stores_->refRecord[0], -1.0f);
-    EXPECT_EQ(stores_->inRecord[0], -2.0f);
-    EXPECT_EQ(stores_->refRecord[263'498], 0.1f);
-    EXPECT_EQ(stores_->inRecord[263'498], 0.01f);
-    EXPECT_EQ(stores_->refRecord[60], 0.0f);  // the earlier responses are gone
+    EXPECT_EQ(stores_->recording.ref[0], -1.0f);
+    EXPECT_EQ(stores_->recording.in[0], -2.0f);
+    EXPECT_EQ(stores_->recording.ref[263'498], 0.1f);
+    EXPECT_EQ(stores_->recording.in[263'498], 0.01f);
+    EXPECT_EQ(stores_->recording.ref[60], 0.0f);  // the earlier responses are gone
     EXPECT_EQ(result.levels.ref, 1.0f);
     EXPECT_EQ(result.levels.in, 2.0f);
     // The sequence tables belong to order 18 now: the plain sequence fills L frames.
-    EXPECT_NE(stores_->playBuffer[50 + 2 * 262'142], 0);
+    EXPECT_NE(stores_->recording.play[50 + 2 * 262'142], 0);
   }
   // The next choice offers the file chosen last.
   Import(std::nullopt);

@@ -58,12 +58,12 @@ class MlsDialogFixture : public ::testing::Test {
   // then reports both completions.
   void RecordKnownSystem(int delay, double refGain, double inGain, int acousticDelay,
                          const std::vector<double>& taps) {
-    const std::int32_t* play = stores->playBuffer.data();
+    const std::int32_t* play = stores->recording.play.data();
     auto sample = [&](int channel, long frame) -> double {
       if (frame < 0 || frame >= 268'000) return 0.0;
       return play[2 * frame + channel];
     };
-    const std::span<std::uint8_t> record(stores->captureBuffer.data(), kRecordBytes);
+    const std::span<std::uint8_t> record(stores->recording.capture.data(), kRecordBytes);
     for (long i = 0; i < 263'500; ++i) {
       double in = 0;
       for (std::size_t m = 0; m < taps.size(); ++m)

@@ -47,7 +47,7 @@ class MlsDialogRunTest : public MlsDialogFixture {
 TEST_F(MlsDialogRunTest, RatesOtherThan48And96kHzAreRefusedAndTouchNothing) {
   settings.rateIndex = 4;  // 44100
   clock.Start(kSequenceTimer, 8000);
-  stores->playBuffer[100] = 7;
+  stores->recording.play[100] = 7;
   dialog->OnCommand(kRunMlsButton);
   EXPECT_TRUE(clock.IsRunning(kSequenceTimer));
   ASSERT_EQ(messages.shown.size(), 1u);
@@ -55,7 +55,7 @@ TEST_F(MlsDialogRunTest, RatesOtherThan48And96kHzAreRefusedAndTouchNothing) {
   EXPECT_EQ(messages.shown[0].caption, "MLS Control");
   EXPECT_EQ(messages.shown[0].icon, MessageIcon::kInformation);
   EXPECT_TRUE(card.log.empty());
-  EXPECT_EQ(stores->playBuffer[100], 7);
+  EXPECT_EQ(stores->recording.play[100], 7);
 }
 
 TEST_F(MlsDialogRunTest, RunRecoversBothResponsesAndIrToSplGivesTheKnownCurve) {
@@ -70,7 +70,7 @@ TEST_F(MlsDialogRunTest, RunRecoversBothResponsesAndIrToSplGivesTheKnownCurve) {
   EXPECT_EQ(ref[kTimeSlotShown], 1.0f);
   EXPECT_EQ(ref[kTimeSlotBlue], 164.0f);
   EXPECT_EQ(in[kTimeSlotRed], 164.0f);
-  EXPECT_EQ(ref[60], stores->refRecord[60] * 0.005f);
+  EXPECT_EQ(ref[60], stores->recording.ref[60] * 0.005f);
   EXPECT_GT(ref[60], 10.0f);  // the aligned Ref peak
   EXPECT_EQ(std::max_element(in.begin(), in.begin() + 752) - in.begin(), 80);
   EXPECT_FALSE(impulse.polylines.empty());
@@ -88,7 +88,7 @@ TEST_F(MlsDialogRunTest, RunRecoversBothResponsesAndIrToSplGivesTheKnownCurve) {
   // S = the filter's level + the largest Ref level; P = the filter's phase. Each axis point
   // holds the mean of up to six bins, i.e. the response at their middle.
   float largest = -1e9f;
-  for (int j = 0; j < 750; ++j) largest = std::max(largest, stores->refLevelCurve[j].level);
+  for (int j = 0; j < 750; ++j) largest = std::max(largest, stores->spectrum.refLevelCurve[j].level);
   const long double delta = 48'000.0L / 32'768;
   const auto level = Slot(0), phase = Slot(10);
   for (int j = 1; axis[j] < 20'000; ++j) {
@@ -168,7 +168,7 @@ TEST_F(MlsDialogRunTest, SavedIrAnalysesAStoredRecordingLikeAFreshOne) {
   TempDir dir;
   const std::string path = dir.File("take.RES");
   std::vector<char> bytes(kImpulseFileBytes, 0);
-  std::copy_n(reinterpret_cast<const char*>(stores->captureBuffer.data()), kImpulseSampleBlockBytes,
+  std::copy_n(reinterpret_cast<const char*>(stores->recording.capture.data()), kImpulseSampleBlockBytes,
               bytes.begin());
   bytes[kImpulseSampleBlockBytes] = '5';
   bytes[kImpulseSampleBlockBytes + 4] = '2';
@@ -177,7 +177,7 @@ TEST_F(MlsDialogRunTest, SavedIrAnalysesAStoredRecordingLikeAFreshOne) {
   Click(kSavedIrCheck);
   settings.rateIndex = 6;
   settings.mlsLengthIndex = 5;
-  std::fill_n(stores->refRecord.begin(), 600'000, 0.0f);
+  std::fill_n(stores->recording.ref.begin(), 600'000, 0.0f);
   card.log.clear();
   files.answers.push_back(path);
   dialog->OnCommand(kRunMlsButton);

@@ -10,12 +10,9 @@ namespace {
 
 class MlsDialogStoreTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { stores_ = std::make_unique<MeasurementStores>(); }
-  static void TearDownTestSuite() { stores_.reset(); }
-
   void SetUp() override {
     std::fill(stores_->matrix.All().begin(), stores_->matrix.All().end(), 0.0f);
-    for (int k = 0; k < 750; ++k) stores_->responseCurve[k] = {96.0f + 0.01f * k, 45.0f - 0.1f * k};
+    for (int k = 0; k < 750; ++k) stores_->spectrum.responseCurve[k] = {96.0f + 0.01f * k, 45.0f - 0.1f * k};
   }
 
   StoredPlace Store(int v, int h, int step) {
@@ -24,12 +21,11 @@ class MlsDialogStoreTest : public ::testing::Test {
     return StoreResponseCurve(*stores_, settings, sequence, step);
   }
 
-  static std::unique_ptr<MeasurementStores> stores_;
+  // Each test makes its own stores: none depends on what another left.
+  std::unique_ptr<MeasurementStores> stores_ = std::make_unique<MeasurementStores>();
   MlsSettings settings;
   MeasurementSequenceState sequence;
 };
-std::unique_ptr<MeasurementStores> MlsDialogStoreTest::stores_;
-
 TEST_F(MlsDialogStoreTest, CurveGoesToTheGridPointOfTheAngles) {
   struct Case {
     int v, h, step;
@@ -60,7 +56,7 @@ TEST_F(MlsDialogStoreTest, CurveGoesToTheGridPointOfTheAngles) {
     }
     for (int k : {0, 400, 749}) {
       // 10^((S - 90)/20) at P / 57.288 radians.
-      const long double level = stores_->responseCurve[k].level, p = stores_->responseCurve[k].phase;
+      const long double level = stores_->spectrum.responseCurve[k].level, p = stores_->spectrum.responseCurve[k].phase;
       const long double a = std::pow(10.0L, (level - 90.0L) / 20);
       const auto value = stores_->matrix.Value(c.grid.v, c.grid.h, k);
       EXPECT_NEAR(value.real(), a * std::cos(p / 57.288L), 2e-6);

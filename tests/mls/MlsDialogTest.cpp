@@ -57,8 +57,8 @@ TEST_F(MlsDialogTest, WidthAndTimeEditsFollowEachOther) {
   EXPECT_FALSE(impulse.calls.empty());  // redrawn with the new window
   // Rectangular, 4801 samples: the window ends there.
   Pick(kWindowTypeList, 2);
-  EXPECT_EQ(stores->inWindow[4800], 1.0f);
-  EXPECT_EQ(stores->inWindow[4801], 0.0f);
+  EXPECT_EQ(stores->windows.in[4800], 1.0f);
+  EXPECT_EQ(stores->windows.in[4801], 0.0f);
 
   Type(kWindowTimeEdit, "123456789012");  // read as its first nine characters
   EXPECT_EQ(controls.texts[kWindowWidthEdit], "2147483");  // limited to the whole numbers

@@ -18,15 +18,12 @@ using test::RecordingCanvas;
 
 class PlotTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { stores_ = std::make_unique<MeasurementStores>(); }
-  static void TearDownTestSuite() { stores_.reset(); }
-
   void SetUp() override {
     for (int i = 0; i < kCurveSlotCount; ++i) std::fill_n(stores_->CurveSlot(i).begin(), kCurveSlotLength, 0.0f);
   }
 
   // Fills a level or phase slot with one value, shown, in the colour and style given.
-  static void FillSlot(int slot, float value, Rgb colour = {10, 20, 30}, int style = 1) {
+  void FillSlot(int slot, float value, Rgb colour = {10, 20, 30}, int style = 1) {
     auto s = stores_->CurveSlot(slot);
     std::fill_n(s.begin(), kFrequencyPoints, value);
     s[kSlotShown] = 1.0f;
@@ -48,13 +45,12 @@ class PlotTest : public ::testing::Test {
     return texts;
   }
 
-  static std::unique_ptr<MeasurementStores> stores_;
+  // Each test makes its own stores: none depends on what another left.
+  std::unique_ptr<MeasurementStores> stores_ = std::make_unique<MeasurementStores>();
   RecordingCanvas canvas;
   MlsSettings settings;
   MeasurementSequenceState sequence;
 };
-std::unique_ptr<MeasurementStores> PlotTest::stores_;
-
 // The cells of one meter column that are filled with a level colour, bottom to top.
 std::vector<int> LitCells(const RecordingCanvas& canvas, int columnLeft, int bottom) {
   std::vector<int> lit;
@@ -207,8 +203,8 @@ TEST_F(PlotTest, ImpulsePlotDrawsTheWindowFromTheWindowStart) {
   auto ref = stores_->CurveSlot(20);
   std::fill_n(ref.begin(), 752, 100.0f);  // 55 - 100 → limited to 0
   ref[kTimeSlotShown] = 1.0f;
-  stores_->refRecord[400] = 1.5f;
-  stores_->inRecord[400] = -0.25f;
+  stores_->recording.ref[400] = 1.5f;
+  stores_->recording.in[400] = -0.25f;
   settings.fftWindowStart = 400;
   settings.showWindowCurve = true;
   DrawImpulsePlot({canvas, 752, 200}, *stores_, settings);

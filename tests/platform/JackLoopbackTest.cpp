@@ -276,7 +276,7 @@ TEST(JackLoopbackTest, MeasurementComesBackUnchangedAndRecoversToOneRefPeak) {
   ASSERT_GE(settings.inputDeviceId, 0) << "PortAudio lists no JACK input device";
   ASSERT_GE(settings.outputDeviceId, 0) << "PortAudio lists no JACK output device";
   constexpr int kOrder = 18;
-  ASSERT_FALSE(GenerateMls(*stores, settings, kOrder).empty());
+  ASSERT_FALSE(GenerateMls({stores->mls, stores->recording.play.span(), stores->preEmphasis, stores->fft}, settings, kOrder).empty());
 
   test::RecordingMessages messages;
   AudioRun run(card, messages, *stores, settings);
@@ -308,21 +308,22 @@ TEST(JackLoopbackTest, MeasurementComesBackUnchangedAndRecoversToOneRefPeak) {
     for (int channel = 0; channel < 2; ++channel) {
       const std::int32_t recorded = le::ReadI32(copy, 8 * r + 4 * channel);
       const std::int32_t played =
-          r >= delay && r - delay < 268'000 ? stores->playBuffer[2 * (r - delay) + channel] : 0;
+          r >= delay && r - delay < 268'000 ? stores->recording.play[2 * (r - delay) + channel] : 0;
       if ((static_cast<std::int64_t>(recorded) + 128) >> 8 != played >> 8) ++differing;
     }
   }
   EXPECT_EQ(differing, 0u) << "delay " << delay;
 
   ConvertRecording(copy, *stores, settings);
-  const ImpulsePeaks peaks = RecoverImpulseResponses(*stores, kOrder, settings.frontWindowText);
+  const ImpulsePeaks peaks = RecoverImpulseResponses(
+      stores->mls, stores->recovery, stores->recording.ref.span(), stores->recording.in.span(), kOrder, settings.frontWindowText);
   EXPECT_EQ(peaks.refPeak, static_cast<int>(delay) + 25);
   EXPECT_EQ(peaks.inPeak, peaks.refPeak);
   // Front window "6": the lead is 10 samples, so the Ref peak lands at 50 + 10.
   int peakAt = 0;
   float peak = 0, nextLargest = 0;
   for (int i = 0; i < 268'000; ++i) {
-    const float value = std::fabs(stores->refRecord[i]);
+    const float value = std::fabs(stores->recording.ref[i]);
     if (value > peak) {
       nextLargest = peak;
       peak = value;

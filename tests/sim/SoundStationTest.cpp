@@ -56,16 +56,17 @@ class SoundStationTest : public ::testing::Test, public SoundCardListener {
 
   // One measurement as the dialog makes it.
   ImpulsePeaks Measure() {
-    for (auto* store : {&stores->hadamardWork, &stores->fftWork, &stores->refWindow, &stores->inWindow})
+    for (auto* store : {&stores->recovery.hadamard, &stores->recovery.response, &stores->windows.ref, &stores->windows.in})
       std::fill_n(store->data(), 536'000, 0.0f);
-    std::fill_n(stores->playBuffer.data(), 536'000, 0);
-    GenerateMls(*stores, settings, kOrder);
+    std::fill_n(stores->recording.play.data(), 536'000, 0);
+    GenerateMls({stores->mls, stores->recording.play.span(), stores->preEmphasis, stores->fft}, settings, kOrder);
     recorded = false;
     EXPECT_TRUE(run.StartPlayAndRecord(48'000));
     station.Loop().RunUntil([&] { return recorded && !run.RunInProgress(); }, INT64_MAX);
     ConvertRecording(copy, *stores, settings);
-    const ImpulsePeaks peaks = RecoverImpulseResponses(*stores, kOrder, settings.frontWindowText);
-    ComputeAnalysisWindows(settings, *stores);
+    const ImpulsePeaks peaks = RecoverImpulseResponses(
+        stores->mls, stores->recovery, stores->recording.ref.span(), stores->recording.in.span(), kOrder, settings.frontWindowText);
+    ComputeAnalysisWindows(settings, stores->windows);
     return peaks;
   }
 
@@ -92,8 +93,8 @@ class SoundStationTest : public ::testing::Test, public SoundCardListener {
       const Complex expected = static_cast<long double>(a.microphoneGain / a.amplifierGain) *
                                Complex(h.real(), h.imag()) *
                                std::polar(1.0L, -2.0L * std::numbers::pi_v<long double> * hz * airDelay);
-      const Complex measured = Spectrum(stores->inRecord, stores->inWindow, hz) /
-                               Spectrum(stores->refRecord, stores->refWindow, hz);
+      const Complex measured = Spectrum(stores->recording.in, stores->windows.in, hz) /
+                               Spectrum(stores->recording.ref, stores->windows.ref, hz);
       EXPECT_NEAR(20 * std::log10(std::abs(measured / expected)), 0.0, 0.1);
       EXPECT_NEAR(std::arg(measured / expected) * 180 / std::numbers::pi, 0.0, 1.0);
     }
@@ -116,7 +117,7 @@ TEST_F(SoundStationTest, RecordingsAtTwoTurntableAnglesRecoverToTheModelAtThoseA
   const ImpulsePeaks onAxis = Measure();
   EXPECT_GT(onAxis.refPeak, 0);
   ExpectModelAt(0, 0);
-  const float onAxisPeak = *std::max_element(stores->inRecord.begin(), stores->inRecord.begin() + 30'000);
+  const float onAxisPeak = *std::max_element(stores->recording.in.begin(), stores->recording.in.begin() + 30'000);
 
   Turn(*tt1, 60);
   Turn(*tt2, 30);
@@ -125,7 +126,7 @@ TEST_F(SoundStationTest, RecordingsAtTwoTurntableAnglesRecoverToTheModelAtThoseA
   Measure();
   ExpectModelAt(60, 30);
   // Off axis the tweeter's share is weaker: the In response's peak drops.
-  EXPECT_LT(*std::max_element(stores->inRecord.begin(), stores->inRecord.begin() + 30'000), 0.9f * onAxisPeak);
+  EXPECT_LT(*std::max_element(stores->recording.in.begin(), stores->recording.in.begin() + 30'000), 0.9f * onAxisPeak);
   EXPECT_TRUE(messages.shown.empty());
 }
 

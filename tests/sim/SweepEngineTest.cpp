@@ -153,7 +153,7 @@ TEST_F(BentSweepEngine, DistortionSlotsHoldTheClosedFormHarmonics) {
     ASSERT_NEAR(dB(stores->DistortionSlot(kH3PercentSlot)[j]), dB(h3), 0.5);
     ASSERT_NEAR(dB(stores->DistortionSlot(kThdPercentSlot)[j]), dB(std::hypot(h2, h3)), 0.5);
     ASSERT_NEAR(stores->DistortionSlot(kH2DbSlot)[j],
-                stores->responseCurve[j].level - 90 + dB(stores->DistortionSlot(kH2PercentSlot)[j]), 1e-3);
+                stores->spectrum.responseCurve[j].level - 90 + dB(stores->DistortionSlot(kH2PercentSlot)[j]), 1e-3);
     for (const auto& [slot, expected] : {std::pair{kH2PercentSlot, h2}, std::pair{kH3PercentSlot, h3},
                                          std::pair{kThdPercentSlot, std::hypot(h2, h3)}})
       largest = std::max(largest, std::fabs(dB(stores->DistortionSlot(slot)[j]) - dB(expected)));

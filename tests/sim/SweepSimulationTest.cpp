@@ -48,7 +48,7 @@ struct SweepStation : ::testing::Test {
 
   std::vector<LevelPhase> SplCurve(ImpulsePeaks peaks) {
     EXPECT_TRUE(ComputeSplCurve({*stores, axis, settings, messages, refCorrection, peaks}));
-    return {stores->responseCurve.begin(), stores->responseCurve.begin() + kFrequencyPoints};
+    return {stores->spectrum.responseCurve.begin(), stores->spectrum.responseCurve.begin() + kFrequencyPoints};
   }
 
   // The sweep's play buffer as the dialog's volume and lead-in would make it.
@@ -82,11 +82,12 @@ TEST_F(SweepStation, MlsAndSweepOfTheSamePointAgree) {
     rate = measuredRate;
     settings.rateIndex = measuredRate == 96'000 ? 6 : 5;
     const double tolerance = measuredRate == 96'000 ? 0.2 : 0.25;
-    GenerateMls(*stores, settings, 18);
-    const auto mlsRecord = Record(std::span(stores->playBuffer.data(), kPlayBytes / 4));
+    GenerateMls({stores->mls, stores->recording.play.span(), stores->preEmphasis, stores->fft}, settings, 18);
+    const auto mlsRecord = Record(std::span(stores->recording.play.data(), kPlayBytes / 4));
     ConvertRecording(mlsRecord, *stores, settings);
-    ComputeAnalysisWindows(settings, *stores);
-    const std::vector<LevelPhase> mls = SplCurve(RecoverImpulseResponses(*stores, 18, settings.frontWindowText));
+    ComputeAnalysisWindows(settings, stores->windows);
+    const std::vector<LevelPhase> mls = SplCurve(RecoverImpulseResponses(
+        stores->mls, stores->recovery, stores->recording.ref.span(), stores->recording.in.span(), 18, settings.frontWindowText));
 
     ExpSweepSettings sweepSettings;
     sweepSettings.sampleRate = rate;
@@ -95,7 +96,8 @@ TEST_F(SweepStation, MlsAndSweepOfTheSamePointAgree) {
     Channels(Record(SweepPlay(sweep)), ref, in);
     SweepDeconvolution deconvolution(sweep);
     deconvolution.Deconvolve(ref, in);
-    const std::vector<LevelPhase> swept = SplCurve(deconvolution.PlaceInStores(*stores, settings.frontWindowText));
+    const std::vector<LevelPhase> swept = SplCurve(deconvolution.PlaceInStores(
+        stores->recording.ref.span(), stores->recording.in.span(), stores->recovery.inResponseCopy.span(), settings.frontWindowText));
     SweepCurves curves;
     deconvolution.ComputeCurves(axis.Values(), curves);
 
