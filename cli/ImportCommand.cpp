@@ -62,7 +62,7 @@ struct Source {
 struct ImportOptions {
   std::vector<Source> sources;
   std::string out, name;
-  std::optional<int> step;
+  std::optional<GridStep> step;
   bool forcePlane = false;
 };
 
@@ -208,7 +208,7 @@ int RunImportCommand(const Args& args) {
   const WriteResult written = WriteBalloonFile(o.out, *matrix, summary.settings);
   if (!written.ok) return BadInput("Unable to write " + o.out + ": " + written.error);
   std::printf("imported %d curves onto %d directions of a %d degree balloon, %g Hz .. %g Hz\nwrote %s\n",
-              summary.curvesUsed, summary.pointsFilled, Grid::OfCode(summary.settings.angleStep).StepDegrees(),
+              summary.curvesUsed, summary.pointsFilled, Grid(Grid::StepOfCode(summary.settings.angleStep)).StepDegrees(),
               limits ? limits->fMin : 0.0, limits ? limits->fMax : 0.0, o.out.c_str());
   return kExitOk;
 }

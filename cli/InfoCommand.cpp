@@ -55,7 +55,7 @@ int RunInfoCommand(const Args& args) {
   FrequencyAxis axis;
   const bool axisOk = axis.Compute(s.fromIndex, s.toIndex);
 
-  const Grid grid = Grid::OfCode(s.angleStep);
+  const Grid grid(Grid::StepOfCode(s.angleStep));
   const int rows = grid.Rows(), columns = grid.Columns();
   int measured = 0;
   double lowest = INFINITY, highest = -INFINITY;

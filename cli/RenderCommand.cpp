@@ -17,6 +17,7 @@
 #include "display/ViewGeometry.h"
 #include "display/ViewsByMode.h"
 #include "files/BalloonFile.h"
+#include "model/Grid.h"
 #include "model/DrawingResources.h"
 #include "platform/QtCanvas.h"
 
@@ -93,11 +94,11 @@ std::optional<int> Parse(const std::vector<std::string>& args, RenderOptions& o)
     } else if (a == "--mode") {
       const auto m = Choice(value, {"measurement", "raw", "coarse", "fine", "test"});
       if (!m) return bad("measurement, raw, coarse, fine or test");
-      o.display.displayMode = *m;
+      o.display.displayMode = static_cast<DisplayMode>(*m);
     } else if (a == "--half") {
       const auto h = Choice(value, {"left", "right", "full"});
       if (!h) return bad("full, left or right");
-      o.display.balloonHalf = *h;
+      o.display.balloonHalf = static_cast<BalloonHalf>(*h);
     } else if (a == "--bin") {
       const auto n = ParseWholeNumber(value, 0, 749);
       if (!n) return bad("a whole number 0..749");
@@ -146,7 +147,7 @@ int RunRenderCommand(const std::vector<std::string>& args) {
   if (read.status == BalloonReadStatus::kNotRecognized)
     return BadInput("'" + o.input + "': " + kBalloonNotRecognized);
   WarnLimitedSettings("render", *matrix, read.settings);
-  o.display.angleStep = read.settings.angleStep;
+  o.display.angleStep = Grid::StepOfCode(read.settings.angleStep);
   if (ShownHorizontalView(o.display.viewAngles) < -180 ||
       ShownHorizontalView(o.display.viewAngles) > 180) {
     std::fprintf(stderr,

@@ -119,7 +119,7 @@ void StationWindow::ApplyRestoredSettings() {
   MainWindowLogic& logic = main_->Logic();
   DisplaySettings& d = station_.display;
   // Through the controls' own operations, so bars, radios and read-outs follow.
-  logic.OnCommand(d.angleStep == 1 ? cmd::kStep10 : cmd::kStep5);
+  logic.OnCommand(d.angleStep == kStep10 ? cmd::kStep10 : cmd::kStep5);
   const int bin = d.bin, colourMap = d.colourMap;
   const ViewAngleSettings angles = d.viewAngles;
   logic.OnScroll(bar::kBin, ScrollCode::kThumbPosition, bin);

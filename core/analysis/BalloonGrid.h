@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "model/BalloonMatrix.h"
+
 namespace balloon {
 
 struct BalloonGrid {
@@ -23,6 +25,8 @@ struct BalloonGrid {
 
 /// The grid of a step code (0 = 5°, 1 = 10°); nullopt for any other code.
 std::optional<BalloonGrid> GridForStep(int angleStep);
+/// The grid of the station's own grid step.
+inline std::optional<BalloonGrid> GridForStep(GridStep step) { return GridForStep(static_cast<int>(step)); }
 
 struct GridDirection {
   int v = 0, h = 0;

@@ -67,7 +67,7 @@ void AxisCovering(double lowHz, double highHz, int& fromIndex, int& toIndex) {
   if (!FrequencyAxisLimits(fromIndex, toIndex)) fromIndex = 0;
 }
 
-ImportSummary FillImportedBalloon(std::span<const ImportedCurve> curves, std::optional<int> angleStep,
+ImportSummary FillImportedBalloon(std::span<const ImportedCurve> curves, std::optional<GridStep> angleStep,
                                   BalloonMatrix& matrix) {
   ImportSummary summary;
   std::vector<const ImportedCurve*> usable;
@@ -87,12 +87,12 @@ ImportSummary FillImportedBalloon(std::span<const ImportedCurve> curves, std::op
   }
   int step = 10;
   if (angleStep) {
-    step = Grid::OfCode(*angleStep).StepDegrees();
+    step = Grid(*angleStep).StepDegrees();
   } else {
     for (const ImportedCurve* c : usable)
       if (!OnGrid(*c, 10)) step = 5;
   }
-  summary.settings.angleStep = step == 10 ? kStep10 : kStep5;
+  summary.settings.angleStep = static_cast<int>(step == 10 ? kStep10 : kStep5);
   AxisCovering(low, high, summary.settings.fromIndex, summary.settings.toIndex);
   FrequencyAxis axis;
   axis.Compute(summary.settings.fromIndex, summary.settings.toIndex);

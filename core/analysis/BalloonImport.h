@@ -46,7 +46,7 @@ void AxisCovering(double lowHz, double highHz, int& fromIndex, int& toIndex);
 /// 10° when every curve lies on the 10° grid and 5° otherwise; a curve off the grid is
 /// left out with a note. The frequency axis is the one covering every curve's band.
 /// Settings other than the step and the axis keep their defaults.
-ImportSummary FillImportedBalloon(std::span<const ImportedCurve> curves, std::optional<int> angleStep,
+ImportSummary FillImportedBalloon(std::span<const ImportedCurve> curves, std::optional<GridStep> angleStep,
                                   BalloonMatrix& matrix);
 
 }  // namespace balloon

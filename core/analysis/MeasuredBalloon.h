@@ -90,5 +90,10 @@ struct BalloonOpening {
 /// whole axis.
 BalloonOpening OpenMeasuredBalloon(const BalloonMatrix& matrix, int angleStep, int fromIndex,
                                    int toIndex, double sampleRateHz = 0);
+/// The same for the station's own grid step.
+inline BalloonOpening OpenMeasuredBalloon(const BalloonMatrix& matrix, GridStep step, int fromIndex,
+                                          int toIndex, double sampleRateHz = 0) {
+  return OpenMeasuredBalloon(matrix, static_cast<int>(step), fromIndex, toIndex, sampleRateHz);
+}
 
 }  // namespace balloon

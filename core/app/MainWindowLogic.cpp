@@ -38,9 +38,9 @@ MainWindowLogic::MainWindowLogic(Station& station, Controls& controls, Canvas& c
       balloonFiles_({station.stores, station.mls, station.display, station.outside.messages,
                      station.outside.files, &station.distortionWriter.Storage()},
                     {[this](const std::string& title) { SetTitle(title); },
-                     [this](int step) {
-                       controls_.SetCheck(cmd::kStep5, step == 0);
-                       controls_.SetCheck(cmd::kStep10, step == 1);
+                     [this](GridStep step) {
+                       controls_.SetCheck(cmd::kStep5, step == kStep5);
+                       controls_.SetCheck(cmd::kStep10, step == kStep10);
                      },
                      [this] { RedrawViewsByMode(); },
                      [this] { if (onRedrawMeasurementPlot) onRedrawMeasurementPlot(); },
@@ -206,7 +206,7 @@ void MainWindowLogic::OfferReturn() {
 
 SequenceHooks MainWindowLogic::SequenceHooksFor(Station& station) {
   SequenceHooks hooks;
-  hooks.setModeRadios = [this](int mode) { SetModeRadios(mode); };
+  hooks.setModeRadios = [this](DisplayMode mode) { SetModeRadios(mode); };
   hooks.progress = [this](int measured, int total, std::int64_t msLeft) {
     if (onProgress) onProgress(measured, total, msLeft);
   };
@@ -250,8 +250,8 @@ void MainWindowLogic::OfferAutosave() {
   }
   ApplyBalloonSettings(read.settings, station_.mls, station_.display);
   LoadDistortionSidecar(path, station_.distortionWriter.Storage());  // a bad one is dropped
-  controls_.SetCheck(cmd::kStep5, station_.display.angleStep == 0);
-  controls_.SetCheck(cmd::kStep10, station_.display.angleStep == 1);
+  controls_.SetCheck(cmd::kStep5, station_.display.angleStep == kStep5);
+  controls_.SetCheck(cmd::kStep10, station_.display.angleStep == kStep10);
   station_.pointWriter.MarkModified();  // kept, but not saved by the operator
   SetTitle(std::string(kMainWindowTitle) + " - " + path);
   RedrawViewsByMode();
@@ -290,8 +290,8 @@ void MainWindowLogic::Start() {
   controls_.SetCheck(cmd::kLeft, d.balloonHalf == kLeftHalf);
   controls_.SetCheck(cmd::kRight, d.balloonHalf == kRightHalf);
   controls_.SetCheck(cmd::kFull, d.balloonHalf == kFullBalloon);
-  controls_.SetCheck(cmd::kStep5, d.angleStep == 0);
-  controls_.SetCheck(cmd::kStep10, d.angleStep == 1);
+  controls_.SetCheck(cmd::kStep5, d.angleStep == kStep5);
+  controls_.SetCheck(cmd::kStep10, d.angleStep == kStep10);
 }
 
 void MainWindowLogic::ReadPreferences() {
@@ -346,12 +346,12 @@ void MainWindowLogic::Readout(int x, int y, const std::string& text) {
   canvas_.Text(x, y, text, kReadoutText);
 }
 
-void MainWindowLogic::SetModeRadios(int mode) {
-  for (int m = 0; m < 5; ++m) controls_.SetCheck(kModeRadios[m], m == mode);
+void MainWindowLogic::SetModeRadios(DisplayMode mode) {
+  for (int m = 0; m < 5; ++m) controls_.SetCheck(kModeRadios[m], m == static_cast<int>(mode));
 }
 
 void MainWindowLogic::RedrawViewsByMode() {
-  const int mode = station_.display.displayMode;
+  const DisplayMode mode = station_.display.displayMode;
   if (mode == kRawMode || mode == kCoarseMode || mode == kFineMode) {
     DrawSurface();
   } else {
@@ -370,20 +370,20 @@ void MainWindowLogic::OnCommand(int id) {
     case cmd::kStep5:
     case cmd::kStep10:
       if (Refused("Changing the grid step")) {
-        controls_.SetCheck(cmd::kStep5, d.angleStep == 0);
-        controls_.SetCheck(cmd::kStep10, d.angleStep == 1);
+        controls_.SetCheck(cmd::kStep5, d.angleStep == kStep5);
+        controls_.SetCheck(cmd::kStep10, d.angleStep == kStep10);
         return;
       }
-      d.angleStep = id == cmd::kStep10 ? 1 : 0;
-      controls_.SetCheck(cmd::kStep5, d.angleStep == 0);
-      controls_.SetCheck(cmd::kStep10, d.angleStep == 1);
+      d.angleStep = id == cmd::kStep10 ? kStep10 : kStep5;
+      controls_.SetCheck(cmd::kStep5, d.angleStep == kStep5);
+      controls_.SetCheck(cmd::kStep10, d.angleStep == kStep10);
       return;
     case cmd::kMeasurementMode:
     case cmd::kRawMode:
     case cmd::kCoarseMode:
     case cmd::kFineMode:
     case cmd::kTestModeRadio: {
-      const int mode = id - cmd::kMeasurementMode;
+      const auto mode = static_cast<DisplayMode>(id - cmd::kMeasurementMode);
       SetModeRadios(mode);
       d.displayMode = mode;
       if (mode == kMeasurementMode) {
@@ -400,7 +400,7 @@ void MainWindowLogic::OnCommand(int id) {
     case cmd::kLeft:
     case cmd::kRight:
     case cmd::kFull:
-      d.balloonHalf = id - cmd::kLeft;
+      d.balloonHalf = static_cast<BalloonHalf>(id - cmd::kLeft);
       controls_.SetCheck(cmd::kLeft, id == cmd::kLeft);
       controls_.SetCheck(cmd::kRight, id == cmd::kRight);
       controls_.SetCheck(cmd::kFull, id == cmd::kFull);

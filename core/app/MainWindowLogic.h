@@ -47,7 +47,7 @@ class MainWindowLogic : public TimerTarget {
   bool HasShutDown() const { return shutDown_; }
 
   /// Set the mode radios to m (checks m's radio, unchecks the other four).
-  void SetModeRadios(int mode);
+  void SetModeRadios(DisplayMode mode);
   /// Redraw the views by mode: the surface for Raw, Coarse and Fine, else the point view.
   void RedrawViewsByMode();
 

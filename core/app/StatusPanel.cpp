@@ -107,7 +107,7 @@ void StatusPanel::RunBegun() {
 }
 
 void StatusPanel::StopReached(int horizontal, int vertical) {
-  const int step = Grid::OfCode(p_.display.angleStep).StepDegrees();
+  const int step = Grid(p_.display.angleStep).StepDegrees();
   PointView(false, {vertical / step, horizontal / step}, true);
   TurntableBox(TurntableId::kTt1, kStatusOrange, kStatusAngleX,
                AngleText(TurntableId::kTt1, horizontal));

@@ -108,7 +108,7 @@ std::string FormatViewSettings(const DisplaySettings& display, const MlsSettings
   ViewSettingsTargets t{d, m, v};
   std::string text =
       "# Balloon Station window settings: key=value, one per line; unknown keys are skipped.\n";
-  text += "grid_step=" + std::to_string(Grid::OfCode(d.angleStep).StepDegrees()) + "\n";
+  text += "grid_step=" + std::to_string(Grid(d.angleStep).StepDegrees()) + "\n";
   for (const IntKey& k : IntKeys()) text += std::string(k.key) + "=" + std::to_string(k.field(t)) + "\n";
   for (const BoolKey& k : BoolKeys()) text += std::string(k.key) + "=" + (k.field(t) ? "1" : "0") + "\n";
   for (const TextKey& k : TextKeys())
@@ -138,7 +138,7 @@ int ParseViewSettings(std::string_view text, ViewSettingsTargets targets) {
     if (key == "grid_step") {
       const auto step = WholeNumber(value);
       if (step && (*step == 5 || *step == 10)) {
-        targets.display.angleStep = *step == 10 ? 1 : 0;
+        targets.display.angleStep = *step == 10 ? kStep10 : kStep5;
         used = true;
       }
     }

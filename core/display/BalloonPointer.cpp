@@ -22,7 +22,7 @@ double LevelDb(const BalloonMatrix& matrix, int v, int h, int bin) {
 
 std::optional<PointerReading> ReadingAt(const BalloonViews& views, const BalloonMatrix& matrix,
                                         const DisplaySettings& display, int x, int y) {
-  const int mode = display.displayMode;
+  const DisplayMode mode = display.displayMode;
   if (mode != kRawMode && mode != kCoarseMode && mode != kFineMode) return std::nullopt;
   if (x <= 420 || x >= 1100 || y <= 5 || y >= 710) return std::nullopt;
   const GridSize g = GridSizeFor(display.angleStep);

@@ -65,7 +65,7 @@ double EntryLevelDb(int index, const ColourMapping& mapping) {
   return 2.0 * radius + 10.0;
 }
 
-void DrawLevelCell(Canvas& canvas, unsigned index, int x, int y, int displayMode) {
+void DrawLevelCell(Canvas& canvas, unsigned index, int x, int y, DisplayMode displayMode) {
   int half;
   if (displayMode == kRawMode || displayMode == kCoarseMode) {
     half = 4;

@@ -37,7 +37,7 @@ double EntryLevelDb(int index, const ColourMapping& mapping);
 /// Draws one level cell: a square of ±4 pixels (Raw, Coarse) or ±3 (Fine) around (x, y),
 /// outlined and filled in the entry's colour; nothing in Measurement or Test mode.
 /// An index above 37 uses entry 37.
-void DrawLevelCell(Canvas& canvas, unsigned index, int x, int y, int displayMode);
+void DrawLevelCell(Canvas& canvas, unsigned index, int x, int y, DisplayMode displayMode);
 
 /// The legend: 39 bars (the top two both entry 37) and "MAX"/"SPL"/"MIN"/"SPL".
 void DrawColourLegend(Canvas& canvas);

@@ -22,7 +22,7 @@ PatchPoint At(const ScreenRecord& s) { return {s.x, s.y, s.radius}; }
 
 class CellPainter {
  public:
-  CellPainter(Canvas& canvas, int mode, ColourMapping mapping)
+  CellPainter(Canvas& canvas, DisplayMode mode, ColourMapping mapping)
       : canvas_(canvas), mode_(mode), mapping_(mapping) {}
 
   void Cell(float x, float y, unsigned index) {
@@ -36,7 +36,7 @@ class CellPainter {
 
  private:
   Canvas& canvas_;
-  int mode_;
+  DisplayMode mode_;
   ColourMapping mapping_;
 };
 
@@ -73,7 +73,7 @@ void FinePatch(CellPainter& paint, const PatchPoint& a, const PatchPoint& b,
 }  // namespace
 
 void DrawColumn(const ViewContext& view, int column) {
-  const int mode = view.display.displayMode;
+  const DisplayMode mode = view.display.displayMode;
   if (mode != kRawMode && mode != kCoarseMode && mode != kFineMode) return;
   const GridSize g = GridSizeFor(view.display.angleStep);
   const int j = column;

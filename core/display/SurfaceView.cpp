@@ -63,7 +63,7 @@ void DrawCabinet(Canvas& canvas, const ViewProjection& projection) {
 
 }  // namespace
 
-ColumnOrder SurfaceColumnOrder(int h, int balloonHalf, int slice, int n) {
+ColumnOrder SurfaceColumnOrder(int h, BalloonHalf balloonHalf, int slice, int n) {
   ColumnOrder order;
   OrderBuilder out(order);
   slice = std::clamp(slice, 0, 36);

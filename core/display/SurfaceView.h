@@ -19,7 +19,7 @@ struct ColumnOrder {
 /// The drawing order for the shown horizontal view angle H (-180..180), BalloonHalf,
 /// Slice and n. Seen from the front (|H| <= 90) the runs go outward from the rear column,
 /// seen from behind they come inward from the front columns.
-ColumnOrder SurfaceColumnOrder(int shownHorizontalView, int balloonHalf, int slice, int n);
+ColumnOrder SurfaceColumnOrder(int shownHorizontalView, BalloonHalf balloonHalf, int slice, int n);
 
 /// Draws the surface view at frequency point `bin` in the current DisplayMode, Slice and
 /// BalloonHalf. Returns false when the horizontal view angle is invalid (the area then

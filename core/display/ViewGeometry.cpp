@@ -15,8 +15,8 @@ constexpr float kPixelLimit = 1 << 20;  // far outside any window, well inside i
 
 }  // namespace
 
-GridSize GridSizeFor(int angleStep) {
-  const Grid grid = Grid::OfCode(angleStep);
+GridSize GridSizeFor(GridStep angleStep) {
+  const Grid grid = Grid(angleStep);
   return GridSize{grid.StepDegrees(), grid.LastRow()};
 }
 

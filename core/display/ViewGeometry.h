@@ -19,7 +19,7 @@ struct GridSize {
   int n = 36;
 };
 /// 10 degrees (n = 18) for AngleStep 1, otherwise 5 degrees (n = 36).
-GridSize GridSizeFor(int angleStep);
+GridSize GridSizeFor(GridStep angleStep);
 
 /// The three view angles in degrees: horizontal a = Hs - 360, vertical b = Vs - 360,
 /// side c = Ss - 90.

@@ -6,7 +6,7 @@
 namespace balloon {
 
 void RedrawViewsByMode(const ViewContext& view, int cycleCount) {
-  const int mode = view.display.displayMode;
+  const DisplayMode mode = view.display.displayMode;
   if (mode == kRawMode || mode == kCoarseMode || mode == kFineMode) {
     DrawSurfaceView(view, view.display.bin);
   } else {

@@ -10,10 +10,10 @@ void DistortionPointWriter::OnPointMeasured(const MeasuredPoint& point) {
   if (!place.known) return;
   const SweepCurves* curves = point.distortion;
   if (curves) {
-    const bool fits = balloon_ && balloon_->AngleStep() == place.angleStep &&
+    const bool fits = balloon_ && balloon_->AngleStep() == static_cast<int>(place.angleStep) &&
                       balloon_->FromIndex() == point.settings.fromIndex &&
                       balloon_->ToIndex() == point.settings.toIndex;
-    if (!fits) balloon_ = DistortionBalloon::Make(place.angleStep, point.settings.fromIndex,
+    if (!fits) balloon_ = DistortionBalloon::Make(static_cast<int>(place.angleStep), point.settings.fromIndex,
                                                   point.settings.toIndex);
   }
   if (!balloon_) return;

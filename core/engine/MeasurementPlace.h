@@ -12,15 +12,15 @@ struct MeasurementPlace {
   bool known = false;  // false: the angles are not known, the point has no grid place
   int horizontal = 0;  // degrees, 0..360
   int vertical = 0;    // degrees, +90..-90
-  int angleStep = kStep10;
+  GridStep angleStep = kStep10;
 
   /// A place at known angles on the grid step.
-  static MeasurementPlace At(int horizontal, int vertical, int angleStep) {
+  static MeasurementPlace At(int horizontal, int vertical, GridStep angleStep) {
     return {true, horizontal, vertical, angleStep};
   }
   /// The grid indices of the angles, dividing toward zero.
-  GridIndex Grid() const { return balloon::Grid::OfCode(angleStep).IndexOf(vertical, horizontal); }
-  int StepDegrees() const { return balloon::Grid::OfCode(angleStep).StepDegrees(); }
+  GridIndex Grid() const { return balloon::Grid(angleStep).IndexOf(vertical, horizontal); }
+  int StepDegrees() const { return balloon::Grid(angleStep).StepDegrees(); }
   /// Known, the angles whole steps of the grid and within its range (+90..-90, 0..360).
   bool OnGrid() const {
     if (!known) return false;
@@ -32,8 +32,8 @@ struct MeasurementPlace {
   /// The loudspeaker points straight down: one physical point, the whole last row.
   bool BottomPole() const { return known && vertical == -90; }
   /// The last row and column of the grid step: 18 and 36 (10°), 36 and 72 (5°).
-  int LastRow() const { return balloon::Grid::OfCode(angleStep).LastRow(); }
-  int LastColumn() const { return balloon::Grid::OfCode(angleStep).SeamColumn(); }
+  int LastRow() const { return balloon::Grid(angleStep).LastRow(); }
+  int LastColumn() const { return balloon::Grid(angleStep).SeamColumn(); }
 };
 
 }  // namespace balloon

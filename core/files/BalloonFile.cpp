@@ -13,6 +13,7 @@
 #include <new>
 
 #include "base/LittleEndian.h"
+#include "model/Grid.h"
 
 namespace balloon {
 
@@ -37,7 +38,7 @@ constexpr std::size_t kTrailerOffset = kMatrixValueFloats * 4;  // 16,647,040
 
 BalloonFileSettings BalloonSettingsOf(const MlsSettings& mls, const DisplaySettings& display) {
   return {mls.windowType, mls.rateIndex,  mls.smoothingIndex, mls.fftWindowStart,
-          mls.fromIndex,  mls.toIndex,    display.angleStep};
+          mls.fromIndex,  mls.toIndex,    static_cast<int>(display.angleStep)};
 }
 
 void ApplyBalloonSettings(const BalloonFileSettings& s, MlsSettings& mls,
@@ -48,7 +49,7 @@ void ApplyBalloonSettings(const BalloonFileSettings& s, MlsSettings& mls,
   mls.fftWindowStart = s.fftWindowStart;
   mls.fromIndex = s.fromIndex;
   mls.toIndex = s.toIndex;
-  display.angleStep = s.angleStep;
+  display.angleStep = Grid::StepOfCode(s.angleStep);
 }
 
 namespace {

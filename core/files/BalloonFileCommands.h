@@ -47,7 +47,7 @@ std::string LoadDistortionSidecar(const std::string& balloonPath,
 /// How the main window shows the result; an unset hook is skipped.
 struct BalloonFileHooks {
   std::function<void(const std::string&)> setTitle;  // the whole window title
-  std::function<void(int)> showAngleStep;            // check "5deg Step" (0) or "10deg Step" (1)
+  std::function<void(GridStep)> showAngleStep;       // check "5deg Step" or "10deg Step"
   std::function<void()> redrawViews;                 // redraw the views by mode
   std::function<void()> redrawMeasurementPlot;       // the measurement dialog's plot, when open
   std::function<void(const std::string&)> saved;     // "Save Data" wrote the balloon to this path

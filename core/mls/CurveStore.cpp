@@ -52,9 +52,9 @@ void StoreMatrixPoint(BalloonMatrix& matrix, GridIndex grid, std::span<const Lev
 }
 
 StoredPlace StoreResponseCurve(MeasurementStores& stores, MlsSettings& settings,
-                               const MeasurementSequenceState& sequence, int angleStep) {
+                               const MeasurementSequenceState& sequence, GridStep angleStep) {
   StoredPlace place;
-  place.grid = Grid::OfCode(angleStep).IndexOf(sequence.vertical, sequence.horizontal);
+  place.grid = Grid(angleStep).IndexOf(sequence.vertical, sequence.horizontal);
   place.inMatrix = GridIndexInMatrix(place.grid);
   if (place.inMatrix)
     StoreMatrixPoint(stores.matrix, place.grid,

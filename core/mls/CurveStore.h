@@ -25,7 +25,7 @@ struct StoredPlace {
 /// phase / 57.288 radians, when 0 <= v < 36 and 0 <= h < 73. Both cursors advance (9 wraps
 /// to 0; a cursor outside 0..9 counts as 0). UI thread; no allocation.
 StoredPlace StoreResponseCurve(MeasurementStores& stores, MlsSettings& settings,
-                               const MeasurementSequenceState& sequence, int angleStep);
+                               const MeasurementSequenceState& sequence, GridStep angleStep);
 
 /// The level and phase slots only: the first 750 records of ResponseCurve into slots
 /// NextSplSlot and 10 + NextPhaseSlot, shown and coloured; both cursors advance.

@@ -24,9 +24,10 @@ constexpr std::size_t kTrailerFloats = 8;
 constexpr std::size_t kMatrixFloats = kMatrixValueFloats + kTrailerFloats; // 4,161,768
 constexpr std::size_t kMatrixBytes = kMatrixFloats * 4;                    // 16,647,072
 
-/// The grid step as settings and files keep it: 0 = 5 degrees, 1 = 10 degrees (model/Grid.h
-/// answers everything the step decides).
-enum AngleStepCode : int { kStep5 = 0, kStep10 = 1 };
+/// The grid step. Its number is the one settings and files keep: 0 = 5 degrees, 1 = 10
+/// degrees (model/Grid.h answers everything the step decides).
+enum class GridStep : int { kStep5 = 0, kStep10 = 1 };
+using enum GridStep;
 
 class BalloonMatrix {
  public:

@@ -11,9 +11,6 @@
 
 namespace balloon {
 
-/// The grid step. Its number is the one settings and files keep: 0 = 5°, 1 = 10°.
-enum class GridStep : int { k5Degrees = kStep5, k10Degrees = kStep10 };
-
 struct GridIndex {
   int v = 0;  // row, 0 at +90 degrees
   int h = 0;  // column, 0 at 0 degrees
@@ -23,20 +20,19 @@ struct GridIndex {
 class Grid {
  public:
   constexpr explicit Grid(GridStep step) : step_(step) {}
-  /// The grid of a kept step number: 1 is 10°, any other number 5°.
-  static constexpr Grid OfCode(int angleStep) {
-    return Grid(angleStep == static_cast<int>(GridStep::k10Degrees) ? GridStep::k10Degrees
-                                                                    : GridStep::k5Degrees);
-  }
   /// The grid of a step number read from outside: 0 or 1, nullopt for any other number.
   static constexpr std::optional<Grid> OfReadCode(int angleStep) {
-    if (angleStep == static_cast<int>(GridStep::k5Degrees)) return Grid(GridStep::k5Degrees);
-    if (angleStep == static_cast<int>(GridStep::k10Degrees)) return Grid(GridStep::k10Degrees);
+    if (angleStep == static_cast<int>(kStep5)) return Grid(kStep5);
+    if (angleStep == static_cast<int>(kStep10)) return Grid(kStep10);
     return std::nullopt;
+  }
+  /// The step a kept step number stands for: 1 is 10°, any other number 5°.
+  static constexpr GridStep StepOfCode(int angleStep) {
+    return angleStep == static_cast<int>(kStep10) ? kStep10 : kStep5;
   }
 
   constexpr GridStep Step() const { return step_; }
-  constexpr int StepDegrees() const { return step_ == GridStep::k10Degrees ? 10 : 5; }
+  constexpr int StepDegrees() const { return step_ == kStep10 ? 10 : 5; }
   /// 36 (5°) or 18 (10°): rows 0..LastRow, +90° to −90°.
   constexpr int LastRow() const { return 180 / StepDegrees(); }
   constexpr int Rows() const { return LastRow() + 1; }

@@ -5,17 +5,23 @@
 
 #include <string>
 
+#include "model/BalloonMatrix.h"
+
 namespace balloon {
 
-enum DisplayModeCode : int {
+/// The main window's display mode; its number is the one the settings file keeps.
+enum class DisplayMode : int {
   kMeasurementMode = 0,
   kRawMode = 1,
   kCoarseMode = 2,
   kFineMode = 3,
   kTestMode = 4,
 };
+using enum DisplayMode;
 
-enum BalloonHalfCode : int { kLeftHalf = 0, kRightHalf = 1, kFullBalloon = 2 };
+/// Which half of the balloon is shown; its number is the one the settings file keeps.
+enum class BalloonHalf : int { kLeftHalf = 0, kRightHalf = 1, kFullBalloon = 2 };
+using enum BalloonHalf;
 
 struct GridPoint {
   int vertical = 0;    // 0..36
@@ -29,9 +35,9 @@ struct ViewAngleSettings {
 };
 
 struct DisplaySettings {
-  int displayMode = kMeasurementMode;
-  int balloonHalf = kFullBalloon;
-  int angleStep = 0;  // 0 = 5°, 1 = 10°
+  DisplayMode displayMode = kMeasurementMode;
+  BalloonHalf balloonHalf = kFullBalloon;
+  GridStep angleStep = kStep5;
   int bin = 460;      // 0..749
   int colourMap = 60; // 0..100, used × 0.02
   int slice = 36;     // 0..36

@@ -16,7 +16,7 @@ namespace balloon {
 
 namespace {
 
-const char* ModeName(int mode) {
+const char* ModeName(DisplayMode mode) {
   switch (mode) {
     case kRawMode: return "Raw Mode";
     case kCoarseMode: return "Coarse Mode";
@@ -26,7 +26,7 @@ const char* ModeName(int mode) {
   }
 }
 
-const char* HalfName(int half) {
+const char* HalfName(BalloonHalf half) {
   return half == kLeftHalf ? "Left" : half == kRightHalf ? "Right" : "Full";
 }
 
@@ -56,7 +56,7 @@ ReportText BuildReportText(const ReportInput& in) {
       d.colourRangeDb > 0 ? Format("colours 0 to -%d dB below the maximum", d.colourRangeDb)
                           : Format("Colour Map = %.3f", d.colourMap * 0.02);
   report.lines.push_back(Format("Display: %s, %s, %d deg grid, %s", ModeName(d.displayMode),
-                                HalfName(d.balloonHalf), Grid::OfCode(d.angleStep).StepDegrees(),
+                                HalfName(d.balloonHalf), Grid(d.angleStep).StepDegrees(),
                                 colours.c_str()));
   std::string legend = "Legend (dB SPL where a colour begins, top to bottom):";
   for (const LegendLabel& label : LegendLabels(ColourMappingOf(d, in.maxRadius)))

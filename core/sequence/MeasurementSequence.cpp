@@ -20,9 +20,9 @@ SequenceEvents kNoEvents;
 struct PreviewStop {
   int n, h;
 };
-PreviewStop PreviewAt(int angleStep, int index) {
-  const int columns = Grid::OfCode(angleStep).Columns();
-  const int top = Grid::OfCode(angleStep).EquatorRow();
+PreviewStop PreviewAt(GridStep angleStep, int index) {
+  const int columns = Grid(angleStep).Columns();
+  const int top = Grid(angleStep).EquatorRow();
   const int row = index / columns;
   const int column = index % columns;
   const int n = top - row;
@@ -40,8 +40,8 @@ int MeasurementSequence::DwellMs() const {
   return MeasurementWaitMs(s_.mls.mlsLengthIndex);
 }
 
-int StopsInBalloon(int angleStep) {
-  return Grid::OfCode(angleStep).LastRow() * Grid::OfCode(angleStep).Columns() + 1;
+int StopsInBalloon(GridStep angleStep) {
+  return Grid(angleStep).LastRow() * Grid(angleStep).Columns() + 1;
 }
 
 MeasurementSequence::MeasurementSequence(SequenceServices services, SequenceHooks hooks)
@@ -55,8 +55,8 @@ void MeasurementSequence::SetEvents(SequenceEvents* events) {
   events_ = events ? events : &kNoEvents;
 }
 
-int MeasurementSequence::Step() const { return Grid::OfCode(s_.display.angleStep).StepDegrees(); }
-int MeasurementSequence::LastState() const { return Grid::OfCode(s_.display.angleStep).LastRow(); }
+int MeasurementSequence::Step() const { return Grid(s_.display.angleStep).StepDegrees(); }
+int MeasurementSequence::LastState() const { return Grid(s_.display.angleStep).LastRow(); }
 
 void MeasurementSequence::Start() {
   Turntables& tt = s_.turntables;

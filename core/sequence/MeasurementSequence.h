@@ -57,7 +57,7 @@ struct SequenceServices {
 /// How the sequence reaches the main window and the measurement dialog.
 struct SequenceHooks {
   /// Set the mode radios to m (the caller also keeps DisplayMode in step).
-  std::function<void(int mode)> setModeRadios;
+  std::function<void(DisplayMode mode)> setModeRadios;
   /// Progress changed: points measured so far, points in all, milliseconds left (-1 when
   /// not known yet). Called with measured == total at Finish and with total 0 at Stop.
   std::function<void(int measured, int total, std::int64_t msLeft)> progress;
@@ -74,7 +74,7 @@ struct SequenceHooks {
 int MeasurementWaitMs(int mlsLengthIndex);
 
 /// The number of stops of a whole balloon: 667 with 10° steps, 2,629 with 5°.
-int StopsInBalloon(int angleStep);
+int StopsInBalloon(GridStep angleStep);
 
 class MeasurementSequence : public TimerTarget, private MeasurementListener {
  public:
@@ -147,7 +147,8 @@ class MeasurementSequence : public TimerTarget, private MeasurementListener {
   struct Resumable {
     bool valid = false;
     MeasurementSequenceState state;
-    int measured = 0, stored = 0, angleStep = 0;
+    int measured = 0, stored = 0;
+    GridStep angleStep = kStep5;
     bool pointStored = false;  // the stop's point is in: resuming moves on from it
     std::int64_t elapsedMs = 0;
   } resume_;

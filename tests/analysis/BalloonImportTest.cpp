@@ -60,7 +60,7 @@ TEST(OrbitTextImport, ScannerFilesLandOnTheirGridPointsInterpolatedInLogFrequenc
   auto matrix = std::make_unique<BalloonMatrix>();
   const ImportSummary summary = FillImportedBalloon(curves, std::nullopt, *matrix);
   ASSERT_TRUE(summary.ok) << summary.error;
-  EXPECT_EQ(summary.settings.angleStep, kStep10);
+  EXPECT_EQ(summary.settings.angleStep, static_cast<int>(kStep10));
   EXPECT_EQ(summary.settings.fromIndex, 6);  // 100 Hz
   EXPECT_EQ(summary.settings.toIndex, 4);    // 10 kHz
   EXPECT_EQ(summary.pointsFilled, 8);        // on axis twice, the top once
@@ -187,7 +187,7 @@ TEST(FrdImport, TextIsReadWithOrWithoutPhaseAndRefusedWithItsLine) {
 }
 
 // Levels 60 + v + h/100 + k/1000 dB SPL, phases in the station's degrees.
-void FillPattern(BalloonMatrix& matrix, int step) {
+void FillPattern(BalloonMatrix& matrix, GridStep step) {
   const int s = step == kStep10 ? 10 : 5;
   test::FillBalloon(matrix, step, [s](int tilt, int horizontal, int k) {
     const int v = (90 - tilt) / s, h = (horizontal % 360) / s;
@@ -208,7 +208,7 @@ void ExpectSamePoint(const BalloonMatrix& a, int ah, const BalloonMatrix& b, int
 }
 
 TEST(BalloonImport, FrdExportReadsBackWithinAHundredthOfADecibel) {
-  for (int step : {kStep10, kStep5}) {
+  for (GridStep step : {kStep10, kStep5}) {
     auto original = std::make_unique<BalloonMatrix>();
     FillPattern(*original, step);
     const auto opened = OpenMeasuredBalloon(*original, step, 3, 6);
@@ -229,7 +229,7 @@ TEST(BalloonImport, FrdExportReadsBackWithinAHundredthOfADecibel) {
     auto imported = std::make_unique<BalloonMatrix>();
     const ImportSummary summary = FillImportedBalloon(curves, std::nullopt, *imported);
     ASSERT_TRUE(summary.ok) << summary.error;
-    EXPECT_EQ(summary.settings.angleStep, step);
+    EXPECT_EQ(summary.settings.angleStep, static_cast<int>(step));
     EXPECT_EQ(summary.settings.fromIndex, 3);
     EXPECT_EQ(summary.settings.toIndex, 6);
     // Phases went through three decimals of frequency and phase.
@@ -240,7 +240,7 @@ TEST(BalloonImport, FrdExportReadsBackWithinAHundredthOfADecibel) {
 }
 
 TEST(BalloonImport, SofaExportReadsBackWithinAHundredthOfADecibel) {
-  for (int step : {kStep10, kStep5}) {
+  for (GridStep step : {kStep10, kStep5}) {
     auto original = std::make_unique<BalloonMatrix>();
     FillPattern(*original, step);
     const auto opened = OpenMeasuredBalloon(*original, step, 3, 6);
@@ -252,7 +252,7 @@ TEST(BalloonImport, SofaExportReadsBackWithinAHundredthOfADecibel) {
     auto imported = std::make_unique<BalloonMatrix>();
     const ImportSummary summary = FillImportedBalloon(read.curves, std::nullopt, *imported);
     ASSERT_TRUE(summary.ok) << summary.error;
-    EXPECT_EQ(summary.settings.angleStep, step);
+    EXPECT_EQ(summary.settings.angleStep, static_cast<int>(step));
     const int s = step == kStep10 ? 10 : 5;
     // The file holds each pole once (column 0), which fills its whole row; the seam
     // column is column 0 again.

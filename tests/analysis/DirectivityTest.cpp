@@ -35,7 +35,7 @@ long double HalfPressureArgument() {
 }
 
 struct PistonFixture {
-  explicit PistonFixture(int step) {
+  explicit PistonFixture(GridStep step) {
     axis.Compute(3, 6);  // 10 Hz .. 50 kHz
     test::FillPistonBalloon(matrix, step, axis, kRadius);
     opened = OpenMeasuredBalloon(matrix, step, 3, 6);
@@ -47,14 +47,14 @@ struct PistonFixture {
 };
 
 TEST(DirectivityIndex, BaffledPistonMatchesTheClosedFormOnBothGrids) {
-  for (int step : {0, 1}) {
+  for (GridStep step : {kStep5, kStep10}) {
     PistonFixture piston(step);
     const FrequencyCurve di = DirectivityIndex(piston.balloon());
     int checked = 0;
     for (int k = 0; k < FrequencyAxis::kPoints; ++k) {
       const long double ka = KaAt(piston.axis, k);
       if (ka > 10) break;  // beyond, a 10° grid no longer resolves the beam
-      EXPECT_NEAR(di[std::size_t(k)], double(PistonDi(ka)), 0.03) << "step " << step << " ka " << double(ka);
+      EXPECT_NEAR(di[std::size_t(k)], double(PistonDi(ka)), 0.03) << "step " << static_cast<int>(step) << " ka " << double(ka);
       ++checked;
     }
     EXPECT_GT(checked, 500);
@@ -62,7 +62,7 @@ TEST(DirectivityIndex, BaffledPistonMatchesTheClosedFormOnBothGrids) {
 }
 
 TEST(DirectivityIndex, PistonGivesThreeDbAtLowKaAndKaSquaredAtHighKa) {
-  PistonFixture piston(0);
+  PistonFixture piston(kStep5);
   const FrequencyCurve di = DirectivityIndex(piston.balloon());
   // ka → 0: the whole front half space at the same level, 10·log10(2) = 3.01 dB.
   EXPECT_NEAR(di[0], 10 * std::log10(2.0), 0.01);
@@ -73,7 +73,7 @@ TEST(DirectivityIndex, PistonGivesThreeDbAtLowKaAndKaSquaredAtHighKa) {
 }
 
 TEST(DirectivityIndex, OmnidirectionalBalloonGivesZeroAndNoBeamwidth) {
-  for (int step : {0, 1}) {
+  for (GridStep step : {kStep5, kStep10}) {
     BalloonMatrix matrix;
     test::FillBalloon(matrix, step, [](int, int, int k) { return std::polar(0.5, 0.001 * k); });
     const auto opened = OpenMeasuredBalloon(matrix, step, 3, 6);
@@ -113,9 +113,9 @@ TEST(DirectivityIndex, PoleCountsOnceWithItsCapAndTheSeamNotAtAll) {
 
 TEST(Beamwidth, PistonBeamwidthFollowsTheHalfPressureAngleInBothPlanes) {
   const long double x6 = HalfPressureArgument();
-  for (int step : {0, 1}) {
+  for (GridStep step : {kStep5, kStep10}) {
     PistonFixture piston(step);
-    const int s = step == 0 ? 5 : 10;
+    const int s = step == kStep5 ? 5 : 10;
     const auto horizontal = BeamwidthOverFrequency(piston.balloon(), Plane::kHorizontal);
     const auto vertical = BeamwidthOverFrequency(piston.balloon(), Plane::kVertical);
     int checked = 0;

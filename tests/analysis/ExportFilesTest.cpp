@@ -34,7 +34,7 @@ double TaggedPhase(int v, int h, int k) { return (7 * v + 3 * h + k) % 340 - 170
 
 struct TaggedBalloon {
   // Measured at `rate` (0: no limit) on the 10 Hz .. 50 kHz axis.
-  explicit TaggedBalloon(int step, double rate = 0) {
+  explicit TaggedBalloon(GridStep step, double rate = 0) {
     const int s = step == kStep10 ? 10 : 5;
     test::FillBalloon(matrix, step, [&](int tilt, int horizontal, int k) {
       const int v = (90 - tilt) / s, h = horizontal / s;
@@ -110,7 +110,7 @@ TEST(FrdExport, NeverMeasuredValuesAndDirectionsAreLeftOut) {
 
 TEST(FrdExport, EachAngleFileHoldsItsGridPointToThePrintedPrecision) {
   struct Case {
-    int step;
+    GridStep step;
     Plane plane;
     int angle, v, h;
   };
@@ -121,7 +121,7 @@ TEST(FrdExport, EachAngleFileHoldsItsGridPointToThePrintedPrecision) {
       {kStep5, Plane::kVertical, 90, 0, 0},      {kStep10, Plane::kVertical, 150, 6, 18},
       {kStep10, Plane::kHorizontal, -10, 9, 35},
   };
-  for (int step : {kStep5, kStep10}) {
+  for (GridStep step : {kStep5, kStep10}) {
     TaggedBalloon tagged(step);
     test::TempDir dir;
     const ExportResult result = ExportFrdFiles(tagged.balloon(), dir.path().string(), "Box");

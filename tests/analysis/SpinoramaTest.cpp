@@ -20,14 +20,14 @@ double Db(long double power) { return double(10 * std::log10(power)); }
 // A matrix whose every grid point holds |p|² = 1, except the directions `loud` picks,
 // which hold `power` (tilt and horizontal angle in the turntables' degrees).
 template <typename Loud>
-void FillMarked(BalloonMatrix& matrix, int step, Loud loud, double power) {
+void FillMarked(BalloonMatrix& matrix, GridStep step, Loud loud, double power) {
   test::FillBalloon(matrix, step, [&](int tilt, int horizontal, int) {
     return std::complex<double>(loud(tilt, horizontal) ? std::sqrt(power) : 1.0, 0.0);
   });
 }
 
 TEST(Spinorama, OmnidirectionalSourceHasEveryCurveEqualAndNoDirectivity) {
-  for (int step : {kStep5, kStep10}) {
+  for (GridStep step : {kStep5, kStep10}) {
     BalloonMatrix matrix;
     test::FillBalloon(matrix, step, [](int, int, int k) { return std::polar(0.5, 0.01 * k); });
     const auto opened = OpenMeasuredBalloon(matrix, step, 3, 6);
@@ -64,7 +64,7 @@ long double PistonPower(long double ka, long double offAxisRad) {
 }
 
 TEST(Spinorama, BaffledPistonSoundPowerAndDirectivityFollowTheClosedForm) {
-  for (int step : {kStep5, kStep10}) {
+  for (GridStep step : {kStep5, kStep10}) {
     BalloonMatrix matrix;
     FrequencyAxis axis;
     axis.Compute(3, 6);
@@ -87,7 +87,7 @@ TEST(Spinorama, BaffledPistonSoundPowerAndDirectivityFollowTheClosedForm) {
       const long double lw = (PistonPower(ka, 0) + 4 * PistonPower(ka, 10 * d) +
                               2 * PistonPower(ka, 20 * d) + 2 * PistonPower(ka, 30 * d)) / 9;
       const double sp = 90 - Db(PistonQ(ka));
-      EXPECT_NEAR(spin.sphereSoundPower[i], sp, 0.2) << "step " << step << " ka " << double(ka);
+      EXPECT_NEAR(spin.sphereSoundPower[i], sp, 0.2) << "step " << static_cast<int>(step) << " ka " << double(ka);
       EXPECT_NEAR(spin.listeningWindow[i], 90 + Db(lw), 0.01);
       // The 70 orbit points with the standard's weights, from the pattern: each angle off
       // the front stands for four directions (two in each orbit), 0° and 180° for one.
@@ -100,7 +100,7 @@ TEST(Spinorama, BaffledPistonSoundPowerAndDirectivityFollowTheClosedForm) {
         weightSum += count * w;
       }
       const double orbitPower = 90 + Db(orbitSum / weightSum);
-      EXPECT_NEAR(spin.soundPower[i], orbitPower, 0.01) << "step " << step << " ka " << double(ka);
+      EXPECT_NEAR(spin.soundPower[i], orbitPower, 0.01) << "step " << static_cast<int>(step) << " ka " << double(ka);
       EXPECT_NEAR(spin.soundPowerDi[i], 90 + Db(lw) - orbitPower, 0.01) << "ka " << double(ka);
       // The 70 points approximate the whole sphere: closely while the beam is wide, and
       // from ka 3 on up to 0.65 dB too loud, the narrowing beam falling between the orbits.
@@ -145,7 +145,7 @@ TEST(Spinorama, EachCurveAveragesItsOwnDirections) {
                    0.019006744, 0.019477638})
     weightSum += 8 * w;
   weightSum += 4 * 0.019629156;
-  for (int step : {kStep5, kStep10}) {
+  for (GridStep step : {kStep5, kStep10}) {
     for (const Case& c : cases) {
       BalloonMatrix matrix;
       FillMarked(matrix, step, [&](int tilt, int horizontal) {
@@ -158,7 +158,7 @@ TEST(Spinorama, EachCurveAveragesItsOwnDirections) {
                                            spin.reflections[1][0], spin.reflections[2][0],
                                            spin.reflections[3][0], spin.reflections[4][0]};
         for (std::size_t j = 0; j < got.size(); ++j)
-          EXPECT_NEAR(got[j], 90 + Db(c.expected[j]), 1e-4) << c.what << " curve " << j << " step " << step;
+          EXPECT_NEAR(got[j], 90 + Db(c.expected[j]), 1e-4) << c.what << " curve " << j << " step " << static_cast<int>(step);
         double five = 0;
         for (std::size_t j = 2; j < 7; ++j) five += c.expected[j] / 5;
         const double pooled = (26 - c.loudInPool + c.loudInPool * L) / 26;

@@ -30,7 +30,7 @@ TEST(MainWindowBalloonFilesTest, BalloonSavedBeforeARestartLoadsBackIdentically)
   Station& first = before->station;
   for (int v = 0; v < 37; v += 9)
     for (int h = 0; h < 73; h += 8) first.stores.matrix.SetValue(v, h, v + h, {0.001f * v, -0.5f * h});
-  first.display.angleStep = 1;
+  first.display.angleStep = kStep10;
   first.display.displayMode = kRawMode;
   Window window1(first);
   const std::string path = before->dir.File("run1.bal");
@@ -50,7 +50,7 @@ TEST(MainWindowBalloonFilesTest, BalloonSavedBeforeARestartLoadsBackIdentically)
   EXPECT_EQ(std::memcmp(after.station.stores.matrix.All().data(), first.stores.matrix.All().data(),
                         kMatrixBytes),
             0);
-  EXPECT_EQ(after.station.display.angleStep, 1);
+  EXPECT_EQ(after.station.display.angleStep, kStep10);
   EXPECT_FALSE(window2.controls.checks[cmd::kStep5]);
   EXPECT_TRUE(window2.controls.checks[cmd::kStep10]);
   EXPECT_EQ(window2.title, "Balloon Test - " + path);

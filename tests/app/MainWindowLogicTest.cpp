@@ -155,7 +155,7 @@ TEST_F(MainWindowLogicTest, AnyClickOnPointOrRepairBarsSwitchesToRawMode) {
 TEST_F(MainWindowLogicTest, RadioGroupsCheckOneAndSetTheirSetting) {
   logic.Start();
   logic.OnCommand(cmd::kStep10);
-  EXPECT_EQ(station.display.angleStep, 1);
+  EXPECT_EQ(station.display.angleStep, kStep10);
   EXPECT_TRUE(controls.checks[1031]);
   EXPECT_FALSE(controls.checks[1030]);
   logic.OnCommand(cmd::kFineMode);

@@ -148,7 +148,7 @@ TEST_F(AutosaveTest, AnsweringYesLoadsTheKeptPointsAndKeepsTheFile) {
   EXPECT_EQ(messages.shown[0].buttons, MessageButtons::kYesNo);
   EXPECT_NE(messages.shown[0].text.find(logic.AutosavePath()), std::string::npos);
   EXPECT_EQ(station.stores.matrix.Value(2, 3, 4), std::complex<float>(0.25f, -0.5f));
-  EXPECT_EQ(station.display.angleStep, 1);
+  EXPECT_EQ(station.display.angleStep, kStep10);
   EXPECT_TRUE(controls.checks[1031]);
   EXPECT_FALSE(controls.checks[1030]);
   // Kept points are not the operator's saved data: the title marks them unsaved.

@@ -21,7 +21,7 @@ struct AllSettings {
 TEST(ViewSettingsFile, EverySettingComesBackFromTheFile) {
   test::TempDir dir;
   AllSettings saved;
-  saved.display.angleStep = 1;
+  saved.display.angleStep = kStep10;
   saved.display.viewAngles = {400, 300, 17};
   saved.display.colourMap = 83;
   saved.display.bin = 612;
@@ -45,7 +45,7 @@ TEST(ViewSettingsFile, EverySettingComesBackFromTheFile) {
 
   AllSettings read;
   ASSERT_TRUE(ReadViewSettings(path, read.Targets()));
-  EXPECT_EQ(read.display.angleStep, 1);
+  EXPECT_EQ(read.display.angleStep, kStep10);
   EXPECT_EQ(read.display.viewAngles.horizontal, 400);
   EXPECT_EQ(read.display.viewAngles.vertical, 300);
   EXPECT_EQ(read.display.viewAngles.side, 17);
@@ -93,7 +93,7 @@ TEST(ViewSettingsFile, BadLinesAreSkippedAndTheSettingsKeepTheirValues) {
   EXPECT_EQ(s.display.bin, defaults.bin);
   EXPECT_EQ(s.display.colourMap, defaults.colourMap);
   EXPECT_EQ(s.display.viewAngles.side, defaults.viewAngles.side);
-  EXPECT_EQ(s.display.angleStep, 0);
+  EXPECT_EQ(s.display.angleStep, kStep5);
   EXPECT_TRUE(s.display.legendInDb);
   EXPECT_EQ(s.display.colourRangeDb, 0);
   EXPECT_TRUE(s.view.exportFolder.empty());

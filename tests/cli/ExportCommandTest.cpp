@@ -121,7 +121,7 @@ TEST(ExportCommand, AMirroredExportOfTheAsymmetricModelMatchesTheModelMirrored) 
       return model.Response(axis[k], horizontal, tilt);
     });
     BalloonFileSettings settings;
-    settings.angleStep = kStep10;
+    settings.angleStep = static_cast<int>(kStep10);
     ASSERT_TRUE(WriteBalloonFile(bal, *matrix, settings).ok);
   }
   const std::string plain = dir.File("plain"), mirrored = dir.File("mirrored");

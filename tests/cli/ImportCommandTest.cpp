@@ -57,7 +57,7 @@ TEST(ImportCommand, FrdFoldersAreTakenBySetAndEveryRefusalSaysWhy) {
   auto matrix = std::make_unique<BalloonMatrix>();
   const BalloonReadResult read = ReadBalloonFile(bal, *matrix);
   ASSERT_EQ(read.status, BalloonReadStatus::kRead);
-  EXPECT_EQ(read.settings.angleStep, kStep5);
+  EXPECT_EQ(read.settings.angleStep, static_cast<int>(kStep5));
   EXPECT_EQ(read.settings.fromIndex, 4);  // 20 Hz
   EXPECT_EQ(read.settings.toIndex, 5);    // 20 kHz
   EXPECT_EQ(read.settings.rateIndex, 4);  // 44100: its half covers 20 kHz

@@ -30,7 +30,7 @@ TEST(InfoCommand, CountsMeasuredPointsAndTheirLevelRange) {
   }
   matrix->SetValue(5, 7, 300, {std::sqrt(10.0f) * 0.5f, std::sqrt(10.0f) * 0.5f});  // |z|² = 5: +7 dB
   BalloonFileSettings settings;
-  settings.angleStep = kStep10;
+  settings.angleStep = static_cast<int>(kStep10);
   settings.rateIndex = 6;
   const std::string path = dir.File("two.bal");
   ASSERT_TRUE(WriteBalloonFile(path, *matrix, settings).ok);

@@ -11,13 +11,13 @@
 namespace balloon::test {
 
 /// Writes the piston's balloon on the step's grid to `path`; false when it cannot.
-inline bool WritePistonBalloonFile(const std::string& path, int angleStep, double radiusM = 0.1) {
+inline bool WritePistonBalloonFile(const std::string& path, GridStep angleStep, double radiusM = 0.1) {
   auto matrix = std::make_unique<BalloonMatrix>();
   FrequencyAxis axis;
   axis.Compute(3, 6);
   FillPistonBalloon(*matrix, angleStep, axis, radiusM);
   BalloonFileSettings settings;
-  settings.angleStep = angleStep;
+  settings.angleStep = static_cast<int>(angleStep);
   settings.fromIndex = 3;
   settings.toIndex = 6;
   return WriteBalloonFile(path, *matrix, settings).ok;

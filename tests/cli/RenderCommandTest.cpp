@@ -29,13 +29,13 @@ class RenderCommand : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
   // A balloon at 0 dB relative to 90 dB everywhere (radius 40, the top colour).
-  std::string Balloon(int angleStep) {
+  std::string Balloon(GridStep angleStep) {
     auto matrix = std::make_unique<BalloonMatrix>();
     for (int v = 0; v < kGridRows; ++v)
       for (int h = 0; h < kGridColumns; ++h)
         for (int k = 0; k < kUsedValuesPerPoint; ++k) matrix->SetValue(v, h, k, {1.0f, 0.0f});
     BalloonFileSettings settings;
-    settings.angleStep = angleStep;
+    settings.angleStep = static_cast<int>(angleStep);
     const std::string path = Path(angleStep == kStep10 ? "ten.bal" : "five.bal");
     EXPECT_TRUE(WriteBalloonFile(path, *matrix, settings).ok);
     return path;

@@ -81,7 +81,7 @@ class SimulatedBalloon : public ::testing::Test {
 };
 
 TEST_F(SimulatedBalloon, EveryMeasuredPointFollowsTheLoudspeakerModel) {
-  EXPECT_EQ(read_.settings.angleStep, kStep10);
+  EXPECT_EQ(read_.settings.angleStep, static_cast<int>(kStep10));
   EXPECT_EQ(read_.settings.smoothingIndex, 3);  // "1/24 oct", as the reference assumes
   FrequencyAxis axis;
   ASSERT_TRUE(axis.Compute(read_.settings.fromIndex, read_.settings.toIndex));
@@ -201,7 +201,7 @@ TEST(SimulateCommand, SweepBalloonWritesItsDistortionBesideTheBalloon) {
   const DistortionReadResult read = ReadDistortionFile(dir.File("swept.distortion"));
   ASSERT_TRUE(read.balloon.has_value()) << read.error;
   const DistortionBalloon& d = *read.balloon;
-  EXPECT_EQ(d.AngleStep(), kStep10);
+  EXPECT_EQ(d.AngleStep(), static_cast<int>(kStep10));
   FrequencyAxis axis;
   axis.Compute(d.FromIndex(), d.ToIndex());
   int j = 0;

@@ -127,7 +127,7 @@ TEST(SweepCommands, PlotDrawsTheThdMapsOfADistortionFileBesideTheBalloon) {
   ASSERT_EQ(cli::RunPlotCommand({bal, "--out", dir.File("plain"), "--what", "maps"}), 0);
   EXPECT_FALSE(fs::exists(dir.File("plain/thd-map-hor.png")));  // measured with the MLS
 
-  auto distortion = DistortionBalloon::Make(kStep10, 3, 6);
+  auto distortion = DistortionBalloon::Make(static_cast<int>(kStep10), 3, 6);
   ASSERT_TRUE(distortion);
   const std::vector<float> thd(750, 0.01f), h2(750, 0.008f), h3(750, 0.004f);
   for (int v = 0; v < distortion->Rows(); ++v)
@@ -138,7 +138,7 @@ TEST(SweepCommands, PlotDrawsTheThdMapsOfADistortionFileBesideTheBalloon) {
     EXPECT_EQ(QImage(QString::fromStdString(dir.File("swept/") + name)).size(), QSize(1100, 650)) << name;
 
   // A distortion file that does not fit the balloon is told, after the level maps.
-  ASSERT_TRUE(WriteDistortionFile(DistortionSidecarPath(bal), *DistortionBalloon::Make(kStep5, 3, 6)).ok);
+  ASSERT_TRUE(WriteDistortionFile(DistortionSidecarPath(bal), *DistortionBalloon::Make(static_cast<int>(kStep5), 3, 6)).ok);
   testing::internal::CaptureStderr();
   EXPECT_EQ(cli::RunPlotCommand({bal, "--out", dir.File("unfit"), "--what", "maps"}), 1);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("grid step or frequency range"), std::string::npos);

@@ -13,7 +13,8 @@ using test::ViewFixture;
 
 TEST(ColumnView, SideLabelAndCellsDependOnTheColumn) {
   struct Case {
-    int angleStep, column;
+    GridStep angleStep;
+    int column;
     const char* label;
     int x;
     std::size_t cells;

@@ -24,8 +24,8 @@ TEST(DamagedBalloon, NaNInfinitiesAndHugeValuesDrawSafely) {
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = specials[(i / 2 + i / 1520) % 8];
   for (int angles : {0, 1}) {
     f.display.viewAngles = angles ? ViewAngleSettings{200, 700, 3} : ViewAngleSettings{360, 360, 90};
-    for (int mode = 0; mode <= 4; ++mode) {
-      for (int step : {kStep5, kStep10}) {
+    for (DisplayMode mode : {kMeasurementMode, kRawMode, kCoarseMode, kFineMode, kTestMode}) {
+      for (GridStep step : {kStep5, kStep10}) {
         f.display.displayMode = mode;
         f.display.angleStep = step;
         DrawSurfaceView(f.Context(), 7);

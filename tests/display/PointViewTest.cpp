@@ -106,7 +106,7 @@ TEST(PointView, TestModeShowsEveryMarkerRecordedSoFar) {
 
 TEST(PointView, LastRowAndPositionsOutsideTheGridAreNeverShown) {
   struct Case {
-    int angleStep;
+    GridStep angleStep;
     MeasurePosition position;
     bool stored;  // in which row, when stored
     int row;
@@ -148,14 +148,14 @@ TEST(PointView, ClearBalloonPutsEveryMarkerAtTheCentre) {
 }
 
 TEST(ViewsByMode, SurfaceForColourModesPointViewOtherwise) {
-  for (int mode : {kMeasurementMode, kRawMode, kCoarseMode, kFineMode, kTestMode}) {
+  for (DisplayMode mode : {kMeasurementMode, kRawMode, kCoarseMode, kFineMode, kTestMode}) {
     ViewFixture f;
     f.display.displayMode = mode;
     f.display.angleStep = kStep10;
     RedrawViewsByMode(f.Context(), 4);
     const bool surface = mode != kMeasurementMode && mode != kTestMode;
-    EXPECT_EQ(f.canvas.polylines.size(), surface ? 1u : 0u) << mode;  // the driver outline
-    EXPECT_EQ(f.canvas.FindText("Cycle_Count 4") != nullptr, !surface) << mode;
+    EXPECT_EQ(f.canvas.polylines.size(), surface ? 1u : 0u) << static_cast<int>(mode);  // the driver outline
+    EXPECT_EQ(f.canvas.FindText("Cycle_Count 4") != nullptr, !surface) << static_cast<int>(mode);
     EXPECT_EQ(f.canvas.calls[0], "rect 420,5,1100,710 pen(0,0,0)w1 brush(255,255,255)");
   }
 }

@@ -30,7 +30,9 @@ std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
 
 TEST(SurfaceView, ColumnOrderFollowsTheViewAngleHalfAndSlice) {
   struct Case {
-    int h, half, slice, n;
+    int h;
+    BalloonHalf half;
+    int slice, n;
     std::vector<int> order;
   } cases[] = {
       // From the front: outward from the rear column, the rear column in each run.
@@ -53,7 +55,7 @@ TEST(SurfaceView, ColumnOrderFollowsTheViewAngleHalfAndSlice) {
   for (const Case& c : cases) {
     const ColumnOrder order = SurfaceColumnOrder(c.h, c.half, c.slice, c.n);
     const std::vector<int> got(order.columns.begin(), order.columns.begin() + order.count);
-    EXPECT_EQ(got, c.order) << "H " << c.h << " half " << c.half << " slice " << c.slice
+    EXPECT_EQ(got, c.order) << "H " << c.h << " half " << static_cast<int>(c.half) << " slice " << c.slice
                             << " n " << c.n;
   }
 }
@@ -62,7 +64,8 @@ TEST(SurfaceView, ColumnOrderFollowsTheViewAngleHalfAndSlice) {
 // cross are drawn on top, then the labels.
 TEST(SurfaceView, CellCountsPerModeAndTheCabinetOnTop) {
   struct Case {
-    int mode, angleStep;
+    DisplayMode mode;
+    GridStep angleStep;
     std::size_t cells;
   } cases[] = {
       {kRawMode, kStep5, 74 * 36},
@@ -77,7 +80,7 @@ TEST(SurfaceView, CellCountsPerModeAndTheCabinetOnTop) {
     f.display.displayMode = c.mode;
     f.display.angleStep = c.angleStep;
     EXPECT_TRUE(DrawSurfaceView(f.Context(), 460));
-    ASSERT_EQ(f.canvas.rects.size(), 1 + c.cells) << "mode " << c.mode;
+    ASSERT_EQ(f.canvas.rects.size(), 1 + c.cells) << "mode " << static_cast<int>(c.mode);
     EXPECT_EQ(f.canvas.rects[0].left, 420);  // the cleared area comes first
     ASSERT_EQ(f.canvas.lines.size(), 12u + 3u);
     ASSERT_EQ(f.canvas.polylines.size(), 1u);
@@ -159,7 +162,9 @@ TEST(ColumnRenderer, FineDrawsSixteenCellsInTheStatedOrder) {
 
 TEST(ColumnRenderer, CellsPerColumnByMode) {
   struct Case {
-    int mode, angleStep, column;
+    DisplayMode mode;
+    GridStep angleStep;
+    int column;
     std::size_t cells;
   } cases[] = {
       {kRawMode, kStep5, 10, 36},     {kCoarseMode, kStep5, 10, 144},
@@ -174,7 +179,7 @@ TEST(ColumnRenderer, CellsPerColumnByMode) {
     f.display.angleStep = c.angleStep;
     LatticeScreen(f.views->screenGrid);
     DrawColumn(f.Context(), c.column);
-    EXPECT_EQ(f.canvas.rects.size(), c.cells) << "mode " << c.mode << " column " << c.column;
+    EXPECT_EQ(f.canvas.rects.size(), c.cells) << "mode " << static_cast<int>(c.mode) << " column " << c.column;
   }
 }
 

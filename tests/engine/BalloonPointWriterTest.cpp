@@ -24,10 +24,11 @@ struct Published {
 
 TEST(BalloonPointWriterTest, TheBottomPoleFillsItsRowAndEveryOtherPointItsOwnPlace) {
   struct Case {
-    int angleStep, lastRow, lastColumn;
+    GridStep angleStep;
+    int lastRow, lastColumn;
   };
   for (const Case& c : {Case{kStep10, 18, 36}, Case{kStep5, 36, 72}}) {
-    SCOPED_TRACE(c.angleStep);
+    SCOPED_TRACE(static_cast<int>(c.angleStep));
     auto matrix = std::make_unique<BalloonMatrix>();
     BalloonPointWriter writer(*matrix);
     Published p;

@@ -32,7 +32,7 @@ class BalloonFileCommandsTest : public ::testing::Test {
   BalloonFileCommands commands{
       {*stores, mls, display, messages, files},
       {[this](const std::string& t) { titles.push_back(t); },
-       [this](int step) { radios.push_back(step); }, [this] { ++redraws; },
+       [this](GridStep step) { radios.push_back(static_cast<int>(step)); }, [this] { ++redraws; },
        [this] { ++plotRedraws; }, {}, {}}};
 
   void Choose(const std::string& path) { files.answers.push_back(path); }
@@ -59,7 +59,7 @@ TEST_F(BalloonFileCommandsTest, SaveAndLoadRestoreTheBalloonAndTheStepRadios) {
   mls.fftWindowStart = 123;
   mls.fromIndex = 2;
   mls.toIndex = 7;
-  display.angleStep = 1;
+  display.angleStep = kStep10;
 
   Choose(dir.File("balloon"));  // typed without an extension
   commands.SaveData();
@@ -72,13 +72,13 @@ TEST_F(BalloonFileCommandsTest, SaveAndLoadRestoreTheBalloonAndTheStepRadios) {
   // A fresh start: other values, other settings, the 5-degree radio checked.
   std::fill(all.begin(), all.end(), 0.0f);
   mls = MlsSettings{};
-  display.angleStep = 0;
+  display.angleStep = kStep5;
   Choose(path);
   commands.LoadData();
   EXPECT_TRUE(messages.shown.empty());
   EXPECT_EQ(GridBits(), saved);
   EXPECT_EQ((std::array{mls.windowType, mls.rateIndex, mls.smoothingIndex, mls.fftWindowStart,
-                        mls.fromIndex, mls.toIndex, display.angleStep}),
+                        mls.fromIndex, mls.toIndex, static_cast<int>(display.angleStep)}),
             (std::array{4, 1, 5, 123, 2, 7, 1}));
   EXPECT_EQ(radios, std::vector<int>{1});
   EXPECT_EQ(titles.back(), "Balloon Test - " + path);
@@ -104,7 +104,7 @@ TEST_F(BalloonFileCommandsTest, CancelledChoosersStillSetTheTitleAndRedraw) {
   commands.LoadData();  // refused: the title keeps naming the file last read (none)
   EXPECT_EQ(titles.back(), "Balloon Test - ");
   messages.shown.clear();
-  display.angleStep = 1;
+  display.angleStep = kStep10;
   commands.LoadData();  // cancelled
   EXPECT_EQ(titles.back(), "Balloon Test - ");
   EXPECT_EQ(radios.back(), 1);
@@ -114,7 +114,7 @@ TEST_F(BalloonFileCommandsTest, CancelledChoosersStillSetTheTitleAndRedraw) {
 
 TEST_F(BalloonFileCommandsTest, WrongLengthsAndMissingFilesLeaveTheBalloonAlone) {
   stores->matrix.SetValue(5, 6, 7, {0.25f, -0.5f});
-  display.angleStep = 1;
+  display.angleStep = kStep10;
   mls.fromIndex = 4;
   Put(dir.File("short.bal"), 16'647'071, 0x41);
   Put(dir.File("long.bal"), 16'647'073, 0x41);
@@ -135,7 +135,7 @@ TEST_F(BalloonFileCommandsTest, WrongLengthsAndMissingFilesLeaveTheBalloonAlone)
 
   EXPECT_EQ(stores->matrix.Value(5, 6, 7), (std::complex<float>{0.25f, -0.5f}));
   EXPECT_EQ(stores->matrix.Value(0, 0, 0), (std::complex<float>{0, 0}));
-  EXPECT_EQ(display.angleStep, 1);
+  EXPECT_EQ(display.angleStep, kStep10);
   EXPECT_EQ(mls.fromIndex, 4);
   EXPECT_EQ(radios, (std::vector<int>{1, 1, 1}));
 }
@@ -153,7 +153,7 @@ TEST_F(BalloonFileCommandsTest, OutOfRangeTrailerIsLimitedAndTheOperatorTold) {
 
   EXPECT_EQ(mls.smoothingIndex, 3);
   EXPECT_EQ(mls.fromIndex, 9);
-  EXPECT_EQ(display.angleStep, 1);
+  EXPECT_EQ(display.angleStep, kStep10);
   EXPECT_EQ(radios, std::vector<int>{1});
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text,

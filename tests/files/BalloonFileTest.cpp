@@ -129,7 +129,7 @@ TEST(BalloonFileSettings, TravelBetweenTheStationAndTheFile) {
   EXPECT_EQ((std::array{s.windowType, s.rateIndex, s.smoothingIndex, s.fftWindowStart,
                         s.fromIndex, s.toIndex, s.angleStep}),
             (std::array{1, 2, 3, 4, 5, 6, 1}));
-  EXPECT_EQ(display.angleStep, 1);
+  EXPECT_EQ(display.angleStep, kStep10);
   EXPECT_EQ(mls.fftWindowStart, 4);
 }
 

@@ -15,7 +15,7 @@ class MlsDialogStoreTest : public ::testing::Test {
     for (int k = 0; k < 750; ++k) stores_->spectrum.responseCurve[k] = {96.0f + 0.01f * k, 45.0f - 0.1f * k};
   }
 
-  StoredPlace Store(int v, int h, int step) {
+  StoredPlace Store(int v, int h, GridStep step) {
     sequence.vertical = v;
     sequence.horizontal = h;
     return StoreResponseCurve(*stores_, settings, sequence, step);
@@ -28,7 +28,8 @@ class MlsDialogStoreTest : public ::testing::Test {
 };
 TEST_F(MlsDialogStoreTest, CurveGoesToTheGridPointOfTheAngles) {
   struct Case {
-    int v, h, step;
+    int v, h;
+    GridStep step;
     GridIndex grid;
     bool inMatrix;
   };
@@ -39,7 +40,7 @@ TEST_F(MlsDialogStoreTest, CurveGoesToTheGridPointOfTheAngles) {
       {0, 365, kStep5, {18, 73}, false},    {-90, 360, kStep10, {18, 36}, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "V " << c.v << " H " << c.h << " step " << c.step);
+    SCOPED_TRACE(testing::Message() << "V " << c.v << " H " << c.h << " step " << static_cast<int>(c.step));
     SetUp();
     settings = MlsSettings{};
     const StoredPlace place = Store(c.v, c.h, c.step);

@@ -48,11 +48,11 @@ TEST(FrequencyAxis, RefusesPairsWithoutARangeAndKeepsThePreviousAxis) {
 }
 
 TEST(BalloonGrid, AnglesMapToRowsAndColumnsForBothSteps) {
-  EXPECT_EQ(Grid::OfCode(kStep10).IndexOf(-30, 120), (GridIndex{12, 12}));
-  EXPECT_EQ(Grid::OfCode(kStep5).IndexOf(-30, 120), (GridIndex{24, 24}));
-  EXPECT_EQ(Grid::OfCode(kStep5).IndexOf(90, 0), (GridIndex{0, 0}));
-  EXPECT_EQ(Grid::OfCode(kStep5).IndexOf(-90, 360), (GridIndex{36, 72}));
-  EXPECT_EQ(Grid::OfCode(kStep10).IndexOf(-90, 360), (GridIndex{18, 36}));
+  EXPECT_EQ(Grid(kStep10).IndexOf(-30, 120), (GridIndex{12, 12}));
+  EXPECT_EQ(Grid(kStep5).IndexOf(-30, 120), (GridIndex{24, 24}));
+  EXPECT_EQ(Grid(kStep5).IndexOf(90, 0), (GridIndex{0, 0}));
+  EXPECT_EQ(Grid(kStep5).IndexOf(-90, 360), (GridIndex{36, 72}));
+  EXPECT_EQ(Grid(kStep10).IndexOf(-90, 360), (GridIndex{18, 36}));
   EXPECT_EQ(BalloonMatrix::Offset(1, 1), 112'480u + 1'520u);
   EXPECT_EQ(kMatrixBytes, 16'647'072u);
 }

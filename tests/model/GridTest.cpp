@@ -10,12 +10,13 @@ namespace {
 
 TEST(Grid, BothStepsHaveTheirRowsColumnsAndAngles) {
   struct Case {
-    int code, stepDegrees, rows, columns, lastRow, seamColumn, equatorRow;
+    GridStep step;
+    int stepDegrees, rows, columns, lastRow, seamColumn, equatorRow;
   };
   for (const Case c : {Case{kStep5, 5, 37, 73, 36, 72, 18}, Case{kStep10, 10, 19, 37, 18, 36, 9}}) {
     SCOPED_TRACE(c.stepDegrees);
-    const Grid grid = Grid::OfCode(c.code);
-    EXPECT_EQ(static_cast<int>(grid.Step()), c.code);
+    const Grid grid = Grid(c.step);
+    EXPECT_EQ(grid.Step(), c.step);
     EXPECT_EQ(grid.StepDegrees(), c.stepDegrees);
     EXPECT_EQ(grid.Rows(), c.rows);
     EXPECT_EQ(grid.Columns(), c.columns);
@@ -35,21 +36,22 @@ TEST(Grid, BothStepsHaveTheirRowsColumnsAndAngles) {
     }
   }
   // The 10° grid is the 5° grid's every other row and column.
-  EXPECT_EQ(Grid::OfCode(kStep10).Rows() * 2 - 1, Grid::OfCode(kStep5).Rows());
+  EXPECT_EQ(Grid(kStep10).Rows() * 2 - 1, Grid(kStep5).Rows());
   // The matrix holds the larger grid, with one column to spare.
-  EXPECT_EQ(Grid::OfCode(kStep5).Rows(), kGridRows);
-  EXPECT_EQ(Grid::OfCode(kStep5).Columns() + 1, kGridColumns);
+  EXPECT_EQ(Grid(kStep5).Rows(), kGridRows);
+  EXPECT_EQ(Grid(kStep5).Columns() + 1, kGridColumns);
 }
 
 TEST(Grid, AnglesBetweenStepsFallTowardZeroAndCodesOutsideTheFileAreRefused) {
-  const Grid five = Grid::OfCode(kStep5);
+  const Grid five = Grid(kStep5);
   EXPECT_EQ(five.IndexOf(7, 13), (GridIndex{17, 2}));   // +5° row, 10° column
   EXPECT_EQ(five.IndexOf(-7, 13), (GridIndex{19, 2}));  // −5° row
   // A kept step other than 1 is the 5° grid, as the station has always read it; a file's
   // step must be 0 or 1.
-  EXPECT_EQ(Grid::OfCode(7), five);
-  EXPECT_EQ(Grid::OfReadCode(kStep5), five);
-  EXPECT_EQ(Grid::OfReadCode(kStep10), Grid::OfCode(kStep10));
+  EXPECT_EQ(Grid::StepOfCode(7), kStep5);
+  EXPECT_EQ(Grid::StepOfCode(1), kStep10);
+  EXPECT_EQ(Grid::OfReadCode(0), five);
+  EXPECT_EQ(Grid::OfReadCode(1), Grid(kStep10));
   EXPECT_FALSE(Grid::OfReadCode(2).has_value());
   EXPECT_FALSE(Grid::OfReadCode(-1).has_value());
 }

@@ -66,7 +66,7 @@ TEST_F(ExportMenu, CancellingWritesNothingAndFailuresAreReported) {
   EXPECT_NE(messages.shown[0].text.find("missing/Box.csv"), std::string::npos);
 
   // A grid step code no balloon has: nothing is asked, the operator is told why.
-  station.display.angleStep = 7;
+  station.display.angleStep = static_cast<GridStep>(7);
   const std::size_t asked = files.asked.size();
   ExportBalloon(station, BalloonExportKind::kFrdFiles);
   EXPECT_EQ(files.asked.size(), asked);

@@ -30,7 +30,7 @@ std::vector<std::pair<int, int>> ExpectedVisits(int step) {
 int Signed(const std::string& positionLine) { return std::stoi(positionLine.substr(4)); }
 
 struct WalkCase {
-  int angleStep;  // 1 = 10°, 0 = 5°
+  GridStep angleStep;
   int step;
   int lastRow, lastColumn;
   int tt1Moves;
@@ -98,8 +98,8 @@ TEST_P(SequenceWalkTest, VisitsTheGridInSerpentineOrderAndFinishCopiesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSteps, SequenceWalkTest,
-                         ::testing::Values(WalkCase{1, 10, 18, 36, 18 * 36},
-                                           WalkCase{0, 5, 36, 72, 36 * 72}));
+                         ::testing::Values(WalkCase{kStep10, 10, 18, 36, 18 * 36},
+                                           WalkCase{kStep5, 5, 36, 72, 36 * 72}));
 
 TEST(SequenceTest, EachStopIsReachedThenMeasuredAndEachMoveTold) {
   SequenceRig rig;
@@ -107,7 +107,7 @@ TEST(SequenceTest, EachStopIsReachedThenMeasuredAndEachMoveTold) {
   rig.mls.mlsLengthIndex = 2;  // "32767": 8 s like every length below "262143"
   rig.ConnectBoth();
   rig.sequence.Start();
-  EXPECT_EQ(rig.modeRadios, std::vector<int>{kMeasurementMode});
+  EXPECT_EQ(rig.modeRadios, std::vector<DisplayMode>{kMeasurementMode});
   EXPECT_EQ(rig.display.displayMode, kMeasurementMode);
   EXPECT_EQ(rig.clock.Period(kSequenceWaitTimer), 8'000);
   EXPECT_EQ(rig.log.events,
@@ -260,7 +260,7 @@ TEST(SequenceTest, PreviewShowsTheVisitingOrderOnePointPer50Ms) {
   rig.display.angleStep = kStep10;
   rig.sequence.StartPreview();
   EXPECT_EQ(rig.display.displayMode, kTestMode);
-  EXPECT_EQ(rig.modeRadios, std::vector<int>{kTestMode});
+  EXPECT_EQ(rig.modeRadios, std::vector<DisplayMode>{kTestMode});
   EXPECT_EQ(rig.log.events, std::vector<std::string>{"preview"});
 
   using Stops = std::vector<std::pair<int, int>>;  // (n, h): n = 9 is the top row
@@ -304,7 +304,7 @@ TEST(SequenceTest, RowsAreAutosavedAndAStoppedRunKeepsItsPoints) {
   EXPECT_EQ(saved->Value(0, 36, 5), std::complex<float>(365.0f, 90.0f));
   EXPECT_EQ(saved->Value(1, 34, 0), std::complex<float>(340.0f, 80.0f));  // the 40th stop
   EXPECT_EQ(saved->Value(1, 33, 0), 0.0f);
-  EXPECT_EQ(read.settings.angleStep, kStep10);  // read back on the right grid
+  EXPECT_EQ(read.settings.angleStep, static_cast<int>(kStep10));  // read back on the right grid
 }
 
 TEST(SequenceTest, AFailedAutosaveIsToldOncePerRunAndTheRunGoesOn) {

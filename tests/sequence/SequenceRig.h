@@ -148,7 +148,7 @@ struct SequenceRig : TimerTarget {
   bool clearLogAtRuns = false;
   std::function<void()> onRun;
   std::vector<std::pair<int, int>> measured;  // (H, V) of every run, in order
-  std::vector<int> modeRadios;
+  std::vector<DisplayMode> modeRadios;
   std::vector<Progress> progress;
   std::string autosavePath = dir.File("Balloon_Autosave.bal");
   enum class Autosave { kCount, kWrite, kFail };
@@ -157,7 +157,7 @@ struct SequenceRig : TimerTarget {
 
   MeasurementSequence sequence{
       {state, display, mls, turntables, messages, clock, clock, runner, options},
-      {[this](int mode) { modeRadios.push_back(mode); },
+      {[this](DisplayMode mode) { modeRadios.push_back(mode); },
        [this](int n, int total, std::int64_t left) { progress.push_back({n, total, left}); },
        autosavePath,
        [this](const std::string& path) {

@@ -201,7 +201,7 @@ TEST_F(BentSweepEngine, CollectedDistortionIsWrittenBesideTheBalloonAndReadBack)
   ASSERT_EQ(Measure(MeasurementPlace::At(0, -90, kStep10)), MeasurementRunner::Start::kStarted);
   ASSERT_TRUE(distortion.Balloon().has_value());
   const DistortionBalloon& d = *distortion.Balloon();
-  EXPECT_EQ(d.AngleStep(), kStep10);
+  EXPECT_EQ(d.AngleStep(), static_cast<int>(kStep10));
   int j1k = 0;
   while (axis[j1k] < 1000) ++j1k;
   for (const GridIndex g : {GridIndex{0, 0}, GridIndex{9, 1}, GridIndex{18, 0}, GridIndex{18, 36}}) {

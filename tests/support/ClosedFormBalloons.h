@@ -18,7 +18,7 @@ constexpr double kSpeedOfSound = 343.0;
 
 /// Writes pressure(tiltDeg, horizontalDeg, k) into every grid point of the step.
 template <typename Pressure>
-void FillBalloon(BalloonMatrix& matrix, int angleStep, Pressure pressure) {
+void FillBalloon(BalloonMatrix& matrix, GridStep angleStep, Pressure pressure) {
   const int s = angleStep == kStep10 ? 10 : 5;
   for (int v = 0; v <= 180 / s; ++v)
     for (int h = 0; h <= 360 / s; ++h)
@@ -53,7 +53,7 @@ inline double PistonPattern(double ka, double cosTheta) {
 
 /// A baffled piston of radius `radiusM` with `onAxisSpl` dB SPL on axis at every frequency
 /// and a phase that falls with frequency (a delay), so exports carry phases of every sign.
-inline void FillPistonBalloon(BalloonMatrix& matrix, int angleStep, const FrequencyAxis& axis,
+inline void FillPistonBalloon(BalloonMatrix& matrix, GridStep angleStep, const FrequencyAxis& axis,
                               double radiusM, double onAxisSpl = 90.0) {
   const double amplitude = std::pow(10.0, (onAxisSpl - 90.0) / 20.0);
   FillBalloon(matrix, angleStep, [&](int tilt, int horizontal, int k) {

@@ -21,7 +21,7 @@ TEST(BalloonFilesWindowTest, SaveAndLoadButtonsSetTheTitleAndTheStepRadios) {
   s.messages.shown.clear();
   const std::string path = s.dir.File("window.bal");
 
-  s.station.display.angleStep = 1;
+  s.station.display.angleStep = kStep10;
   s.files.answers.push_back(path);
   QTest::mouseClick(window.findChild<QPushButton*>("1036"), Qt::LeftButton);
   EXPECT_EQ(window.windowTitle().toStdString(), "Balloon Test - " + path);

@@ -76,7 +76,7 @@ TEST_F(MainWindowTest, ScrollBarArrowMovesByOneThroughTheLogic) {
 
 TEST_F(MainWindowTest, ClickingARadioChecksOnlyItsMode) {
   QTest::mouseClick(Control<QRadioButton>(1052), Qt::LeftButton);
-  EXPECT_EQ(station.display.displayMode, 2);
+  EXPECT_EQ(station.display.displayMode, kCoarseMode);
   EXPECT_TRUE(Control<QRadioButton>(1052)->isChecked());
   EXPECT_FALSE(Control<QRadioButton>(1050)->isChecked());
   // Clicking the checked one again leaves it checked.

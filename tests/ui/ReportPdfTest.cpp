@@ -30,7 +30,7 @@ TEST(ReportPdfTest, ThePageHoldsTheBalloonItsLegendAndItsCaption) {
   MainWindow window(s.station);
   window.show();
   window.Start();
-  test::FillPistonBalloon(s.station.stores.matrix, 0, s.station.axis, 0.1, 90.0);
+  test::FillPistonBalloon(s.station.stores.matrix, kStep5, s.station.axis, 0.1, 90.0);
   window.Logic().OnCommand(1052);  // Coarse Mode
   window.Logic().BalloonFiles().SetPath(s.dir.File("piston.bal"));
   s.station.display.colourRangeDb = 40;

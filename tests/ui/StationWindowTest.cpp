@@ -64,7 +64,7 @@ class StationWindowTest : public ::testing::Test, protected test::TestStation {
     QApplication::sendEvent(&window, &event);
   }
   void FillBalloon() {
-    test::FillPistonBalloon(station.stores.matrix, 0, station.axis, 0.1, 90.0);
+    test::FillPistonBalloon(station.stores.matrix, kStep5, station.axis, 0.1, 90.0);
     window.Logic().OnCommand(1051);  // Raw Mode
   }
 };
@@ -83,7 +83,7 @@ TEST_F(StationWindowTest, MenusSitAboveTheUntouchedClientArea) {
     EXPECT_NE(Action(text), nullptr) << text;
   // A menu entry runs the window's own command.
   Action("Coarse Mode")->trigger();
-  EXPECT_EQ(station.display.displayMode, 2);
+  EXPECT_EQ(station.display.displayMode, kCoarseMode);
   EXPECT_TRUE(Control<QRadioButton>(1052)->isChecked());
 }
 
@@ -142,7 +142,7 @@ TEST_F(StationWindowTest, ReadoutsNameTheirUnitsAndTheLevelUnderThePointer) {
 }
 
 TEST_F(StationWindowTest, MenuExportsWriteWhatTheCommandLineWrites) {
-  test::FillPistonBalloon(station.stores.matrix, 0, station.axis, 0.1, 90.0);
+  test::FillPistonBalloon(station.stores.matrix, kStep5, station.axis, 0.1, 90.0);
   const std::string balloonPath = dir.File("piston.bal");
   ASSERT_TRUE(WriteBalloonFile(balloonPath, station.stores.matrix,
                                BalloonSettingsOf(station.mls, station.display)).ok);
@@ -210,7 +210,7 @@ TEST_F(StationWindowTest, SettingsSurviveARestart) {
   again.show();
   again.Start();
   const DisplaySettings& d = second.display;
-  EXPECT_EQ(d.angleStep, 1);
+  EXPECT_EQ(d.angleStep, kStep10);
   EXPECT_EQ(d.bin, 470);
   EXPECT_EQ(d.colourMap, 61);
   EXPECT_EQ(d.viewAngles.horizontal, 360);

@@ -76,7 +76,7 @@ TEST(TextOverlapTest, NoTextOfTheMainWindowRunsIntoAnother) {
   MainWindowLogic logic(station, window.ControlsOf(), canvas);
   clock.target = &logic;
   logic.Start();
-  test::FillPistonBalloon(station.stores.matrix, 0, station.axis, 0.1, 90.0);
+  test::FillPistonBalloon(station.stores.matrix, kStep5, station.axis, 0.1, 90.0);
   logic.OnCommand(cmd::kRawMode);
   logic.Paint();
   logic.OnCommand(cmd::kConnectTt1);
