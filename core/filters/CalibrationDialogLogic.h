@@ -9,6 +9,7 @@
 #include <span>
 
 #include "base/Controls.h"
+#include "base/StationNumbers.h"
 #include "base/FileChooser.h"
 #include "base/OperatorMessages.h"
 #include "filters/CalibrationSettings.h"
@@ -17,30 +18,11 @@
 
 namespace balloon {
 
-// Control numbers of one filter row.
-struct FilterRowControls {
-  int configurationList, typeList, cutOffEdit, qEdit, gainSlopeEdit;
-};
-constexpr std::array<FilterRowControls, kFilterRows> kFilterRowControls = {{
-    {10603, 10604, 10605, 10606, 10607},
-    {10608, 10609, 10610, 10611, 10612},
-    {10614, 10613, 10615, 10616, 10617},
-    {10619, 10618, 10620, 10621, 10622},
-    {10624, 10623, 10625, 10626, 10627},
-}};
-constexpr int kInvertResponseCheck = 10628;
-constexpr int kSaveTargetButton = 10629;
-constexpr int kLoadTargetButton = 10630;
-constexpr int kDoneButton = 2;
-constexpr int kShowButton = 1;
-constexpr int kClearCalibrationButton = 10631;
+static_assert(kFilterRowControls.size() == kFilterRows);
 
 // The SPL plot's slots for the calibration level and phase.
 constexpr int kCalibrationLevelSlot = 25;
 constexpr int kCalibrationPhaseSlot = 26;
-
-constexpr const char* kCalibrationDialogCaption = "Calibration File Data";
-constexpr const char* kCalibrationMessageCaption = "UE Message";
 
 // Everything the dialog reads and writes; every reference must outlive the dialog.
 struct CalibrationDialogParts {

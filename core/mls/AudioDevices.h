@@ -5,16 +5,11 @@
 
 #include "base/Controls.h"
 #include "base/SoundCard.h"
+#include "base/StationNumbers.h"
 #include "model/Settings.h"
 #include "model/Stores.h"
 
 namespace balloon {
-
-// Control numbers of the device lists and their labels in the measurement dialog.
-constexpr int kInputDeviceLabel = 20016;
-constexpr int kOutputDeviceLabel = 20017;
-constexpr int kInputDeviceList = 20026;
-constexpr int kOutputDeviceList = 20027;
 
 /// Fills both device lists and both name tables, selects the chosen devices and writes both
 /// labels. Devices past the twentieth are listed but not kept in the name tables.

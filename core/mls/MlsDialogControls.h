@@ -1,6 +1,6 @@
 #pragma once
-// The measurement dialog's control numbers and the fixed entries of its lists. The Qt
-// dialog names each widget by its number; the logic addresses them through Controls.
+// The fixed entries of the measurement dialog's lists and what their indexes stand for. The
+// dialog's control numbers are with the program's other numbers in base/StationNumbers.h.
 
 #include <array>
 #include <string_view>
@@ -8,84 +8,6 @@
 #include "base/StationNumbers.h"
 
 namespace balloon {
-
-constexpr const char* kMlsDialogTitle = "MLS Measurement";
-
-namespace mls {
-
-// Plot areas, drawn by the dialog itself.
-constexpr int kLevelMeter = 10000;
-constexpr int kImpulsePlot = 10017;
-constexpr int kTimeScale = 10018;
-constexpr int kSplPlot = 10019;
-constexpr int kDbScale = 10020;
-constexpr int kFrequencyScale = 20028;
-
-// Lists.
-constexpr int kMlsLengthList = 10003;
-constexpr int kRateList = 10004;
-constexpr int kWindowTypeList = 10005;
-constexpr int kSmoothingList = 10011;
-constexpr int kFromList = 20024;
-constexpr int kToList = 20025;
-
-// Scroll bars and the labels the dialog writes.
-constexpr int kVolumeBar = 10006;
-constexpr int kFftWindowBar = 10021;
-constexpr int kRefMeterLabel = 20001;
-constexpr int kInMeterLabel = 20002;
-constexpr int kVolumeLabel = 20005;
-constexpr int kFftWindowLabel = 20011;
-constexpr int kPreEmphasisLabel = 20013;
-
-// Buttons.
-constexpr int kRunMlsButton = 10007;
-constexpr int kClearSplButton = 10008;
-constexpr int kIrToSplButton = 10009;
-constexpr int kCreateCalibrationButton = 20036;
-
-// Edits.
-constexpr int kAddDbEdit = 10010;
-constexpr int kWindowWidthEdit = 10012;
-constexpr int kFrontWindowEdit = 10013;
-constexpr int kWindowTimeEdit = 10015;
-constexpr int kPreEmphasisEdit = 10022;
-constexpr int kF3dbEdit = 20031;
-constexpr int kQEdit = 20032;
-constexpr int kSlopeEdit = 20033;
-
-// Check boxes.
-constexpr int kFrontWindowCheck = 10014;
-constexpr int kShowWindowCheck = 10016;
-constexpr int kTwoChannelsCheck = 20023;
-constexpr int kShowPhaseCheck = 20029;
-constexpr int kSavedIrCheck = 20030;
-constexpr int kMatchedFilterCheck = 20034;
-constexpr int kUseCalibrationCheck = 20035;
-constexpr int kInvertInCheck = 20038;
-constexpr int kInvertRefCheck = 20039;
-
-// The main window's timer that paces the automated sequence: a refused run stops it.
-constexpr int kSequenceTimer = timer::kSequenceWait;
-
-// Group boxes.
-constexpr int kSignalGeneratorGroup = 21001;
-constexpr int kFrequencyScaleGroup = 21002;
-constexpr int kAudioDevicesGroup = 21003;
-constexpr int kMatchedFilterGroup = 21004;
-constexpr int kCalibrationGroup = 21005;
-
-// Beyond the dialog's MLS controls, in a group of their own below "Calibration File": the
-// test signal and the sweep's settings.
-constexpr int kStimulusGroup = 21010;
-constexpr int kStimulusList = 21011;
-constexpr int kSweepStartEdit = 21012;
-constexpr int kSweepStopEdit = 21013;
-constexpr int kSweepLengthEdit = 21014;
-constexpr int kSweepFadeInEdit = 21015;
-constexpr int kSweepFadeOutEdit = 21016;
-
-}  // namespace mls
 
 /// The entries of the stimulus list, in the order of MlsSettings::stimulus.
 constexpr std::array<std::string_view, 2> kStimulusTexts = {"MLS", "Sweep"};
