@@ -106,14 +106,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   DisplaySettings& d = w.display;
   d.bin = (pick(33, 250) * 3) % 750;
-  d.balloonHalf = pick(34, 3);
+  d.balloonHalf = static_cast<BalloonHalf>(pick(34, 3));
   d.slice = pick(35, 37);
   d.selectedPoint = {pick(36, 37), pick(36, 73)};
   d.repairSource = {pick(35, 37), pick(34, 73)};
   d.repairTarget = d.selectedPoint;
 
   const ViewContext view{w.canvas, w.views, w.stores.matrix, d};
-  for (int mode = kMeasurementMode; mode <= kTestMode; ++mode) {
+  for (DisplayMode mode : {kMeasurementMode, kRawMode, kCoarseMode, kFineMode, kTestMode}) {
     d.displayMode = mode;
     RedrawViewsByMode(view, 0);
   }
