@@ -9,7 +9,7 @@
 #include <string_view>
 #include <thread>
 
-#include "analysis/NumberText.h"
+#include "analysis/ExportRows.h"
 #include "base/AtomicFile.h"
 
 namespace balloon {
@@ -28,21 +28,10 @@ constexpr std::size_t kDirectionBytes = std::size_t(FrequencyAxis::kPoints) * 48
 void AppendDirection(const MeasuredBalloon& balloon, int index, std::string& text) {
   const BalloonGrid& grid = balloon.Grid();
   const int v = index / (grid.seamColumn + 1), h = index % (grid.seamColumn + 1);
-  const auto& f = balloon.Frequencies();
   char direction[32];
   const int length = std::snprintf(direction, sizeof direction, "%d,%d,", grid.TiltOfRow(v),
                                    grid.AngleOfColumn(h));
-  const std::string_view prefix(direction, std::size_t(length));
-  for (int k = balloon.BandBegin(); k < balloon.BandEnd(); ++k) {
-    if (!balloon.Measured(v, h, k)) continue;
-    text += prefix;
-    AppendFixed(text, f[std::size_t(k)], 3);
-    text += ',';
-    AppendFixed(text, balloon.SplDb(v, h, k), 3);
-    text += ',';
-    AppendFixed(text, balloon.PhaseDeg(v, h, k), 3);
-    text += '\n';
-  }
+  AppendMeasuredRows(text, balloon, v, h, std::string_view(direction, std::size_t(length)), ',');
 }
 
 // Makes the rows of every second direction (those at odd places in the file) on a thread

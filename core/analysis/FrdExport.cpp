@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "analysis/ExportRows.h"
 #include "analysis/NumberText.h"
 #include "base/AtomicFile.h"
 #include "base/PathText.h"
@@ -20,16 +21,7 @@ std::string FrdText(const MeasuredBalloon& balloon, int v, int h, std::string_vi
   text += "* ";
   text += comment;
   text += "\n* frequency (Hz)  level (dB SPL)  phase (degrees)\n";
-  const auto& f = balloon.Frequencies();
-  for (int k = balloon.BandBegin(); k < balloon.BandEnd(); ++k) {
-    if (!balloon.Measured(v, h, k)) continue;
-    AppendFixed(text, f[std::size_t(k)], 3);
-    text += ' ';
-    AppendFixed(text, balloon.SplDb(v, h, k), 3);
-    text += ' ';
-    AppendFixed(text, balloon.PhaseDeg(v, h, k), 3);
-    text += '\n';
-  }
+  AppendMeasuredRows(text, balloon, v, h, {}, ' ');
   return text;
 }
 

@@ -3,9 +3,10 @@
 // Qt programs set the user's locale, which may write a comma), "nan" or "inf" for values
 // that are not finite.
 
-#include <charconv>
 #include <cmath>
 #include <string>
+
+#include "base/FixedText.h"
 
 namespace balloon {
 
@@ -56,10 +57,7 @@ inline void AppendFixed(std::string& out, double value, int decimals) {
     return;
   }
   if (decimals == 3 && number_text::AppendThreeDecimals(out, value)) return;
-  char buffer[64];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
-                               decimals);
-  out.append(buffer, r.ec == std::errc() ? r.ptr : buffer);
+  AppendFixedText(out, value, decimals);
 }
 
 /// A signed whole angle as file names show it: "30", "-30", "0" (no "+", which some

@@ -8,7 +8,7 @@
 
 #include "base/TextNumber.h"
 #include "filters/FilterResponse.h"
-#include "filters/FixedText.h"
+#include "base/FixedText.h"
 #include "filters/FloatNarrowing.h"
 #include "model/CurveSlots.h"
 

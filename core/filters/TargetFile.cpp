@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/StationNumbers.h"
-#include "filters/FixedText.h"
+#include "base/FixedText.h"
 #include "filters/FloatNarrowing.h"
 
 namespace balloon {

@@ -188,6 +188,11 @@ TEST(NumberText, ThreeDecimalsAreTheExactConversionsText) {
     AppendFixed(text, x, 3);
     ASSERT_EQ(text, exact(x)) << std::hexfloat << x;
   }
+  // A value whose text is longer than any short buffer is written whole, not left out.
+  std::string huge;
+  AppendFixed(huge, -1e100, 3);
+  EXPECT_EQ(huge.size(), 1 + 101 + 4u);
+  EXPECT_TRUE(huge.starts_with("-1000000000") && huge.ends_with(".000")) << huge;
 }
 
 TEST(CsvExport, OneRowPerGridPointOfTheStepAndFrequency) {

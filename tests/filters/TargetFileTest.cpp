@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "filters/FixedText.h"
+#include "base/FixedText.h"
 #include "filters/TargetFile.h"
 #include "support/Doubles.h"
 

@@ -1,4 +1,4 @@
-#include "filters/FixedText.h"
+#include "base/FixedText.h"
 
 #include <charconv>
 #include <cmath>

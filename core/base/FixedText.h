@@ -1,7 +1,7 @@
 #pragma once
-// Numbers as the calibration dialog and target files write them ("%.1f", "%.2f"), made
-// without the C library's printf, whose decimal point follows the desktop's locale: a
-// target file must hold "1000.00" on every machine.
+// Numbers with fixed decimals as the calibration dialog, target files and exports write them
+// ("%.1f", "%.3f"), made without the C library's printf, whose decimal point follows the
+// desktop's locale: a target file must hold "1000.00" on every machine.
 
 #include <string>
 
