@@ -218,6 +218,53 @@ void BM_CorrelateWithMls(benchmark::State& state) {
 }
 BENCHMARK(BM_CorrelateWithMls)->DenseRange(13, 18)->Unit(benchmark::kMicrosecond);
 
+// Both channels of a recording in one pass (CorrelatePairWithMls), as the recovery runs
+// them. The time shown is that of the pair; per_channel_us is half of it, the figure to set
+// beside BM_CorrelateWithMls and the 0.45 ms goal. Between the iterations the same two
+// channels are correlated one at a time by CorrelateWithMls (single_channel_us, per channel)
+// and by the plain correlation (anchor_us, per channel); per_single and per_anchor are the
+// pair's time per channel as a multiple of each.
+void BM_CorrelatePairWithMls(benchmark::State& state) {
+  const int order = static_cast<int>(state.range(0));
+  BuildTables(order);
+  const std::size_t length = (std::size_t{1} << order) - 1;
+  const auto a = RandomFloats(length, 2), b = RandomFloats(length, 5);
+  std::vector<float> pair(2 * length);
+  for (std::size_t i = 0; i < length; ++i) {
+    pair[2 * i] = a[i];
+    pair[2 * i + 1] = b[i];
+  }
+  std::vector<float> outA(length), outB(length), singleA(length), singleB(length), plain(length);
+  std::span<float> work = Stores().recovery.hadamard.span();
+  double anchorSeconds = 0, singleSeconds = 0, pairSeconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    double start = ThreadCpuSeconds();
+    PlainHadamardCorrelation(Stores(), order, a, plain);
+    PlainHadamardCorrelation(Stores(), order, b, plain);
+    anchorSeconds += ThreadCpuSeconds() - start;
+    benchmark::DoNotOptimize(plain.data());
+    start = ThreadCpuSeconds();
+    CorrelateWithMls(Stores().mls, work, order, a, singleA);
+    CorrelateWithMls(Stores().mls, work, order, b, singleB);
+    singleSeconds += ThreadCpuSeconds() - start;
+    benchmark::DoNotOptimize(singleB.data());
+    state.ResumeTiming();
+    start = ThreadCpuSeconds();
+    CorrelatePairWithMls(Stores().mls, work, order, pair, outA, outB);
+    pairSeconds += ThreadCpuSeconds() - start;
+    benchmark::DoNotOptimize(outB.data());
+  }
+  if (outA != singleA || outB != singleB) state.SkipWithError("the pair differs from the channels alone");
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["per_channel_us"] = 1e6 * pairSeconds / 2 / iterations;
+  state.counters["single_channel_us"] = 1e6 * singleSeconds / 2 / iterations;
+  state.counters["anchor_us"] = 1e6 * anchorSeconds / 2 / iterations;
+  state.counters["per_single"] = pairSeconds / singleSeconds;
+  state.counters["per_anchor"] = pairSeconds / anchorSeconds;
+}
+BENCHMARK(BM_CorrelatePairWithMls)->DenseRange(13, 18)->Unit(benchmark::kMicrosecond);
+
 // The transform alone at order 18, for the share of the permutation.
 void BM_WalshHadamardTransform(benchmark::State& state) {
   std::vector<float> a = RandomFloats(std::size_t{1} << 18, 3);

@@ -74,6 +74,57 @@ int DeconvolveChannel(const MlsTables& tables, RecoveryWork& work, int order, st
   return peak;
 }
 
+// Both channels at once, when the work arrays hold two channels' transforms: each pass
+// correlates the Ref and In periods side by side in one correlation (one scattered access
+// serves both), with the same floats as the passes one channel at a time. Step 1's copy
+// and step 5's head are made in the interleaving: T[w] = X[w + L] for w < P, else X[w],
+// samples from 268,000 on read as 0.
+float RecordSample(std::span<const float> record, size_t i) { return i < kRecordSamples ? record[i] : 0.0f; }
+
+void Interleave(std::span<const float> ref, std::span<const float> in, size_t length, size_t refHead,
+                size_t inHead, float* pair) {
+  const float* a = ref.data();
+  const float* b = in.data();
+  for (size_t w = 0; w < length; ++w) {
+    pair[2 * w] = a[w];
+    pair[2 * w + 1] = b[w];
+  }
+  for (size_t w = 0; w < refHead; ++w) pair[2 * w] = RecordSample(ref, w + length);
+  for (size_t w = 0; w < inHead; ++w) pair[2 * w + 1] = RecordSample(in, w + length);
+}
+
+bool FitsPair(const RecoveryWork& work, size_t length) {
+  return work.period.size() >= 2 * length && work.hadamard.size() >= 2 * (length + 1) &&
+         work.response.size() >= 2 * std::min(length, kPeakSearch);
+}
+
+// Steps 1 to 7 for both channels: returns their peaks; leaves the second-pass responses
+// in record[0..L-1] and zeros in record[L..267999].
+ImpulsePeaks DeconvolveBoth(const MlsTables& tables, RecoveryWork& work, int order,
+                            std::span<float> refRecord, std::span<float> inRecord) {
+  const size_t length = (size_t{1} << order) - 1, lags = std::min(length, kPeakSearch);
+  const auto divisor = static_cast<float>(length);
+  float* pair = work.period.data();
+  const std::span<const float> pairs(pair, 2 * length);
+  float* refResponse = work.response.data();
+  float* inResponse = refResponse + lags;
+
+  Interleave(refRecord, inRecord, length, 0, 0, pair);
+  CorrelatePairWithMlsFirstLags(tables, work.hadamard.span(), order, pairs, std::span<float>(refResponse, lags),
+                                std::span<float>(inResponse, lags), divisor, kPeakSearch);
+  ImpulsePeaks peaks;
+  peaks.refPeak = FindPeak(refResponse, length);
+  peaks.inPeak = FindPeak(inResponse, length);
+
+  Interleave(refRecord, inRecord, length, static_cast<size_t>(peaks.refPeak), static_cast<size_t>(peaks.inPeak),
+             pair);
+  CorrelatePairWithMlsFirstLags(tables, work.hadamard.span(), order, pairs, refRecord.first(length),
+                                inRecord.first(length), divisor, length);
+  Clear(refRecord, length, kRecordSamples);
+  Clear(inRecord, length, kRecordSamples);
+  return peaks;
+}
+
 // Steps 10 to 12: the response from `start` on, doubled, from position 50; positions at
 // and beyond L hold zeros.
 void Align(RecoveryWork& work, size_t length, std::span<float> record, size_t start,
@@ -111,8 +162,12 @@ ImpulsePeaks RecoverImpulseResponses(const MlsTables& tables, RecoveryWork& work
                                      int order, std::string_view frontWindowText) {
   if (!Fits(tables, work, refRecord, inRecord, order)) return {};
   const size_t length = (size_t{1} << order) - 1;
+  const bool both = FitsPair(work, length);
   ImpulsePeaks peaks;
-  peaks.refPeak = DeconvolveChannel(tables, work, order, refRecord);
+  if (both)
+    peaks = DeconvolveBoth(tables, work, order, refRecord, inRecord);
+  else
+    peaks.refPeak = DeconvolveChannel(tables, work, order, refRecord);
   // Everything more than 10 samples before the Ref peak is noise before the drive signal.
   if (peaks.refPeak > 10) Clear(refRecord, 0, static_cast<size_t>(peaks.refPeak - 10));
 
@@ -124,7 +179,7 @@ ImpulsePeaks RecoverImpulseResponses(const MlsTables& tables, RecoveryWork& work
   const size_t start = static_cast<size_t>(peaks.refPeak - lead);
   Align(work, length, refRecord, start, false);
 
-  peaks.inPeak = DeconvolveChannel(tables, work, order, inRecord);
+  if (!both) peaks.inPeak = DeconvolveChannel(tables, work, order, inRecord);
   Align(work, length, inRecord, start, true);
   return peaks;
 }

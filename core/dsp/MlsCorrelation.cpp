@@ -36,11 +36,14 @@ void ScalarPasses(float* a, size_t size, size_t firstHalfWidth, size_t endHalfWi
 
 // Half-widths 1, 2 and 4 inside each vector: lane i takes partner + (+-1) x own value,
 // which rounds exactly like x + y and x - y.
+// For two channels side by side (Pair) the floats of one slot are never combined: the
+// half-widths 2 and 4 of the floats are the slots' half-widths 1 and 2.
+template <bool Pair>
 BALLOON_INLINE Float8 InVectorPasses(Float8 v) {
   const Float8 s1 = {1, -1, 1, -1, 1, -1, 1, -1};
   const Float8 s2 = {1, 1, -1, -1, 1, 1, -1, -1};
   const Float8 s4 = {1, 1, 1, 1, -1, -1, -1, -1};
-  v = __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6) + v * s1;
+  if constexpr (!Pair) v = __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6) + v * s1;
   v = __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5) + v * s2;
   v = __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3) + v * s4;
   return v;
@@ -89,20 +92,35 @@ BALLOON_INLINE void WidePasses(float* a, size_t begin, size_t end, size_t h, siz
   }
 }
 
+// `size` floats; with Pair, the transform of size / 2 slots of two floats each.
+template <bool Pair>
 BALLOON_INLINE void Transform(float* a, size_t size) {
   const size_t block = size < kBlockFloats ? size : kBlockFloats;
   for (size_t b = 0; b < size; b += block) {
-    for (size_t i = b; i < b + block; i += 8) simd::Store8(a + i, InVectorPasses(simd::Load8(a + i)));
+    for (size_t i = b; i < b + block; i += 8) simd::Store8(a + i, InVectorPasses<Pair>(simd::Load8(a + i)));
     WidePasses(a, b, b + block, 8, block);
   }
   WidePasses(a, 0, size, block, size);
 }
 
-void TransformBaseline(float* a, size_t size) { Transform(a, size); }
+void TransformBaseline(float* a, size_t size) { Transform<false>(a, size); }
+void PairTransformBaseline(float* a, size_t size) { Transform<true>(a, size); }
 
 #if BALLOON_HAVE_AVX2_COPY
-BALLOON_TARGET_AVX2 void TransformAvx2(float* a, size_t size) { Transform(a, size); }
+BALLOON_TARGET_AVX2 void TransformAvx2(float* a, size_t size) { Transform<false>(a, size); }
+BALLOON_TARGET_AVX2 void PairTransformAvx2(float* a, size_t size) { Transform<true>(a, size); }
 #endif
+
+// The transforms of two channels side by side: `slots` (a power of two, at least 4) pairs.
+void PairTransform(float* a, size_t slots) {
+#if BALLOON_HAVE_AVX2_COPY
+  if (simd::UseAvx2()) {
+    PairTransformAvx2(a, 2 * slots);
+    return;
+  }
+#endif
+  PairTransformBaseline(a, 2 * slots);
+}
 
 }  // namespace
 
@@ -166,7 +184,48 @@ bool Correlate(const MlsTables& tables, std::span<float> hadamardWork, int order
   return true;
 }
 
+bool CorrelatePair(const MlsTables& tables, std::span<float> hadamardWork, int order,
+                   std::span<const float> pair, std::span<float> outA, std::span<float> outB,
+                   const float* divisor, size_t lags) {
+  if (order < kMinMlsOrder || order > kMaxMlsOrder) return false;
+  const size_t length = (size_t{1} << order) - 1, size = length + 1;
+  const size_t outputs = std::min(lags, length);
+  if (pair.size() < 2 * length || outA.size() < outputs || outB.size() < outputs ||
+      hadamardWork.size() < 2 * size || tables.scatter.size() < length ||
+      tables.gather.size() < length)
+    return false;
+  float* work = hadamardWork.data();
+  const std::int32_t* scatter = tables.scatter.data();
+  const std::uint32_t mask = static_cast<std::uint32_t>(size - 1);
+  const MlsOrderTables& kept = MlsTablesOf(order);
+  if (HoldsTheOrdersScatter(scatter, kept.scatter, length)) {
+    FillPairInOrder(pair.data(), kept.fill.data(), size, work);
+  } else {
+    for (size_t w = 0; w < length; ++w) {
+      const size_t slot = static_cast<std::uint32_t>(scatter[w]) & mask;
+      work[2 * slot] = pair[2 * w];
+      work[2 * slot + 1] = pair[2 * w + 1];
+    }
+    work[0] = work[1] = 0;
+  }
+  PairTransform(work, size);
+  ReadPairLags(work, tables.gather.data(), mask, outputs, divisor, outA.data(), outB.data());
+  return true;
+}
+
 }  // namespace
+
+bool CorrelatePairWithMls(const MlsTables& tables, std::span<float> work, int order,
+                          std::span<const float> pair, std::span<float> outA,
+                          std::span<float> outB) {
+  return CorrelatePair(tables, work, order, pair, outA, outB, nullptr, SIZE_MAX);
+}
+
+bool CorrelatePairWithMlsFirstLags(const MlsTables& tables, std::span<float> work, int order,
+                                   std::span<const float> pair, std::span<float> outA,
+                                   std::span<float> outB, float divisor, std::size_t lags) {
+  return CorrelatePair(tables, work, order, pair, outA, outB, &divisor, lags);
+}
 
 bool CorrelateWithMls(const MlsTables& tables, std::span<float> work, int order,
                       std::span<const float> y, std::span<float> out) {

@@ -41,4 +41,20 @@ bool CorrelateWithMlsFirstLags(const MlsTables& tables, std::span<float> work, i
                                std::span<const float> y, std::span<float> out, float divisor,
                                std::size_t lags);
 
+/// Both channels of a recording in one pass: `pair` holds the two periods side by side
+/// (a[w] at 2w, b[w] at 2w + 1; 2L floats) and `work` the two transforms the same way
+/// (2L + 2 floats are overwritten). outA and outB get each channel's correlation, the same
+/// floats to the last bit as CorrelateWithMls on that channel alone; one scattered access
+/// serves both channels. Returns false, touching nothing, where CorrelateWithMls would, or
+/// for `pair` shorter than 2L or `work` shorter than 2L + 2. Allocates nothing.
+bool CorrelatePairWithMls(const MlsTables& tables, std::span<float> work, int order,
+                          std::span<const float> pair, std::span<float> outA,
+                          std::span<float> outB);
+
+/// The same for the first min(`lags`, L) outputs of each channel, each divided by `divisor`
+/// as CorrelateWithMlsFirstLags divides them.
+bool CorrelatePairWithMlsFirstLags(const MlsTables& tables, std::span<float> work, int order,
+                                   std::span<const float> pair, std::span<float> outA,
+                                   std::span<float> outB, float divisor, std::size_t lags);
+
 }  // namespace balloon

@@ -1,5 +1,7 @@
 #include "dsp/MlsPermutation.h"
 
+#include <cstring>
+
 #include "dsp/Float8.h"
 
 // Why in this order: at order 18 the transform (1 MiB), the samples and the tables do not
@@ -49,6 +51,91 @@ BALLOON_INLINE void ReadEither(const float* work, const std::int32_t* gather, st
     Read<false>(work, gather, mask, count, 1.0f, out);
 }
 
+// The pair kernels move both channels' floats of one slot as one 64-bit word: the same
+// bits, in one access.
+using Pair4 = std::uint64_t __attribute__((vector_size(32)));
+
+BALLOON_INLINE std::uint64_t PairAt(const float* a, size_t slot) {
+  std::uint64_t v;
+  std::memcpy(&v, a + 2 * slot, sizeof v);
+  return v;
+}
+
+BALLOON_INLINE void FillPair(const float* pair, const std::int32_t* fill, size_t size, float* work) {
+  const auto at = [&](size_t d) { return PairAt(pair, static_cast<size_t>(fill[d])); };
+  size_t d = 0;
+  for (; d + 8 <= size; d += 8) {
+    const Pair4 lo = {at(d), at(d + 1), at(d + 2), at(d + 3)};
+    const Pair4 hi = {at(d + 4), at(d + 5), at(d + 6), at(d + 7)};
+    std::memcpy(work + 2 * d, &lo, sizeof lo);
+    std::memcpy(work + 2 * d + 8, &hi, sizeof hi);
+  }
+  for (; d < size; ++d) {
+    const std::uint64_t v = at(d);
+    std::memcpy(work + 2 * d, &v, sizeof v);
+  }
+  if (size > 0) work[0] = work[1] = 0;
+}
+
+// Eight slots' pairs (lo: slots 0-3, hi: 4-7) -> channel a's eight floats and channel b's.
+template <bool Wide>
+BALLOON_INLINE void SplitPairs(Pair4 lo, Pair4 hi, Float8& a, Float8& b) {
+  Float8 l, h;
+  std::memcpy(&l, &lo, sizeof l);
+  std::memcpy(&h, &hi, sizeof h);
+  if constexpr (Wide) {
+    a = __builtin_shufflevector(l, h, 0, 2, 4, 6, 8, 10, 12, 14);
+    b = __builtin_shufflevector(l, h, 1, 3, 5, 7, 9, 11, 13, 15);
+  } else {
+    const simd::Float4 p = simd::Low(l), q = simd::High(l), r = simd::Low(h), s = simd::High(h);
+    a = simd::Join(__builtin_shufflevector(p, q, 0, 2, 4, 6), __builtin_shufflevector(r, s, 0, 2, 4, 6));
+    b = simd::Join(__builtin_shufflevector(p, q, 1, 3, 5, 7), __builtin_shufflevector(r, s, 1, 3, 5, 7));
+  }
+}
+
+template <bool Wide, bool Divide>
+BALLOON_INLINE void ReadPair(const float* work, const std::int32_t* gather, std::uint32_t mask,
+                             size_t count, float divisor, float* outA, float* outB) {
+  const auto at = [&](size_t k) { return PairAt(work, static_cast<std::uint32_t>(gather[k]) & mask); };
+  const Float8 d = simd::Splat8(divisor);
+  size_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const Pair4 lo = {at(k), at(k + 1), at(k + 2), at(k + 3)};
+    const Pair4 hi = {at(k + 4), at(k + 5), at(k + 6), at(k + 7)};
+    Float8 a, b;
+    SplitPairs<Wide>(lo, hi, a, b);
+    if constexpr (Divide) {
+      a = a / d;
+      b = b / d;
+    }
+    simd::Store8(outA + k, a);
+    simd::Store8(outB + k, b);
+  }
+  for (; k < count; ++k) {
+    const size_t slot = static_cast<std::uint32_t>(gather[k]) & mask;
+    const float a = work[2 * slot], b = work[2 * slot + 1];
+    outA[k] = Divide ? a / divisor : a;
+    outB[k] = Divide ? b / divisor : b;
+  }
+}
+
+template <bool Wide>
+BALLOON_INLINE void ReadPairEither(const float* work, const std::int32_t* gather, std::uint32_t mask,
+                                   size_t count, const float* divisor, float* outA, float* outB) {
+  if (divisor)
+    ReadPair<Wide, true>(work, gather, mask, count, *divisor, outA, outB);
+  else
+    ReadPair<Wide, false>(work, gather, mask, count, 1.0f, outA, outB);
+}
+
+void FillPairBaseline(const float* pair, const std::int32_t* fill, size_t size, float* work) {
+  FillPair(pair, fill, size, work);
+}
+void ReadPairBaseline(const float* work, const std::int32_t* gather, std::uint32_t mask, size_t count,
+                      const float* divisor, float* outA, float* outB) {
+  ReadPairEither<false>(work, gather, mask, count, divisor, outA, outB);
+}
+
 void FillBaseline(const float* y, const std::int32_t* fill, size_t size, float* work) {
   Fill(y, fill, size, work);
 }
@@ -64,6 +151,13 @@ BALLOON_TARGET_AVX2 void FillAvx2(const float* y, const std::int32_t* fill, size
 BALLOON_TARGET_AVX2 void ReadAvx2(const float* work, const std::int32_t* gather, std::uint32_t mask,
                                   size_t count, const float* divisor, float* out) {
   ReadEither(work, gather, mask, count, divisor, out);
+}
+BALLOON_TARGET_AVX2 void FillPairAvx2(const float* pair, const std::int32_t* fill, size_t size, float* work) {
+  FillPair(pair, fill, size, work);
+}
+BALLOON_TARGET_AVX2 void ReadPairAvx2(const float* work, const std::int32_t* gather, std::uint32_t mask,
+                                      size_t count, const float* divisor, float* outA, float* outB) {
+  ReadPairEither<true>(work, gather, mask, count, divisor, outA, outB);
 }
 #endif
 
@@ -98,6 +192,27 @@ void ReadLags(const float* work, const std::int32_t* gather, std::uint32_t mask,
   }
 #endif
   ReadBaseline(work, gather, mask, count, divisor, out);
+}
+
+void FillPairInOrder(const float* pair, const std::int32_t* fill, size_t size, float* work) {
+#if BALLOON_HAVE_AVX2_COPY
+  if (simd::UseAvx2()) {
+    FillPairAvx2(pair, fill, size, work);
+    return;
+  }
+#endif
+  FillPairBaseline(pair, fill, size, work);
+}
+
+void ReadPairLags(const float* work, const std::int32_t* gather, std::uint32_t mask, size_t count,
+                  const float* divisor, float* outA, float* outB) {
+#if BALLOON_HAVE_AVX2_COPY
+  if (simd::UseAvx2()) {
+    ReadPairAvx2(work, gather, mask, count, divisor, outA, outB);
+    return;
+  }
+#endif
+  ReadPairBaseline(work, gather, mask, count, divisor, outA, outB);
 }
 
 }  // namespace balloon

@@ -27,4 +27,15 @@ void FillInOrder(const float* y, const std::int32_t* fill, std::size_t size, flo
 void ReadLags(const float* work, const std::int32_t* gather, std::uint32_t mask, std::size_t count,
               const float* divisor, float* out);
 
+/// The same two permutations for two channels side by side (channel a at even, channel b at
+/// odd positions): work[2d + c] = pair[2 fill[d] + c] for 0 < d < size, work[0] = work[1] = 0.
+/// `pair` holds 2 x (largest entry + 1) floats, `work` 2 x size. One scattered access fetches
+/// both channels' samples. Allocates nothing.
+void FillPairInOrder(const float* pair, const std::int32_t* fill, std::size_t size, float* work);
+
+/// outA[k] = work[2 (gather[k] & mask)] and outB[k] = work[2 (gather[k] & mask) + 1] for
+/// k < count, divided by *divisor when it is given (as ReadLags divides). Allocates nothing.
+void ReadPairLags(const float* work, const std::int32_t* gather, std::uint32_t mask,
+                  std::size_t count, const float* divisor, float* outA, float* outB);
+
 }  // namespace balloon

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,40 @@ TEST_F(ImpulseRecoveryTest, SilentRecordingGivesNoPeaksAndSilentResponses) {
   EXPECT_TRUE(std::all_of(Ref().begin(), Ref().begin() + 268'000, zero));
   EXPECT_TRUE(std::all_of(In().begin(), In().begin() + 268'000, zero));
   EXPECT_TRUE(std::all_of(work_.inResponseCopy.begin(), work_.inResponseCopy.begin() + 536'000, zero));
+}
+
+// Work arrays that hold two channels' transforms correlate Ref and In side by side; those
+// sized for one channel (the fixture's at order 18) take them one at a time. Both give the
+// same bits: noisy records, In peaks early and so late that its head reaches past the
+// 268,000 recorded samples (beyond which a record holds stale samples that must read as 0).
+TEST_F(ImpulseRecoveryTest, BothChannelsAtOnceGiveTheBitsOfOneAtATime) {
+  UseOrder(18);
+  RecoveryWork both(2 * 262'144, kCopySamples);
+  for (const std::size_t inDelay : {std::size_t{3}, std::size_t{250}, std::size_t{95'000}}) {
+    SCOPED_TRACE(inDelay);
+    Record(Ref(), 120, 0.8f);
+    Record(In(), inDelay, 0.3f);
+    std::mt19937 rng(static_cast<unsigned>(inDelay));
+    std::uniform_real_distribution<float> noise(-0.01f, 0.01f);
+    for (auto* record : {&Ref(), &In()}) {
+      for (std::size_t i = 0; i < kConverted; ++i) (*record)[i] += noise(rng);
+      std::fill(record->begin() + 268'000, record->end(), 7.0f);
+    }
+    std::vector<float> ref = Ref(), in = In();
+
+    const auto single = Recover(18, "6");
+    const auto pair = RecoverImpulseResponses(tables_, both, ref, in, 18, "6");
+    EXPECT_EQ(single.refPeak, 120);
+    EXPECT_EQ(single.inPeak, static_cast<int>(inDelay));
+    EXPECT_EQ(pair.refPeak, single.refPeak);
+    EXPECT_EQ(pair.inPeak, single.inPeak);
+    const auto sameBits = [](const float* a, const float* b, std::size_t count) {
+      return std::memcmp(a, b, count * sizeof(float)) == 0;
+    };
+    EXPECT_TRUE(sameBits(ref.data(), Ref().data(), kCopySamples));
+    EXPECT_TRUE(sameBits(in.data(), In().data(), kCopySamples));
+    EXPECT_TRUE(sameBits(both.inResponseCopy.data(), work_.inResponseCopy.data(), kCopySamples));
+  }
 }
 
 TEST_F(ImpulseRecoveryTest, RefusesOrdersItHasNoTablesFor) {

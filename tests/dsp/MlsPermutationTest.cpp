@@ -46,15 +46,29 @@ bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
+std::vector<float> SideBySide(const std::vector<float>& a, const std::vector<float>& b) {
+  std::vector<float> pair(2 * a.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    pair[2 * i] = a[i];
+    pair[2 * i + 1] = b[i];
+  }
+  return pair;
+}
+
+std::vector<float> Head(const std::vector<float>& a, std::size_t count) {
+  return std::vector<float>(a.begin(), a.begin() + static_cast<long>(count));
+}
+
 // Orders whose transforms are shorter than a vector, exactly one, and long; with and without
 // the divisor; the first lags of a count that is not a multiple of eight; both copies of
-// the kernels.
+// the kernels; one channel alone and two side by side (each channel's lags those of the
+// channel alone).
 TEST(MlsPermutation, CorrelationInFillOrderIsTheScatteredOneToTheLastBit) {
   for (bool baseline : {false, true}) {
     std::optional<test::BaselineKernels> guard;
     if (baseline) guard.emplace();
     MlsTables tables;
-    std::vector<float> work(std::size_t{1} << 18);
+    std::vector<float> work(std::size_t{1} << 19);
     for (int order : {2, 3, 4, 9, 13, 16, 18}) {
       SCOPED_TRACE(testing::Message() << "order " << order << (baseline ? " baseline" : ""));
       BuildMlsTables(tables, order);
@@ -73,7 +87,19 @@ TEST(MlsPermutation, CorrelationInFillOrderIsTheScatteredOneToTheLastBit) {
       const std::size_t lags = std::min<std::size_t>(length, 1003);
       std::vector<float> first(lags);
       ASSERT_TRUE(CorrelateWithMlsFirstLags(tables, work, order, y, first, divisor, lags));
-      EXPECT_TRUE(SameBits(first, std::vector<float>(divided.begin(), divided.begin() + static_cast<long>(lags))));
+      EXPECT_TRUE(SameBits(first, Head(divided, lags)));
+
+      const auto z = RandomSamples(length, static_cast<unsigned>(order) + 100);
+      const auto pair = SideBySide(y, z);
+      std::vector<float> outB(length);
+      ASSERT_TRUE(CorrelatePairWithMls(tables, work, order, pair, out, outB));
+      EXPECT_TRUE(SameBits(out, ScatterTransformGather(tables, order, y, nullptr)));
+      EXPECT_TRUE(SameBits(outB, ScatterTransformGather(tables, order, z, nullptr)));
+
+      std::vector<float> firstB(lags);
+      ASSERT_TRUE(CorrelatePairWithMlsFirstLags(tables, work, order, pair, first, firstB, divisor, lags));
+      EXPECT_TRUE(SameBits(first, Head(divided, lags)));
+      EXPECT_TRUE(SameBits(firstB, Head(ScatterTransformGather(tables, order, z, &divisor), lags)));
     }
   }
 }
@@ -89,6 +115,15 @@ TEST(MlsPermutation, TablesOfAnotherOrderScatterThroughTheirOwn) {
   std::vector<float> out(LengthOf(order));
   ASSERT_TRUE(CorrelateWithMls(tables, work, order, y, out));
   EXPECT_TRUE(SameBits(out, ScatterTransformGather(tables, order, y, nullptr)));
+
+  const auto z = RandomSamples(LengthOf(order), 5);
+  std::vector<float> pairWork(std::size_t{2} << order), outA(LengthOf(order)), outB(LengthOf(order));
+  ASSERT_TRUE(CorrelatePairWithMls(tables, pairWork, order, SideBySide(y, z), outA, outB));
+  EXPECT_TRUE(SameBits(outA, out));
+  EXPECT_TRUE(SameBits(outB, ScatterTransformGather(tables, order, z, nullptr)));
+  // A transform array for one channel only is refused, as are too few samples.
+  EXPECT_FALSE(CorrelatePairWithMls(tables, work, order, SideBySide(y, z), outA, outB));
+  EXPECT_FALSE(CorrelatePairWithMls(tables, pairWork, order, y, outA, outB));
 }
 
 TEST(MlsPermutation, FillOrderIsTheScattersInverseWithSlotZeroLeftAtTheFirstSample) {
