@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "base/TextNumber.h"
+#include "dsp/Float8.h"
 #include "dsp/MlsCorrelation.h"
 #include "dsp/MlsSequence.h"
 
@@ -85,7 +86,13 @@ void Interleave(std::span<const float> ref, std::span<const float> in, size_t le
                 size_t inHead, float* pair) {
   const float* a = ref.data();
   const float* b = in.data();
-  for (size_t w = 0; w < length; ++w) {
+  size_t w = 0;
+  for (; w + 4 <= length; w += 4) {
+    const simd::Float4 x = simd::Load4(a + w), y = simd::Load4(b + w);
+    simd::Store4(pair + 2 * w, __builtin_shufflevector(x, y, 0, 4, 1, 5));
+    simd::Store4(pair + 2 * w + 4, __builtin_shufflevector(x, y, 2, 6, 3, 7));
+  }
+  for (; w < length; ++w) {
     pair[2 * w] = a[w];
     pair[2 * w + 1] = b[w];
   }
