@@ -82,8 +82,34 @@ void QtCanvas::Changed() {
   changed_();
 }
 
+bool QtCanvas::FillDirect(int left, int top, int right, int bottom, Rgb colour) {
+  const QImage::Format format = image_.format();
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+      format != QImage::Format_ARGB32_Premultiplied) {
+    return false;
+  }
+  // An image shared with a copy would be detached under the open painter: leave it to it.
+  if (!image_.isDetached()) return false;
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, image_.width());
+  bottom = std::min(bottom, image_.height());
+  if (right > left && bottom > top) {
+    const QRgb pixel = qRgb(colour.r, colour.g, colour.b);  // opaque: the same in all three formats
+    uchar* bits = image_.bits();
+    const qsizetype stride = image_.bytesPerLine();
+    for (int y = top; y < bottom; ++y) {
+      QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride);
+      std::fill(row + left, row + right, pixel);
+    }
+  }
+  Changed();
+  return true;
+}
+
 void QtCanvas::FillRect(int left, int top, int right, int bottom, Rgb colour) {
   if (right <= left || bottom <= top) return;
+  if (FillDirect(left, top, right, bottom, colour)) return;
   Painter().fillRect(QRect(left, top, right - left, bottom - top), ToQColor(colour));
   Changed();
 }
@@ -91,16 +117,15 @@ void QtCanvas::FillRect(int left, int top, int right, int bottom, Rgb colour) {
 void QtCanvas::Rectangle(int left, int top, int right, int bottom, const Pen& pen,
                          const Brush& brush) {
   if (right <= left || bottom <= top) return;
-  QPainter& p = Painter();
   // A one-pixel outline in the fill's own colour covers nothing the fill does not: one
   // fill draws it (the balloon's level cells, tens of thousands per redraw).
   if (!brush.hollow && pen.width <= 1 && pen.style == PenStyle::kSolid &&
       pen.colour == brush.colour) {
-    p.fillRect(QRect(left, top, right - left, bottom - top), ToQColor(brush.colour));
-    Changed();
+    FillRect(left, top, right, bottom, brush.colour);
     return;
   }
-  if (!brush.hollow) p.fillRect(QRect(left, top, right - left, bottom - top), ToQColor(brush.colour));
+  if (!brush.hollow) FillRect(left, top, right, bottom, brush.colour);
+  QPainter& p = Painter();
   // The outline lies inside left..right-1, top..bottom-1 like a GDI rectangle.
   const int inset = pen.width / 2;
   p.setPen(ToQPen(pen));

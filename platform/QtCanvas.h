@@ -38,6 +38,10 @@ class QtCanvas : public Canvas {
  private:
   QPainter& Painter();
   void Changed();
+  /// Fills the rectangle by writing the image's rows (the pixels an aliased QPainter fill
+  /// writes, without its per-call set-up: a 5-degree surface fills about 41,500 cells);
+  /// false, with nothing drawn, for an image format or a shared image it leaves to QPainter.
+  bool FillDirect(int left, int top, int right, int bottom, Rgb colour);
 
   QImage& image_;
   QPainter painter_;

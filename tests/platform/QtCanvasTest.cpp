@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
+#include <random>
 
 namespace balloon {
 namespace {
@@ -33,6 +35,50 @@ TEST(QtCanvas, AsksForOneRepaintPerRedrawUntilTheImageIsShown) {
   canvas.Flush();
   canvas.FillRect(30, 30, 30, 40, red);
   EXPECT_EQ(asked, 2);
+}
+
+// Fills go straight into the image's rows; they must be the pixels QPainter's fill gives,
+// cut at the image's edges, interleaved with what the painter draws, in every format.
+TEST(QtCanvas, FillsArePaintersPixelsInEveryFormat) {
+  for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied,
+                                      QImage::Format_ARGB32, QImage::Format_RGB888}) {
+    SCOPED_TRACE(format);
+    QImage canvasImage(61, 37, format), painterImage(61, 37, format);
+    canvasImage.fill(Qt::gray);
+    painterImage.fill(Qt::gray);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> coordinate(-20, 80), channel(0, 255);
+    {
+      QtCanvas canvas(canvasImage);
+      QPainter painter(&painterImage);
+      for (int i = 0; i < 300; ++i) {
+        const int x1 = coordinate(random), y1 = coordinate(random);
+        const int x2 = coordinate(random), y2 = coordinate(random);
+        const Rgb colour{static_cast<std::uint8_t>(channel(random)),
+                         static_cast<std::uint8_t>(channel(random)),
+                         static_cast<std::uint8_t>(channel(random))};
+        canvas.FillRect(x1, y1, x2, y2, colour);
+        if (x2 > x1 && y2 > y1) painter.fillRect(QRect(x1, y1, x2 - x1, y2 - y1), QColor(colour.r, colour.g, colour.b));
+        if (i % 50 == 0) {  // the painter's own drawing between the fills
+          canvas.Line(0, i % 37, 60, 36 - i % 37, Pen{colour, 1, PenStyle::kSolid});
+          painter.setPen(QPen(QColor(colour.r, colour.g, colour.b), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+          painter.drawLine(0, i % 37, 60, 36 - i % 37);
+        }
+      }
+    }
+    EXPECT_EQ(canvasImage, painterImage);
+  }
+}
+
+TEST(QtCanvas, AnImageSharedWithACopyLeavesTheCopyAsItWas) {
+  QImage image(20, 20, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QtCanvas canvas(image);
+  const QImage copy = image;
+  canvas.FillRect(0, 0, 10, 10, Rgb{255, 0, 0});
+  canvas.Flush();
+  EXPECT_EQ(copy.pixelColor(5, 5), QColor(Qt::white));
+  EXPECT_EQ(image.pixelColor(5, 5), QColor(255, 0, 0));
 }
 
 }  // namespace
