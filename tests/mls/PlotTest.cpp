@@ -18,13 +18,6 @@ using test::RecordingCanvas;
 
 class PlotTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (int i = 0; i < kCurveSlotCount; ++i) {
-      stores_->curves.Slot(i).Clear();
-      stores_->curves.Slot(i).look = {};
-    }
-  }
-
   // Fills a level or phase slot with one value, shown, in the colour and style given.
   void FillSlot(int slot, float value, Rgb colour = {10, 20, 30}, int style = 1) {
     CurveSlot& s = stores_->curves.Slot(slot);

@@ -16,12 +16,6 @@ using test::RecordingCanvas;
 
 class ReadablePlotsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (int i = 0; i < kCurveSlotCount; ++i) {
-      stores->curves.Slot(i).Clear();
-      stores->curves.Slot(i).look = {};
-    }
-  }
   void Show(int slot) { stores->curves.Slot(slot).look = {true, {0, 0, 0, 1, 0}}; }
   void Draw() {
     canvas.Clear();
