@@ -265,7 +265,7 @@ void BM_RunCompletion(benchmark::State& state) {
     state.ResumeTiming();
     card.listener->OnRecordingDone(kRecordBytes);
   }
-  if (messages.shown != 0 || stores->CurveSlot(0)[kSlotShown] != 1.0f)
+  if (messages.shown != 0 || !stores->curves.Slot(0).look.shown)
     state.SkipWithError("the run did not complete");
 }
 

@@ -37,8 +37,8 @@ CalibrationDialogParts PartsOf(Station& station, Controls& controls,
           station.axis,
           station.calibration,
           station.stores.calibrationCurve.span(),
-          station.stores.CurveSlot(kCalibrationLevelSlot),
-          station.stores.CurveSlot(kCalibrationPhaseSlot),
+          station.stores.curves.Slot(kCalibrationLevelSlot),
+          station.stores.curves.Slot(kCalibrationPhaseSlot),
           std::move(redrawSplPlot)};
 }
 

@@ -8,7 +8,6 @@
 #include "mls/ImpulseImport.h"
 #include "mls/MlsDialogControls.h"
 #include "mls/SplCurve.h"
-#include "model/CurveSlots.h"
 
 namespace balloon {
 
@@ -21,9 +20,9 @@ constexpr int kRefSlot = 20, kInSlot = 21, kWindowSlot = 22;
 constexpr float kResponseScale = 0.005f;
 constexpr const char* kNoSoundCardMessage = "No sound card is available";
 
-void FillTimeSlot(std::span<float> slot, const StoreArray<float>& record, const CurveColour& look) {
-  for (int i = 0; i < kTimeSlotShown; ++i) slot[i] = record[i] * kResponseScale;
-  ShowSlot(slot, look, kTimeSlotShown);
+void FillTimeSlot(CurveSlot& slot, const StoreArray<float>& record, const CurveColour& look) {
+  for (std::size_t i = 0; i < slot.values.size(); ++i) slot.values[i] = record[i] * kResponseScale;
+  slot.Show(look);
 }
 
 }  // namespace
@@ -226,11 +225,9 @@ void MeasurementEngine::CompleteRun() {
   }
 
   results.peaks = stimulus_->Recover(stores, snapshot_);
-  FillTimeSlot(stores.CurveSlot(kRefSlot), stores.recording.ref, {0, 0, 164, 1, 1});
-  FillTimeSlot(stores.CurveSlot(kInSlot), stores.recording.in, {164, 0, 0, 1, 1});
-  auto window = stores.CurveSlot(kWindowSlot);
-  std::copy_n(stores.windows.in.begin(), kFrequencyPoints, window.begin());
-  window[kTimeSlotShown] = 1.0f;
+  FillTimeSlot(stores.curves.Slot(kRefSlot), stores.recording.ref, {0, 0, 164, 1, 1});
+  FillTimeSlot(stores.curves.Slot(kInSlot), stores.recording.in, {164, 0, 0, 1, 1});
+  stores.curves.Slot(kWindowSlot).ShowValues(stores.windows.in.span().first(kFrequencyPoints));
   running_ = false;
   Tell([&](MeasurementListener& l) { l.OnResponsesRecovered(results.levels); });
   if (!publish_) {

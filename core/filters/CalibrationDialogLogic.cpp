@@ -10,7 +10,6 @@
 #include "filters/FilterResponse.h"
 #include "base/FixedText.h"
 #include "filters/FloatNarrowing.h"
-#include "model/CurveSlots.h"
 
 namespace balloon {
 
@@ -145,16 +144,10 @@ void CalibrationDialogLogic::Show() {
       return;
     }
   }
-  for (int i = 0; i < FrequencyAxis::kPoints; ++i) {
-    const LevelPhase point =
+  for (int i = 0; i < FrequencyAxis::kPoints; ++i)
+    parts_.curve[static_cast<std::size_t>(i)] =
         CurvePoint(ComputeChainResponse(parts_.axis[i], sections), parts_.settings.invert);
-    const auto k = static_cast<std::size_t>(i);
-    parts_.curve[k] = point;
-    parts_.levelSlot[k] = point.level;
-    parts_.phaseSlot[k] = point.phase;
-  }
-  ShowSlot(parts_.levelSlot, kLevelSlotLook);
-  ShowSlot(parts_.phaseSlot, kPhaseSlotLook);
+  ShowCurveInSlots();
   Redraw();
 }
 
@@ -170,10 +163,8 @@ void CalibrationDialogLogic::Load() {
 }
 
 void CalibrationDialogLogic::Clear() {
-  for (auto slot : {parts_.levelSlot, parts_.phaseSlot}) {
-    slot[kSlotShown] = 0.0f;
-    std::fill(slot.begin(), slot.begin() + kFrequencyPoints, 0.0f);
-  }
+  parts_.levelSlot.Clear();
+  parts_.phaseSlot.Clear();
   Redraw();
 }
 
@@ -184,11 +175,11 @@ void CalibrationDialogLogic::ToggleInvert() {
 
 void CalibrationDialogLogic::ShowCurveInSlots() {
   for (std::size_t i = 0; i < kFrequencyPoints; ++i) {
-    parts_.levelSlot[i] = parts_.curve[i].level;
-    parts_.phaseSlot[i] = parts_.curve[i].phase;
+    parts_.levelSlot.values[i] = parts_.curve[i].level;
+    parts_.phaseSlot.values[i] = parts_.curve[i].phase;
   }
-  ShowSlot(parts_.levelSlot, kLevelSlotLook);
-  ShowSlot(parts_.phaseSlot, kPhaseSlotLook);
+  parts_.levelSlot.Show(kLevelSlotLook);
+  parts_.phaseSlot.Show(kPhaseSlotLook);
 }
 
 void CalibrationDialogLogic::Redraw() {

@@ -13,6 +13,7 @@
 #include "base/FileChooser.h"
 #include "base/OperatorMessages.h"
 #include "filters/CalibrationSettings.h"
+#include "model/CurveSlots.h"
 #include "model/FrequencyAxis.h"
 #include "model/Stores.h"
 
@@ -32,8 +33,8 @@ struct CalibrationDialogParts {
   const FrequencyAxis& axis;
   CalibrationSettings& settings;
   std::span<LevelPhase> curve;  // the calibration curve, 750 records
-  std::span<float> levelSlot;   // curve slot 25
-  std::span<float> phaseSlot;   // curve slot 26
+  CurveSlot& levelSlot;  // curve slot 25
+  CurveSlot& phaseSlot;  // curve slot 26
   std::function<void()> redrawSplPlot;  // may be empty when no SPL plot is open
 };
 

@@ -1,10 +1,8 @@
 #include "mls/CurveStore.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "mls/SplCurve.h"
-#include "model/CurveSlots.h"
 
 namespace balloon {
 
@@ -23,16 +21,16 @@ int Cursor(int value) { return value >= 0 && value < kLevelSlots ? value : 0; }
 void StoreCurveSlots(MeasurementStores& stores, MlsSettings& settings) {
   const int levelIndex = Cursor(settings.nextSplSlot);
   const int phaseIndex = Cursor(settings.nextPhaseSlot);
-  auto level = stores.CurveSlot(levelIndex);
-  auto phase = stores.CurveSlot(kPhaseSlotBase + phaseIndex);
+  CurveSlot& level = stores.curves.Slot(levelIndex);
+  CurveSlot& phase = stores.curves.Slot(kPhaseSlotBase + phaseIndex);
   const auto& curve = stores.spectrum.responseCurve;
   for (int k = 0; k < kFrequencyPoints; ++k) {
-    level[k] = curve[k].level - 90.0f;
-    phase[k] = curve[k].phase;
+    level.values[k] = curve[k].level - 90.0f;
+    phase.values[k] = curve[k].phase;
   }
   // The phase curve takes the next colour, so a level curve and its phase differ.
-  ShowSlot(level, kCurveColourTable[levelIndex], kCurveColourTable[0]);
-  ShowSlot(phase, kCurveColourTable[(phaseIndex + 1) % kLevelSlots], kCurveColourTable[1]);
+  level.Show(kCurveColourTable[levelIndex], kCurveColourTable[0]);
+  phase.Show(kCurveColourTable[(phaseIndex + 1) % kLevelSlots], kCurveColourTable[1]);
   settings.nextSplSlot = (levelIndex + 1) % kLevelSlots;
   settings.nextPhaseSlot = (phaseIndex + 1) % kLevelSlots;
 }
@@ -66,14 +64,8 @@ StoredPlace StoreResponseCurve(MeasurementStores& stores, MlsSettings& settings,
 void ClearSplCurves(MeasurementStores& stores, MlsSettings& settings) {
   settings.nextSplSlot = 0;
   settings.nextPhaseSlot = 0;
-  for (int i = 0; i < 2 * kLevelSlots; ++i) {
-    auto slot = stores.CurveSlot(i);
-    std::fill_n(slot.begin(), kSlotShown + 1, 0.0f);
-  }
-  for (int i = 0; i < kDistortionSlotCount; ++i) {
-    auto slot = stores.DistortionSlot(i);
-    std::fill_n(slot.begin(), kSlotShown + 1, 0.0f);
-  }
+  for (int i = 0; i < 2 * kLevelSlots; ++i) stores.curves.Slot(i).Clear();
+  for (int i = 0; i < kDistortionSlotCount; ++i) stores.curves.DistortionSlot(i).Clear();
 }
 
 const std::array<CurveColour, 3> kDistortionColours = {{
@@ -85,17 +77,17 @@ const std::array<CurveColour, 3> kDistortionColours = {{
 void StoreDistortionSlots(MeasurementStores& stores, std::span<const LevelPhase> response,
                           const SweepCurves& curves) {
   for (int q = 0; q < 3; ++q) {
-    auto db = stores.DistortionSlot(kH2DbSlot + q);
-    auto percent = stores.DistortionSlot(kH2PercentSlot + q);
+    CurveSlot& db = stores.curves.DistortionSlot(kH2DbSlot + q);
+    CurveSlot& percent = stores.curves.DistortionSlot(kH2PercentSlot + q);
     for (int k = 0; k < kFrequencyPoints; ++k) {
       const auto j = static_cast<std::size_t>(k);
       const float ratio = q == 2 ? curves.thd[j] : curves.harmonic[static_cast<std::size_t>(q)][j];
-      db[k] = response[j].level - 90.0f + RatioDb(ratio);
-      percent[k] = RatioPercent(ratio);
+      db.values[j] = response[j].level - 90.0f + RatioDb(ratio);
+      percent.values[j] = RatioPercent(ratio);
     }
     const CurveColour& colour = kDistortionColours[static_cast<std::size_t>(q)];
-    ShowSlot(db, colour, kSolidPen);
-    ShowSlot(percent, colour, kDottedPen);
+    db.Show(colour, kSolidPen);
+    percent.Show(colour, kDottedPen);
   }
 }
 

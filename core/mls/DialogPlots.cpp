@@ -35,9 +35,6 @@ int LimitToPixel(double value, int lo, int hi) {
   return static_cast<int>(value);
 }
 
-// A colour or width field: truncated and limited, NaN as the lower bound.
-int FieldToInt(float value, int lo, int hi) { return LimitToPixel(value, lo, hi); }
-
 void Write(Canvas& canvas, int x, int y, const TextStyle& style, const char* format, double value,
            std::size_t maxChars = 31) {
   char text[32];
@@ -45,13 +42,6 @@ void Write(Canvas& canvas, int x, int y, const TextStyle& style, const char* for
   if (n <= 0) return;
   const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(n), sizeof text - 1);
   canvas.Text(x, y, std::string_view(text, std::min(length, maxChars)), style);
-}
-
-bool Shown(std::span<const float> slot, int flagIndex) { return slot[flagIndex] == 1.0f; }
-
-Pen SlotPen(std::span<const float> slot, int redIndex) {
-  return CurvePen(slot[redIndex], slot[redIndex + 1], slot[redIndex + 2], slot[redIndex + 3],
-                  slot[redIndex + 4]);
 }
 
 // Draws one curve: y = offset - scale × value, limited to [lo, hi], for x = 0..749.
@@ -137,11 +127,11 @@ void DrawDistortion(Canvas& canvas, int width, const MeasurementStores& stores, 
   static constexpr const char* kNames[] = {"H2", "H3", "THD"};
   bool percentShown = false;
   for (int i = 0; i < kDistortionSlotCount; ++i) {
-    const auto slot = stores.DistortionSlot(i);
-    if (!Shown(slot, kSlotShown)) continue;
+    const CurveSlot& slot = stores.curves.DistortionSlot(i);
+    if (!slot.look.shown) continue;
     const bool percent = i >= kH2PercentSlot;
-    const Pen pen = SlotPen(slot, kSlotRed);
-    PlotGappedCurve(canvas, slot, percent ? 0.0 : levelOffset, 5, percent, 0, 350, pen);
+    const Pen pen = CurvePen(slot.look.colour);
+    PlotGappedCurve(canvas, slot.values, percent ? 0.0 : levelOffset, 5, percent, 0, 350, pen);
     const int q = i % 3;
     const int x = percent ? 150 : 110;
     canvas.Line(x + 22, 15 * q + 10, x + 38, 15 * q + 10, pen);
@@ -159,13 +149,10 @@ void DrawDistortion(Canvas& canvas, int width, const MeasurementStores& stores, 
 
 }  // namespace
 
-Pen CurvePen(float red, float green, float blue, float width, float style) {
-  Pen pen{{static_cast<std::uint8_t>(FieldToInt(red, 0, 255)),
-           static_cast<std::uint8_t>(FieldToInt(green, 0, 255)),
-           static_cast<std::uint8_t>(FieldToInt(blue, 0, 255))},
-          FieldToInt(width, 0, 16)};
-  const int code = FieldToInt(style, -1, 4);
-  pen.style = code == 2 ? PenStyle::kDot : code == 3 ? PenStyle::kDash : PenStyle::kSolid;
+Pen CurvePen(const CurveColour& look) {
+  const auto channel = [](int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); };
+  Pen pen{{channel(look.red), channel(look.green), channel(look.blue)}, std::clamp(look.width, 0, 16)};
+  pen.style = look.style == 2 ? PenStyle::kDot : look.style == 3 ? PenStyle::kDash : PenStyle::kSolid;
   return pen;
 }
 
@@ -214,22 +201,20 @@ void DrawImpulsePlot(PlotArea area, const MeasurementStores& stores, const MlsSe
                 static_cast<double>(stores.recording.in[start]), start);
   canvas.Text(500, 3, readout, kSmallOpaque);
 
-  const auto ref = stores.CurveSlot(kRefSlot);
-  if (Shown(ref, kTimeSlotShown))
-    PlotCurve(canvas, ref, 55, 1, 0, 198, SlotPen(ref, kTimeSlotRed));
-  const auto in = stores.CurveSlot(kInSlot);
-  if (Shown(in, kTimeSlotShown))
-    PlotCurve(canvas, in, 143, 5, 0, 198, SlotPen(in, kTimeSlotRed));
+  const CurveSlot& ref = stores.curves.Slot(kRefSlot);
+  if (ref.look.shown) PlotCurve(canvas, ref.values, 55, 1, 0, 198, CurvePen(ref.look.colour));
+  const CurveSlot& in = stores.curves.Slot(kInSlot);
+  if (in.look.shown) PlotCurve(canvas, in.values, 143, 5, 0, 198, CurvePen(in.look.colour));
 
-  const auto window = stores.CurveSlot(kWindowSlot);
-  if (settings.showWindowCurve && Shown(window, kTimeSlotShown)) {
+  const CurveSlot& window = stores.curves.Slot(kWindowSlot);
+  if (settings.showWindowCurve && window.look.shown) {
     // The window is drawn from the window start, also for the symmetric types, whose
     // window begins earlier in the computation.
     std::array<Point, kCurvePoints + 1> points;
     std::size_t count = 0;
     points[count++] = {start, 143};
     for (int j = 0; j <= 749 - start; ++j)
-      points[count++] = {j + start, LimitToPixel(143 - 80.0 * window[j], 0, 200)};
+      points[count++] = {j + start, LimitToPixel(143 - 80.0 * window.values[j], 0, 200)};
     canvas.Polyline(std::span<const Point>(points.data(), count), kWindowCurvePen);
   }
 }
@@ -246,10 +231,10 @@ double SplAxisTopDb(const MeasurementStores& stores, const MlsSettings& settings
   if (!settings.splAxisFollows) return kPartTopDb;
   double loudest = -1e30;
   const auto consider = [&](int index) {
-    const auto slot = stores.CurveSlot(index);
-    if (!Shown(slot, kSlotShown)) return;
+    const CurveSlot& slot = stores.curves.Slot(index);
+    if (!slot.look.shown) return;
     for (int x = 0; x < kCurvePoints; ++x)
-      if (std::isfinite(slot[x])) loudest = std::max(loudest, double(slot[x]) + 90.0);
+      if (std::isfinite(slot.values[x])) loudest = std::max(loudest, double(slot.values[x]) + 90.0);
   };
   for (int i = 0; i < 10; ++i) consider(i);
   consider(kCalibrationLevelSlot);
@@ -281,35 +266,35 @@ void DrawSplPlot(PlotArea area, bool background, const MeasurementStores& stores
   // Level slots hold SPL - 90: y = 5 × (top - 90) - 5 × value, 100 for the top of 110 dB.
   const double levelOffset = 5.0 * (SplAxisTopDb(stores, settings) - 90.0);
   for (int i = 0; i < 10; ++i) {
-    const auto slot = stores.CurveSlot(i);
-    if (!Shown(slot, kSlotShown)) continue;
-    const Pen pen = SlotPen(slot, kSlotRed);
-    PlotCurve(canvas, slot, levelOffset, 5, 0, 350, pen);
+    const CurveSlot& slot = stores.curves.Slot(i);
+    if (!slot.look.shown) continue;
+    const Pen pen = CurvePen(slot.look.colour);
+    PlotCurve(canvas, slot.values, levelOffset, 5, 0, 350, pen);
     canvas.Line(30, 15 * i + 10, 50, 15 * i + 10, pen);
   }
   for (int i = 0; i < 10; ++i)
-    if (Shown(stores.CurveSlot(i), kSlotShown)) canvas.Text(5, 15 * i + 5, "SPL", kSmallOpaque);
+    if (stores.curves.Slot(i).look.shown) canvas.Text(5, 15 * i + 5, "SPL", kSmallOpaque);
   DrawDistortion(canvas, area.width, stores, levelOffset);
 
   if (settings.showPhase) {
     for (int i = 10; i < 20; ++i) {
-      const auto slot = stores.CurveSlot(i);
-      if (!Shown(slot, kSlotShown)) continue;
-      const Pen pen = SlotPen(slot, kSlotRed);
-      PlotPhaseCurve(canvas, slot, 175, 0, 350, pen);
+      const CurveSlot& slot = stores.curves.Slot(i);
+      if (!slot.look.shown) continue;
+      const Pen pen = CurvePen(slot.look.colour);
+      PlotPhaseCurve(canvas, slot.values, 175, 0, 350, pen);
       canvas.Line(80, 15 * i - 140, 100, 15 * i - 140, pen);
     }
     for (int i = 10; i < 20; ++i)
-      if (Shown(stores.CurveSlot(i), kSlotShown)) canvas.Text(60, 15 * i - 145, "PH", kSmallOpaque);
+      if (stores.curves.Slot(i).look.shown) canvas.Text(60, 15 * i - 145, "PH", kSmallOpaque);
   }
 
-  const auto calibrationLevel = stores.CurveSlot(kCalibrationLevelSlot);
-  if (Shown(calibrationLevel, kSlotShown))
-    PlotCurve(canvas, calibrationLevel, levelOffset, 5, 0, 350, SlotPen(calibrationLevel, kSlotRed));
-  const auto calibrationPhase = stores.CurveSlot(kCalibrationPhaseSlot);
-  if (Shown(calibrationPhase, kSlotShown))
-    PlotPhaseCurve(canvas, calibrationPhase, 175, 0, 350, SlotPen(calibrationPhase, kSlotRed));
-  if (settings.showPhase || Shown(calibrationPhase, kSlotShown)) DrawPhaseScale(canvas, area.width);
+  const CurveSlot& calibrationLevel = stores.curves.Slot(kCalibrationLevelSlot);
+  if (calibrationLevel.look.shown)
+    PlotCurve(canvas, calibrationLevel.values, levelOffset, 5, 0, 350, CurvePen(calibrationLevel.look.colour));
+  const CurveSlot& calibrationPhase = stores.curves.Slot(kCalibrationPhaseSlot);
+  if (calibrationPhase.look.shown)
+    PlotPhaseCurve(canvas, calibrationPhase.values, 175, 0, 350, CurvePen(calibrationPhase.look.colour));
+  if (settings.showPhase || calibrationPhase.look.shown) DrawPhaseScale(canvas, area.width);
 
   // On the line below the title's: the dialog writes the stored point's angles and grid
   // place on the title's line after a measurement (from x = 500), which these would run

@@ -60,8 +60,8 @@ double SplAxisTopDb(const MeasurementStores& stores, const MlsSettings& settings
 /// The SPL plot's frequency scale for the From and To settings.
 void DrawFrequencyScale(PlotArea area, const MlsSettings& settings);
 
-/// The pen of a curve slot from its colour, width and style fields: style 2 dotted,
-/// 3 dashed, anything else solid.
-Pen CurvePen(float red, float green, float blue, float width, float style);
+/// The pen of a curve slot's look: its colour limited to 0..255, its width to 0..16;
+/// style 2 dotted, 3 dashed, anything else solid.
+Pen CurvePen(const CurveColour& look);
 
 }  // namespace balloon

@@ -253,7 +253,7 @@ bool MlsDialogLogic::OnCommand(int id, CommandNotice notice) {
     case kWindowTimeEdit: TimeAction(); return true;
     case kShowWindowCheck:
       toggle(s.showWindowCurve);
-      stores_.CurveSlot(kWindowSlot)[kTimeSlotShown] = s.showWindowCurve ? 1.0f : 0.0f;
+      stores_.curves.Slot(kWindowSlot).look.shown = s.showWindowCurve;
       RedrawImpulsePlot();
       return true;
     case kPreEmphasisEdit: s.preEmphasisText = ReadEdit(id); SetPreEmphasisLabel(); return true;
@@ -325,9 +325,7 @@ void MlsDialogLogic::SetPreEmphasisLabel() {
 
 void MlsDialogLogic::WindowsToSlot() {
   UpdateAnalysisWindows(settings_, stores_.windows);
-  auto slot = stores_.CurveSlot(kWindowSlot);
-  std::copy_n(stores_.windows.in.begin(), kFrequencyPoints, slot.begin());
-  slot[kTimeSlotShown] = 1.0f;
+  stores_.curves.Slot(kWindowSlot).ShowValues(stores_.windows.in.span().first(kFrequencyPoints));
 }
 
 void MlsDialogLogic::WidthAction() {

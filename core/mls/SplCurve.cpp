@@ -301,9 +301,7 @@ bool ComputeSplCurve(SplInputs in) {
     return Refuse(in, kWindowTooLongMessage);
 
   UpdateAnalysisWindows(settings, st.windows);
-  auto windowSlot = st.CurveSlot(kWindowSlot);
-  std::copy_n(st.windows.in.begin(), kPoints, windowSlot.begin());
-  windowSlot[kTimeSlotShown] = 1.0f;
+  st.curves.Slot(kWindowSlot).ShowValues(st.windows.in.span().first(kPoints));
   ClearSpectrumTail(st, n);
 
   // Reference spectrum.

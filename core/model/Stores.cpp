@@ -5,27 +5,6 @@
 
 namespace balloon {
 
-const std::array<CurveColour, 10> kCurveColourTable = {{
-    {196, 0, 0, 2, 1},
-    {0, 164, 0, 1, 1},
-    {0, 0, 196, 1, 1},
-    {196, 0, 196, 1, 1},
-    {96, 0, 0, 1, 1},
-    {128, 128, 0, 1, 1},
-    {0, 196, 255, 1, 1},
-    {228, 128, 0, 1, 1},
-    {0, 128, 128, 1, 1},
-    {128, 128, 128, 1, 1},
-}};
-
-void SetSlotColour(std::span<float> slot, const CurveColour& colour, const CurveColour& pen) {
-  slot[kSlotRed] = static_cast<float>(colour.red);
-  slot[kSlotGreen] = static_cast<float>(colour.green);
-  slot[kSlotBlue] = static_cast<float>(colour.blue);
-  slot[kSlotPenWidth] = static_cast<float>(pen.width);
-  slot[kSlotPenStyle] = static_cast<float>(pen.style);
-}
-
 MeasurementStores::MeasurementStores() {
   for (auto* table : {&inputDeviceNames, &outputDeviceNames})
     for (auto& name : *table) std::strcpy(name.data(), "***");

@@ -198,7 +198,7 @@ TEST_F(MainWindowEngineTest, ASingleMeasurementIsStoredAtTheTrackedAnglesOrOnlyI
   const std::vector<float> before(all.begin(), all.end());
   dialog.OnCommand(mls::kIrToSplButton);
   EXPECT_TRUE(std::equal(before.begin(), before.end(), all.begin()));
-  EXPECT_EQ(station.stores.CurveSlot(1)[kSlotShown], 1.0f);  // the slots still get it
+  EXPECT_TRUE(station.stores.curves.Slot(1).look.shown);  // the slots still get it
   EXPECT_NE(plots.FindText("Not on the grid"), nullptr);
 }
 

@@ -184,7 +184,7 @@ TEST_F(AnalyzeCommandTest, GivesTheSameCurveAsTheDialogForTheSameFileAndSettings
     dialog.OnCommand(mls::kRunMlsButton);
     dialog.OnCommand(mls::kIrToSplButton);
     ASSERT_TRUE(messages.shown.empty());
-    const auto level = stores->CurveSlot(0), phase = stores->CurveSlot(10);
+    const auto level = stores->curves.Slot(0).values, phase = stores->curves.Slot(10).values;
     for (int j = 0; j < 750; ++j) {
       ASSERT_NEAR(curve[j].level, level[j] + 90.0, 0.0051) << j;
       ASSERT_NEAR(curve[j].phase, phase[j], 0.0051) << j;

@@ -20,8 +20,8 @@ TEST(PointCurves, LevelAndPhaseOfThreeTimesTheStoredValue) {
   } values[] = {{0, 0}, {0, 0.5f}, {0.1f, -0.1f}, {-1, 0}, {2e-3f, 1e-3f}};
   for (int k = 0; k < 5; ++k) c.stores->matrix.SetValue(4, 9, k, {values[k].re, values[k].im});
   SendPointCurvesToDialog(*c.stores, {4, 9}, c.mls);
-  const auto level = c.stores->CurveSlot(0);
-  const auto phase = c.stores->CurveSlot(10);
+  const auto level = c.stores->curves.Slot(0).values;
+  const auto phase = c.stores->curves.Slot(10).values;
   for (int k = 0; k < 5; ++k) {
     const long double re = 3.0L * values[k].re, im = 3.0L * values[k].im;
     const long double wantLevel = 10 * std::log10(re * re + im * im + 1e-13L);
@@ -48,29 +48,20 @@ TEST(PointCurves, TenCallsFillTheSlotsInRotationAndTheEleventhOverwritesTheFirst
       EXPECT_EQ(c.mls.nextSplSlot, 0);
       EXPECT_EQ(c.mls.nextPhaseSlot, 0);
       for (int i = 0; i < 10; ++i) {
-        const auto level = c.stores->CurveSlot(i);
-        const auto phase = c.stores->CurveSlot(10 + i);
+        const CurveSlot& level = c.stores->curves.Slot(i);
+        const CurveSlot& phase = c.stores->curves.Slot(10 + i);
         const CurveColour& lc = kCurveColourTable[static_cast<std::size_t>(i)];
         const CurveColour& pc = kCurveColourTable[static_cast<std::size_t>((i + 1) % 10)];
-        EXPECT_EQ(level[kSlotShown], 1.0f);
-        EXPECT_EQ(phase[kSlotShown], 1.0f);
-        EXPECT_EQ((std::array{level[kSlotRed], level[kSlotGreen], level[kSlotBlue]}),
-                  (std::array<float, 3>{float(lc.red), float(lc.green), float(lc.blue)}))
-            << "level slot " << i;
-        EXPECT_EQ((std::array{phase[kSlotRed], phase[kSlotGreen], phase[kSlotBlue]}),
-                  (std::array<float, 3>{float(pc.red), float(pc.green), float(pc.blue)}))
-            << "phase slot " << i;
-        EXPECT_EQ(level[kSlotPenWidth], 2.0f);
-        EXPECT_EQ(phase[kSlotPenWidth], 1.0f);
-        EXPECT_EQ(level[kSlotPenStyle], 1.0f);
-        EXPECT_EQ(phase[kSlotPenStyle], 1.0f);
-        EXPECT_NEAR(level[0], 20 * std::log10(3.0L * (i + 1)), 1e-4);
+        // Level curves take the pen of entry 0 (width 2), phase curves that of entry 1.
+        EXPECT_EQ(level.look, (SlotLook{true, {lc.red, lc.green, lc.blue, 2, 1}})) << "level slot " << i;
+        EXPECT_EQ(phase.look, (SlotLook{true, {pc.red, pc.green, pc.blue, 1, 1}})) << "phase slot " << i;
+        EXPECT_NEAR(level.values[0], 20 * std::log10(3.0L * (i + 1)), 1e-4);
       }
     }
   }
   EXPECT_EQ(redraws, 11);
-  EXPECT_NEAR(c.stores->CurveSlot(0)[0], 20 * std::log10(33.0L), 1e-4);
-  EXPECT_NEAR(c.stores->CurveSlot(1)[0], 20 * std::log10(6.0L), 1e-4);
+  EXPECT_NEAR(c.stores->curves.Slot(0).values[0], 20 * std::log10(33.0L), 1e-4);
+  EXPECT_NEAR(c.stores->curves.Slot(1).values[0], 20 * std::log10(6.0L), 1e-4);
 }
 
 TEST(PointCurves, CursorsOutsideTheTenSlotsStartAgainAtZero) {
@@ -78,12 +69,12 @@ TEST(PointCurves, CursorsOutsideTheTenSlotsStartAgainAtZero) {
   c.mls.nextSplSlot = 12;
   c.mls.nextPhaseSlot = -3;
   SendPointCurvesToDialog(*c.stores, {0, 0}, c.mls);
-  EXPECT_EQ(c.stores->CurveSlot(0)[kSlotShown], 1.0f);
-  EXPECT_EQ(c.stores->CurveSlot(10)[kSlotShown], 1.0f);
+  EXPECT_TRUE(c.stores->curves.Slot(0).look.shown);
+  EXPECT_TRUE(c.stores->curves.Slot(10).look.shown);
   EXPECT_EQ(c.mls.nextSplSlot, 1);
   EXPECT_EQ(c.mls.nextPhaseSlot, 1);
   // Nothing beyond the twenty curve slots was touched.
-  EXPECT_EQ(c.stores->CurveSlot(22)[kTimeSlotShown], 0.0f);
+  EXPECT_FALSE(c.stores->curves.Slot(22).look.shown);
 }
 
 }  // namespace

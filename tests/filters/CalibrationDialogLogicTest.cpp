@@ -53,8 +53,11 @@ class CalibrationDialog : public ::testing::Test {
   FrequencyAxis axis;
   CalibrationSettings settings;
   std::array<LevelPhase, kFrequencyPoints> curve;
-  std::vector<float> levelSlot = std::vector<float>(kCurveSlotLength, 5.0f);
-  std::vector<float> phaseSlot = std::vector<float>(kCurveSlotLength, 6.0f);
+  // Slots 25 and 26 as the dialog finds them: filled, hidden, in some earlier look.
+  std::vector<float> levelValues = std::vector<float>(kSlotValues, 5.0f);
+  std::vector<float> phaseValues = std::vector<float>(kSlotValues, 6.0f);
+  CurveSlot levelSlot{levelValues, {false, {5, 5, 5, 5, 5}}};
+  CurveSlot phaseSlot{phaseValues, {false, {6, 6, 6, 6, 6}}};
   int redraws = 0;
 };
 
@@ -130,13 +133,11 @@ TEST_F(CalibrationDialog, ShowTurnsTheDefaultChainIntoTheCurveAndSlots) {
   EXPECT_NEAR(curve[static_cast<std::size_t>(i)].level, -3.05, 0.005);
 
   for (std::size_t k = 0; k < kFrequencyPoints; ++k) {
-    ASSERT_EQ(levelSlot[k], curve[k].level);
-    ASSERT_EQ(phaseSlot[k], curve[k].phase);
+    ASSERT_EQ(levelValues[k], curve[k].level);
+    ASSERT_EQ(phaseValues[k], curve[k].phase);
   }
-  const std::vector<float> levelLook(levelSlot.begin() + kSlotShown, levelSlot.begin() + kSlotPenStyle + 1);
-  const std::vector<float> phaseLook(phaseSlot.begin() + kSlotShown, phaseSlot.begin() + kSlotPenStyle + 1);
-  EXPECT_EQ(levelLook, (std::vector<float>{1, 96, 0, 0, 1, 1}));
-  EXPECT_EQ(phaseLook, (std::vector<float>{1, 128, 128, 0, 1, 1}));
+  EXPECT_EQ(levelSlot.look, (SlotLook{true, {96, 0, 0, 1, 1}}));
+  EXPECT_EQ(phaseSlot.look, (SlotLook{true, {128, 128, 0, 1, 1}}));
   EXPECT_EQ(redraws, 1);
   EXPECT_TRUE(messages.shown.empty());
 }
@@ -215,8 +216,8 @@ TEST_F(CalibrationDialog, OddOrderLinkwitzIsRefusedAndChangesNothing) {
     EXPECT_EQ(messages.shown[0].caption, "UE Message");
     EXPECT_EQ(messages.shown[0].icon, MessageIcon::kWarning);
     EXPECT_EQ(curve[100].level, -77.0f);
-    EXPECT_EQ(levelSlot[100], 5.0f);
-    EXPECT_EQ(phaseSlot[kSlotShown], 6.0f);
+    EXPECT_EQ(levelValues[100], 5.0f);
+    EXPECT_EQ(phaseSlot.look, (SlotLook{false, {6, 6, 6, 6, 6}}));
     EXPECT_EQ(redraws, 0);
     EXPECT_EQ(settings.sections[1].cutOff, 1.0f);  // already raised before the refusal
   }
@@ -232,21 +233,21 @@ TEST_F(CalibrationDialog, OddOrderLinkwitzIsRefusedAndChangesNothing) {
 
 TEST_F(CalibrationDialog, ClearHidesSlotsAndLoadShowsTheCurveEvenWhenCancelled) {
   auto dialog = MakeDialog();
+  levelSlot.look.shown = phaseSlot.look.shown = true;
   dialog.OnCommand(kClearCalibrationButton);
-  EXPECT_EQ(levelSlot[kSlotShown], 0.0f);
-  EXPECT_EQ(phaseSlot[kSlotShown], 0.0f);
-  EXPECT_EQ(levelSlot[0], 0.0f);
-  EXPECT_EQ(phaseSlot[749], 0.0f);
-  EXPECT_EQ(levelSlot[kSlotRed], 5.0f);  // the look stays
+  EXPECT_FALSE(levelSlot.look.shown);
+  EXPECT_FALSE(phaseSlot.look.shown);
+  EXPECT_EQ(levelValues[0], 0.0f);
+  EXPECT_EQ(phaseValues[749], 0.0f);
+  EXPECT_EQ(levelSlot.look.colour, (CurveColour{5, 5, 5, 5, 5}));  // the look stays
   EXPECT_EQ(curve[0].level, -77.0f);
   EXPECT_EQ(redraws, 1);
 
   dialog.OnCommand(kLoadTargetButton);  // the chooser is cancelled
-  EXPECT_EQ(levelSlot[0], -77.0f);
-  EXPECT_EQ(phaseSlot[749], 33.0f);
-  EXPECT_EQ(levelSlot[kSlotShown], 1.0f);
-  EXPECT_EQ(levelSlot[kSlotRed], 96.0f);
-  EXPECT_EQ(phaseSlot[kSlotGreen], 128.0f);
+  EXPECT_EQ(levelValues[0], -77.0f);
+  EXPECT_EQ(phaseValues[749], 33.0f);
+  EXPECT_EQ(levelSlot.look, (SlotLook{true, {96, 0, 0, 1, 1}}));
+  EXPECT_EQ(phaseSlot.look, (SlotLook{true, {128, 128, 0, 1, 1}}));
   EXPECT_EQ(redraws, 2);
   EXPECT_TRUE(messages.shown.empty());
 }
@@ -263,8 +264,8 @@ TEST_F(CalibrationDialog, SaveAndLoadButtonsGoThroughATargetFile) {
   dialog.OnCommand(kLoadTargetButton);
   for (std::size_t k = 0; k < 749; ++k) {
     ASSERT_NEAR(curve[k].level, shown[k].level, 0.0051) << k;
-    ASSERT_NEAR(levelSlot[k], shown[k].level, 0.0051) << k;
-    ASSERT_NEAR(phaseSlot[k], shown[k].phase, 0.0051) << k;
+    ASSERT_NEAR(levelValues[k], shown[k].level, 0.0051) << k;
+    ASSERT_NEAR(phaseValues[k], shown[k].phase, 0.0051) << k;
   }
   EXPECT_EQ(settings.fileNames.save, path.string());
   EXPECT_TRUE(messages.shown.empty());

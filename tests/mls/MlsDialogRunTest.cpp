@@ -37,7 +37,7 @@ class MlsDialogRunTest : public MlsDialogFixture {
   }
 
   std::vector<float> Slot(int i) const {
-    const auto s = stores->CurveSlot(i);
+    const auto s = stores->curves.Slot(i).values;
     return {s.begin(), s.begin() + 750};
   }
 };
@@ -66,23 +66,22 @@ TEST_F(MlsDialogRunTest, RunRecoversBothResponsesAndIrToSplGivesTheKnownCurve) {
   // The sequence starts at frame 25: the Ref peak lies 3 frames later, the In 20 more.
   EXPECT_EQ(results.peaks.refPeak, 28);
   EXPECT_EQ(results.peaks.inPeak, 48);
-  const auto ref = stores->CurveSlot(20), in = stores->CurveSlot(21);
-  EXPECT_EQ(ref[kTimeSlotShown], 1.0f);
-  EXPECT_EQ(ref[kTimeSlotBlue], 164.0f);
-  EXPECT_EQ(in[kTimeSlotRed], 164.0f);
+  EXPECT_EQ(stores->curves.Slot(20).look, (SlotLook{true, {0, 0, 164, 1, 1}}));
+  EXPECT_EQ(stores->curves.Slot(21).look, (SlotLook{true, {164, 0, 0, 1, 1}}));
+  const auto ref = stores->curves.Slot(20).values, in = stores->curves.Slot(21).values;
   EXPECT_EQ(ref[60], stores->recording.ref[60] * 0.005f);
   EXPECT_GT(ref[60], 10.0f);  // the aligned Ref peak
-  EXPECT_EQ(std::max_element(in.begin(), in.begin() + 752) - in.begin(), 80);
+  EXPECT_EQ(std::max_element(in.begin(), in.end()) - in.begin(), 80);
   EXPECT_FALSE(impulse.polylines.empty());
   EXPECT_GT(results.levels.ref, 0.0f);
   // Without the sequence nothing is computed or stored yet.
-  EXPECT_EQ(stores->CurveSlot(0)[kSlotShown], 0.0f);
+  EXPECT_FALSE(stores->curves.Slot(0).look.shown);
 
   dialog->OnCommand(kIrToSplButton);
   EXPECT_TRUE(messages.shown.empty());
   EXPECT_EQ(busy, (std::vector<bool>{true, false}));
-  ASSERT_EQ(stores->CurveSlot(0)[kSlotShown], 1.0f);
-  ASSERT_EQ(stores->CurveSlot(10)[kSlotShown], 1.0f);
+  ASSERT_TRUE(stores->curves.Slot(0).look.shown);
+  ASSERT_TRUE(stores->curves.Slot(10).look.shown);
   EXPECT_EQ(settings.nextSplSlot, 1);
 
   // S = the filter's level + the largest Ref level; P = the filter's phase. Each axis point
@@ -140,7 +139,7 @@ TEST_F(MlsDialogRunTest, DuringTheSequenceEveryRecordingIsStoredAtItsGridPoint) 
   sequence.vertical = -20;
   display.angleStep = kStep10;
   Measure();
-  EXPECT_EQ(stores->CurveSlot(0)[kSlotShown], 1.0f);
+  EXPECT_TRUE(stores->curves.Slot(0).look.shown);
   EXPECT_GT(std::abs(stores->matrix.Value(11, 35, 400)), 0.0f);
   const auto* grid = spl.FindText("[");
   ASSERT_NE(grid, nullptr);
@@ -154,7 +153,7 @@ TEST_F(MlsDialogRunTest, DuringTheSequenceEveryRecordingIsStoredAtItsGridPoint) 
   sequence.horizontal = 0;
   sequence.vertical = -30;
   Measure();
-  EXPECT_EQ(stores->CurveSlot(1)[kSlotShown], 1.0f);
+  EXPECT_TRUE(stores->curves.Slot(1).look.shown);
   EXPECT_GT(std::abs(stores->matrix.Value(12, 0, 400)), 0.0f);
 }
 
@@ -196,7 +195,7 @@ TEST_F(MlsDialogRunTest, SavedIrAnalysesAStoredRecordingLikeAFreshOne) {
   dialog->OnCommand(kIrToSplButton);
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text, "Please Generate Impulse Response First");
-  EXPECT_EQ(stores->CurveSlot(2)[kSlotShown], 0.0f);
+  EXPECT_FALSE(stores->curves.Slot(2).look.shown);
 }
 
 }  // namespace

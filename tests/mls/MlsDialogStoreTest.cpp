@@ -47,8 +47,8 @@ TEST_F(MlsDialogStoreTest, CurveGoesToTheGridPointOfTheAngles) {
     EXPECT_EQ(place.grid, c.grid);
     EXPECT_EQ(place.inMatrix, c.inMatrix);
     // The slots are written either way.
-    EXPECT_EQ(stores_->CurveSlot(0)[0], 6.0f);
-    EXPECT_EQ(stores_->CurveSlot(10)[0], 45.0f);
+    EXPECT_EQ(stores_->curves.Slot(0).values[0], 6.0f);
+    EXPECT_EQ(stores_->curves.Slot(10).values[0], 45.0f);
     double energy = 0;
     for (float x : stores_->matrix.All()) energy += double{x} * x;
     if (!c.inMatrix) {
@@ -77,21 +77,13 @@ TEST_F(MlsDialogStoreTest, TenCurvesRotateThroughTheSlotsInTheTableColours) {
     const int slot = i % 10;
     EXPECT_EQ(settings.nextSplSlot, slot);
     Store(0, 0, kStep10);
-    const auto level = stores_->CurveSlot(slot);
-    const auto phase = stores_->CurveSlot(10 + slot);
+    const SlotLook& level = stores_->curves.Slot(slot).look;
+    const SlotLook& phase = stores_->curves.Slot(10 + slot).look;
     const CurveColour& lc = kCurveColourTable[slot];
     const CurveColour& pc = kCurveColourTable[(slot + 1) % 10];
-    EXPECT_EQ(level[kSlotShown], 1.0f);
-    EXPECT_EQ(level[kSlotRed], lc.red);
-    EXPECT_EQ(level[kSlotGreen], lc.green);
-    EXPECT_EQ(level[kSlotBlue], lc.blue);
-    EXPECT_EQ(level[kSlotPenWidth], 2.0f);  // entry 0's width and style, whatever the slot
-    EXPECT_EQ(level[kSlotPenStyle], 1.0f);
-    EXPECT_EQ(phase[kSlotShown], 1.0f);
-    EXPECT_EQ(phase[kSlotRed], pc.red);
-    EXPECT_EQ(phase[kSlotGreen], pc.green);
-    EXPECT_EQ(phase[kSlotBlue], pc.blue);
-    EXPECT_EQ(phase[kSlotPenWidth], 1.0f);  // entry 1's
+    // Entry 0's width and style for every level curve, entry 1's for every phase curve.
+    EXPECT_EQ(level, (SlotLook{true, {lc.red, lc.green, lc.blue, 2, 1}}));
+    EXPECT_EQ(phase, (SlotLook{true, {pc.red, pc.green, pc.blue, 1, 1}}));
   }
   EXPECT_EQ(settings.nextSplSlot, 1);
   EXPECT_EQ(settings.nextPhaseSlot, 1);
@@ -106,13 +98,16 @@ TEST_F(MlsDialogStoreTest, TenCurvesRotateThroughTheSlotsInTheTableColours) {
 
 TEST_F(MlsDialogStoreTest, ClearSplEmptiesTheTwentySlotsAndRewindsTheCursors) {
   for (int i = 0; i < 3; ++i) Store(0, 0, kStep10);
-  stores_->CurveSlot(25)[0] = 7.0f;  // the calibration curve is not the dialog's to clear
+  stores_->curves.Slot(25).values[0] = 7.0f;  // the calibration curve is not the dialog's to clear
   ClearSplCurves(*stores_, settings);
   EXPECT_EQ(settings.nextSplSlot, 0);
   EXPECT_EQ(settings.nextPhaseSlot, 0);
-  for (int s = 0; s < 20; ++s)
-    for (int k = 0; k <= kSlotShown; ++k) ASSERT_EQ(stores_->CurveSlot(s)[k], 0.0f) << s << " " << k;
-  EXPECT_EQ(stores_->CurveSlot(25)[0], 7.0f);
+  for (int s = 0; s < 20; ++s) {
+    const CurveSlot& slot = stores_->curves.Slot(s);
+    ASSERT_FALSE(slot.look.shown) << s;
+    for (std::size_t k = 0; k < slot.values.size(); ++k) ASSERT_EQ(slot.values[k], 0.0f) << s << " " << k;
+  }
+  EXPECT_EQ(stores_->curves.Slot(25).values[0], 7.0f);
 }
 
 }  // namespace

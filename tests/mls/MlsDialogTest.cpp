@@ -37,8 +37,8 @@ TEST_F(MlsDialogTest, OpeningShowsTheSettings) {
   EXPECT_FALSE(controls.checks[kInvertRefCheck]);
   EXPECT_EQ(controls.lists[balloon::kInputDeviceList][0], "Line In,  ID: 0");
   // The window of the default settings is in slot 22, shown.
-  EXPECT_EQ(stores->CurveSlot(22)[kTimeSlotShown], 1.0f);
-  EXPECT_NEAR(stores->CurveSlot(22)[0], 0.99994f, 1e-5);
+  EXPECT_TRUE(stores->curves.Slot(22).look.shown);
+  EXPECT_NEAR(stores->curves.Slot(22).values[0], 0.99994f, 1e-5);
   EXPECT_FLOAT_EQ(axis[749], 50'000.0f);
 }
 
@@ -145,29 +145,29 @@ TEST_F(MlsDialogTest, ShowWindowHidesTheWindowCurve) {
   Open();
   Click(kShowWindowCheck);
   EXPECT_FALSE(settings.showWindowCurve);
-  EXPECT_EQ(stores->CurveSlot(22)[kTimeSlotShown], 0.0f);
+  EXPECT_FALSE(stores->curves.Slot(22).look.shown);
   EXPECT_EQ(impulse.polylines.size(), 0u);
   Click(kShowWindowCheck);
-  EXPECT_EQ(stores->CurveSlot(22)[kTimeSlotShown], 1.0f);
+  EXPECT_TRUE(stores->curves.Slot(22).look.shown);
   EXPECT_EQ(impulse.polylines.size(), 1u);
 }
 
 TEST_F(MlsDialogTest, AxisChangesOnDoubleClickOnly) {
   Open();
-  stores->CurveSlot(3)[kSlotShown] = 1.0f;
-  stores->CurveSlot(13)[100] = 5.0f;
+  stores->curves.Slot(3).look.shown = true;
+  stores->curves.Slot(13).values[100] = 5.0f;
   settings.nextSplSlot = settings.nextPhaseSlot = 4;
 
   Pick(kFromList, 5);  // a single click changes nothing
   EXPECT_EQ(settings.fromIndex, 3);
   EXPECT_FLOAT_EQ(axis[749], 50'000.0f);
-  EXPECT_EQ(stores->CurveSlot(3)[kSlotShown], 1.0f);
+  EXPECT_TRUE(stores->curves.Slot(3).look.shown);
 
   Pick(kToList, 7, CommandNotice::kDoubleClick);
   EXPECT_EQ(settings.toIndex, 7);
   EXPECT_FLOAT_EQ(axis[749], 100'000.0f);
-  EXPECT_EQ(stores->CurveSlot(3)[kSlotShown], 0.0f);
-  EXPECT_EQ(stores->CurveSlot(13)[100], 0.0f);
+  EXPECT_FALSE(stores->curves.Slot(3).look.shown);
+  EXPECT_EQ(stores->curves.Slot(13).values[100], 0.0f);
   EXPECT_EQ(settings.nextSplSlot, 0);
   EXPECT_EQ(settings.nextPhaseSlot, 0);
   // The last responses are computed again: without any there is nothing to show.
@@ -188,15 +188,15 @@ TEST_F(MlsDialogTest, AxisChangesOnDoubleClickOnly) {
 
 TEST_F(MlsDialogTest, ClearSplEmptiesTheCurvesAndRedraws) {
   Open();
-  stores->CurveSlot(0)[kSlotShown] = 1.0f;
-  stores->CurveSlot(19)[0] = 3.0f;
-  stores->CurveSlot(0)[kSlotRed] = 196.0f;
+  stores->curves.Slot(0).look.shown = true;
+  stores->curves.Slot(19).values[0] = 3.0f;
+  stores->curves.Slot(0).look.colour.red = 196;
   settings.nextSplSlot = 7;
   spl.Clear();
   dialog->OnCommand(kClearSplButton);
-  EXPECT_EQ(stores->CurveSlot(0)[kSlotShown], 0.0f);
-  EXPECT_EQ(stores->CurveSlot(19)[0], 0.0f);
-  EXPECT_EQ(stores->CurveSlot(0)[kSlotRed], 196.0f);  // only values and shown flags
+  EXPECT_FALSE(stores->curves.Slot(0).look.shown);
+  EXPECT_EQ(stores->curves.Slot(19).values[0], 0.0f);
+  EXPECT_EQ(stores->curves.Slot(0).look.colour.red, 196);  // only values and shown flags
   EXPECT_EQ(settings.nextSplSlot, 0);
   EXPECT_NE(spl.FindText("SPL vs. Frequency"), nullptr);
 }
@@ -235,7 +235,7 @@ TEST_F(MlsDialogTest, RefusedResponseIsToldWithTheArrowCursor) {
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text, "Please Generate Impulse Response First");
   EXPECT_EQ(cursor, (std::vector<std::pair<bool, std::size_t>>{{true, 0}, {false, 0}}));
-  EXPECT_EQ(stores->CurveSlot(0)[kSlotShown], 0.0f);
+  EXPECT_FALSE(stores->curves.Slot(0).look.shown);
 }
 
 }  // namespace

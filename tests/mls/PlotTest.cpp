@@ -18,20 +18,11 @@ using test::RecordingCanvas;
 
 class PlotTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (int i = 0; i < kCurveSlotCount; ++i) std::fill_n(stores_->CurveSlot(i).begin(), kCurveSlotLength, 0.0f);
-  }
-
   // Fills a level or phase slot with one value, shown, in the colour and style given.
   void FillSlot(int slot, float value, Rgb colour = {10, 20, 30}, int style = 1) {
-    auto s = stores_->CurveSlot(slot);
-    std::fill_n(s.begin(), kFrequencyPoints, value);
-    s[kSlotShown] = 1.0f;
-    s[kSlotRed] = colour.r;
-    s[kSlotGreen] = colour.g;
-    s[kSlotBlue] = colour.b;
-    s[kSlotPenWidth] = 1;
-    s[kSlotPenStyle] = static_cast<float>(style);
+    CurveSlot& s = stores_->curves.Slot(slot);
+    std::fill_n(s.values.begin(), kFrequencyPoints, value);
+    s.look = {true, {colour.r, colour.g, colour.b, 1, style}};
   }
 
   void DrawSpl() {
@@ -89,7 +80,7 @@ TEST_F(PlotTest, LevelCurvesAreClampedToThePlotAndGetTheirLegend) {
   FillSlot(0, 20.0f);    // 110 dB: the top edge
   FillSlot(3, -60.0f);   // 30 dB: below the plot, limited to 350
   FillSlot(4, std::numeric_limits<float>::quiet_NaN());
-  stores_->CurveSlot(4)[kSlotShown] = 0.999f;  // not exactly 1.0: hidden
+  stores_->curves.Slot(4).look.shown = false;  // filled but hidden
   DrawSpl();
 
   ASSERT_EQ(canvas.polylines.size(), 2u);
@@ -153,21 +144,20 @@ TEST_F(PlotTest, SplPlotWritesTheSequenceAnglesAndTheSelectedPoint) {
   EXPECT_EQ(canvas.FindText("SPL vs. Frequency"), nullptr);
 }
 
-TEST_F(PlotTest, CurvePensFollowTheSlotFields) {
+TEST_F(PlotTest, CurvePensFollowTheSlotLook) {
   struct Case {
-    float style;
+    int style;
     PenStyle expected;
   };
   for (const Case c : {Case{0, PenStyle::kSolid}, Case{1, PenStyle::kSolid}, Case{2, PenStyle::kDot},
-                       Case{3, PenStyle::kDash}, Case{7, PenStyle::kSolid},
-                       Case{-5, PenStyle::kSolid}, Case{2.9f, PenStyle::kDot},
-                       Case{std::numeric_limits<float>::quiet_NaN(), PenStyle::kSolid}}) {
+                       Case{3, PenStyle::kDash}, Case{7, PenStyle::kSolid}, Case{-5, PenStyle::kSolid}}) {
     SCOPED_TRACE(c.style);
-    EXPECT_EQ(CurvePen(196, 0, 0, 2, c.style).style, c.expected);
+    EXPECT_EQ(CurvePen({196, 0, 0, 2, c.style}).style, c.expected);
   }
-  const Pen odd = CurvePen(300.7f, -4, std::numeric_limits<float>::quiet_NaN(), 2.9f, 1);
-  EXPECT_EQ(odd.colour, (Rgb{255, 0, 0}));
-  EXPECT_EQ(odd.width, 2);
+  const Pen odd = CurvePen({300, -4, 255, 20, 1});
+  EXPECT_EQ(odd.colour, (Rgb{255, 0, 255}));
+  EXPECT_EQ(odd.width, 16);
+  EXPECT_EQ(CurvePen({0, 0, 0, -3, 1}).width, 0);
 }
 
 TEST_F(PlotTest, FrequencyScaleLabelsOnlyTheRoundValues) {
@@ -197,12 +187,12 @@ TEST_F(PlotTest, FrequencyScaleLabelsOnlyTheRoundValues) {
 }
 
 TEST_F(PlotTest, ImpulsePlotDrawsTheWindowFromTheWindowStart) {
-  auto window = stores_->CurveSlot(22);
-  std::fill_n(window.begin(), 752, 1.0f);
-  window[kTimeSlotShown] = 1.0f;
-  auto ref = stores_->CurveSlot(20);
-  std::fill_n(ref.begin(), 752, 100.0f);  // 55 - 100 → limited to 0
-  ref[kTimeSlotShown] = 1.0f;
+  CurveSlot& window = stores_->curves.Slot(22);
+  std::fill(window.values.begin(), window.values.end(), 1.0f);
+  window.look.shown = true;
+  CurveSlot& ref = stores_->curves.Slot(20);
+  std::fill(ref.values.begin(), ref.values.end(), 100.0f);  // 55 - 100 → limited to 0
+  ref.look.shown = true;
   stores_->recording.ref[400] = 1.5f;
   stores_->recording.in[400] = -0.25f;
   settings.fftWindowStart = 400;
@@ -277,9 +267,9 @@ TEST_F(PlotTest, DistortionIsDrawnAsLevelsAndPercentWithGaps) {
     curves->thd[j] = measured ? std::hypot(0.03f, 0.01f) : nan;
   }
   StoreDistortionSlots(*stores_, response, *curves);
-  EXPECT_NEAR(stores_->DistortionSlot(kH2DbSlot)[400], 20 * std::log10(0.03), 1e-4);
-  EXPECT_NEAR(stores_->DistortionSlot(kH3PercentSlot)[400], 1.0f, 1e-5);
-  EXPECT_TRUE(std::isnan(stores_->DistortionSlot(kThdPercentSlot)[50]));
+  EXPECT_NEAR(stores_->curves.DistortionSlot(kH2DbSlot).values[400], 20 * std::log10(0.03), 1e-4);
+  EXPECT_NEAR(stores_->curves.DistortionSlot(kH3PercentSlot).values[400], 1.0f, 1e-5);
+  EXPECT_TRUE(std::isnan(stores_->curves.DistortionSlot(kThdPercentSlot).values[50]));
 
   DrawSpl();
   // 110 dB at the top: SPL - 90 = -30.46 dB lies at y = 100 + 152; 3 % at y = 152.

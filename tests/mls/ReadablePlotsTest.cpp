@@ -16,15 +16,7 @@ using test::RecordingCanvas;
 
 class ReadablePlotsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (int i = 0; i < kCurveSlotCount; ++i)
-      std::fill_n(stores->CurveSlot(i).begin(), kCurveSlotLength, 0.0f);
-  }
-  void Show(int slot) {
-    auto s = stores->CurveSlot(slot);
-    s[kSlotShown] = 1.0f;
-    s[kSlotPenWidth] = 1;
-  }
+  void Show(int slot) { stores->curves.Slot(slot).look = {true, {0, 0, 0, 1, 0}}; }
   void Draw() {
     canvas.Clear();
     DrawSplPlot({canvas, 752, 352}, true, *stores, settings, sequence, GridPoint{});
@@ -38,7 +30,7 @@ class ReadablePlotsTest : public ::testing::Test {
 
 TEST_F(ReadablePlotsTest, PhaseWrapsBreakTheLineAndThePhaseHasItsOwnScale) {
   // A falling phase that wraps from -180 to +180 twice.
-  auto phase = stores->CurveSlot(12);
+  const auto phase = stores->curves.Slot(12).values;
   for (int x = 0; x < 750; ++x) {
     double p = 170.0 - x * 1.0;
     while (p < -180.0) p += 360.0;
@@ -64,7 +56,7 @@ TEST_F(ReadablePlotsTest, PhaseWrapsBreakTheLineAndThePhaseHasItsOwnScale) {
 }
 
 TEST_F(ReadablePlotsTest, TheDbAxisFollowsTheCurvesWhenAsked) {
-  auto level = stores->CurveSlot(3);
+  const auto level = stores->curves.Slot(3).values;
   std::fill_n(level.begin(), 750, -12.0f);  // 78 dB SPL
   level[400] = -8.5f;                       // the loudest: 81.5 dB
   Show(3);
@@ -86,7 +78,7 @@ TEST_F(ReadablePlotsTest, TheDbAxisFollowsTheCurvesWhenAsked) {
     EXPECT_EQ(scale.texts[14].text, std::to_string(int(c.top) - 70));
   }
   // Nothing shown: the axis stays where it is by default.
-  stores->CurveSlot(3)[kSlotShown] = 0.0f;
+  stores->curves.Slot(3).look.shown = false;
   EXPECT_EQ(SplAxisTopDb(*stores, settings), 110.0);
 }
 

@@ -95,7 +95,7 @@ TEST_F(SweepEngine, MlsAndSweepOfOnePointAgreeAndFillTheSameSlots) {
   EXPECT_FALSE(published.distortion);
   const std::vector<LevelPhase> mls = published.curve;
   EXPECT_EQ(settings.nextSplSlot, 1);
-  EXPECT_EQ(stores->DistortionSlot(kThdDbSlot)[kSlotShown], 0.0f);
+  EXPECT_FALSE(stores->curves.DistortionSlot(kThdDbSlot).look.shown);
 
   settings.stimulus = kSweepStimulus;
   ASSERT_EQ(Measure(), MeasurementRunner::Start::kStarted);
@@ -104,8 +104,8 @@ TEST_F(SweepEngine, MlsAndSweepOfOnePointAgreeAndFillTheSameSlots) {
   EXPECT_TRUE(engine.LastRunWasSweep());
   const std::vector<LevelPhase> swept = published.curve;
   EXPECT_EQ(settings.nextSplSlot, 2);
-  const auto slot = stores->CurveSlot(1);
-  EXPECT_EQ(slot[kSlotShown], 1.0f);
+  EXPECT_TRUE(stores->curves.Slot(1).look.shown);
+  const auto slot = stores->curves.Slot(1).values;
   int checked = 0;
   double largest = 0;
   for (int j = 0; j < kFrequencyPoints; ++j) {
@@ -119,7 +119,7 @@ TEST_F(SweepEngine, MlsAndSweepOfOnePointAgreeAndFillTheSameSlots) {
   RecordProperty("largest_difference_mdb", static_cast<int>(std::lround(1000 * largest)));
   // A linear loudspeaker: no harmonic comes near 0.1 % (-60 dB).
   for (int j = 0; j < kFrequencyPoints; ++j) {
-    const float thd = stores->DistortionSlot(kThdPercentSlot)[j];
+    const float thd = stores->curves.DistortionSlot(kThdPercentSlot).values[j];
     if (std::isfinite(thd)) {
       ASSERT_LT(thd, 0.1f) << axis[j] << " Hz";
     }
@@ -149,14 +149,14 @@ TEST_F(BentSweepEngine, DistortionSlotsHoldTheClosedFormHarmonics) {
     const double h2 = 100 * bend.SecondHarmonicRatio(amplitude) * path(2 * f) / path(f);
     const double h3 = 100 * bend.ThirdHarmonicRatio(amplitude) * path(3 * f) / path(f);
     const auto dB = [](double percent) { return 20 * std::log10(percent / 100); };
-    ASSERT_NEAR(dB(stores->DistortionSlot(kH2PercentSlot)[j]), dB(h2), 0.5);
-    ASSERT_NEAR(dB(stores->DistortionSlot(kH3PercentSlot)[j]), dB(h3), 0.5);
-    ASSERT_NEAR(dB(stores->DistortionSlot(kThdPercentSlot)[j]), dB(std::hypot(h2, h3)), 0.5);
-    ASSERT_NEAR(stores->DistortionSlot(kH2DbSlot)[j],
-                stores->spectrum.responseCurve[j].level - 90 + dB(stores->DistortionSlot(kH2PercentSlot)[j]), 1e-3);
+    ASSERT_NEAR(dB(stores->curves.DistortionSlot(kH2PercentSlot).values[j]), dB(h2), 0.5);
+    ASSERT_NEAR(dB(stores->curves.DistortionSlot(kH3PercentSlot).values[j]), dB(h3), 0.5);
+    ASSERT_NEAR(dB(stores->curves.DistortionSlot(kThdPercentSlot).values[j]), dB(std::hypot(h2, h3)), 0.5);
+    ASSERT_NEAR(stores->curves.DistortionSlot(kH2DbSlot).values[j],
+                stores->spectrum.responseCurve[j].level - 90 + dB(stores->curves.DistortionSlot(kH2PercentSlot).values[j]), 1e-3);
     for (const auto& [slot, expected] : {std::pair{kH2PercentSlot, h2}, std::pair{kH3PercentSlot, h3},
                                          std::pair{kThdPercentSlot, std::hypot(h2, h3)}})
-      largest = std::max(largest, std::fabs(dB(stores->DistortionSlot(slot)[j]) - dB(expected)));
+      largest = std::max(largest, std::fabs(dB(stores->curves.DistortionSlot(slot).values[j]) - dB(expected)));
     ++checked;
   }
   EXPECT_GT(checked, 300);

@@ -54,18 +54,18 @@ TEST(CalibrationDialogWidgets, OperatorBuildsTheCurveAndTheRowsAreKept) {
 
     EXPECT_EQ(Control<QLineEdit>(dialog, 10605)->text(), "1.0");
     EXPECT_EQ(redraws, 1);
-    EXPECT_EQ(t.station.stores.CurveSlot(kCalibrationLevelSlot)[kSlotShown], 1.0f);
+    EXPECT_TRUE(t.station.stores.curves.Slot(kCalibrationLevelSlot).look.shown);
     // The +6 dB peak at 1 kHz is in the curve and in slot 25.
     float peak = -1000;
     for (const LevelPhase& p : t.station.stores.calibrationCurve) peak = std::max(peak, p.level);
     EXPECT_NEAR(peak, 6.0f, 0.1f);
-    EXPECT_EQ(t.station.stores.CurveSlot(kCalibrationLevelSlot)[300],
+    EXPECT_EQ(t.station.stores.curves.Slot(kCalibrationLevelSlot).values[300],
               t.station.stores.calibrationCurve[300].level);
 
     QTest::mouseClick(Control<QCheckBox>(dialog, kInvertResponseCheck), Qt::LeftButton);
     EXPECT_TRUE(t.station.calibration.invert);
     QTest::mouseClick(Control<QPushButton>(dialog, kClearCalibrationButton), Qt::LeftButton);
-    EXPECT_EQ(t.station.stores.CurveSlot(kCalibrationPhaseSlot)[kSlotShown], 0.0f);
+    EXPECT_FALSE(t.station.stores.curves.Slot(kCalibrationPhaseSlot).look.shown);
     EXPECT_EQ(redraws, 2);
 
     QTest::mouseClick(Control<QPushButton>(dialog, kDoneButton), Qt::LeftButton);
@@ -86,8 +86,8 @@ TEST(CalibrationDialogWidgets, LoadCancelledShowsTheKeptCurve) {
   CalibrationDialog dialog(t.station, {});
   QTest::mouseClick(Control<QPushButton>(dialog, kLoadTargetButton), Qt::LeftButton);
   ASSERT_EQ(t.files.asked.size(), 1u);
-  EXPECT_EQ(t.station.stores.CurveSlot(kCalibrationLevelSlot)[10], -2.5f);
-  EXPECT_EQ(t.station.stores.CurveSlot(kCalibrationPhaseSlot)[10], 12.0f);
+  EXPECT_EQ(t.station.stores.curves.Slot(kCalibrationLevelSlot).values[10], -2.5f);
+  EXPECT_EQ(t.station.stores.curves.Slot(kCalibrationPhaseSlot).values[10], 12.0f);
 }
 
 }  // namespace

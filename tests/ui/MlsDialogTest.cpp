@@ -65,7 +65,7 @@ TEST_F(MlsDialogWidgetTest, MeasurementsOpensOneDialogAndRaisesItAfterwards) {
 
   // Selecting a grid point copies its curves into the slots; the open dialog shows them.
   window.Logic().OnScroll(1045, ScrollCode::kLineDown, 0);
-  ASSERT_EQ(station.stores.CurveSlot(0)[kSlotShown], 1.0f);
+  ASSERT_TRUE(station.stores.curves.Slot(0).look.shown);
   EXPECT_GT(Count(dialog->PlotArea(kSplPlot)->Image(), qRgb(196, 0, 0)), 500);
 
   // Closed, the Station no longer points at it; the settings stay for the next opening.
@@ -167,12 +167,12 @@ TEST_F(MlsDialogWidgetTest, WholeRunWithTheSimulatedSoundCard) {
   EXPECT_GT(Count(impulse, qRgb(0, 128, 0)), 50);
 
   QTest::mouseClick(Control<QPushButton>(dialog, kIrToSplButton), Qt::LeftButton);
-  ASSERT_EQ(station.stores.CurveSlot(0)[kSlotShown], 1.0f);
+  ASSERT_TRUE(station.stores.curves.Slot(0).look.shown);
   EXPECT_GT(Count(dialog.PlotArea(kSplPlot)->Image(), qRgb(196, 0, 0)), 500);
 
   // The loudspeaker's level relative to 1 kHz, against the model's closed form: the Ref
   // correction takes the electrical loop out of the curve.
-  const auto level = station.stores.CurveSlot(0);
+  const auto level = station.stores.curves.Slot(0).values;
   const auto at = [&](double hz) {
     int j = 0;
     while (station.axis[j] < hz) ++j;
@@ -244,8 +244,8 @@ TEST_F(MlsDialogWidgetTest, StimulusChoiceDrivesTheEngine) {
   EXPECT_TRUE(station.engine.LastRunWasSweep());
 
   QTest::mouseClick(Control<QPushButton>(dialog, kIrToSplButton), Qt::LeftButton);
-  ASSERT_EQ(station.stores.CurveSlot(0)[kSlotShown], 1.0f);
-  EXPECT_EQ(station.stores.DistortionSlot(kThdDbSlot)[kSlotShown], 1.0f);
+  ASSERT_TRUE(station.stores.curves.Slot(0).look.shown);
+  EXPECT_TRUE(station.stores.curves.DistortionSlot(kThdDbSlot).look.shown);
   const QImage spl = dialog.PlotArea(kSplPlot)->Image();
   EXPECT_GT(Count(spl, qRgb(196, 0, 0)), 500);  // the fundamental
   EXPECT_GT(Count(spl, qRgb(228, 128, 0)), 500);  // H2, solid and dotted
@@ -253,7 +253,7 @@ TEST_F(MlsDialogWidgetTest, StimulusChoiceDrivesTheEngine) {
 
   // "Clear SPL" takes the distortion away with the curves.
   QTest::mouseClick(Control<QPushButton>(dialog, kClearSplButton), Qt::LeftButton);
-  EXPECT_EQ(station.stores.DistortionSlot(kThdDbSlot)[kSlotShown], 0.0f);
+  EXPECT_FALSE(station.stores.curves.DistortionSlot(kThdDbSlot).look.shown);
   EXPECT_EQ(Count(dialog.PlotArea(kSplPlot)->Image(), qRgb(228, 128, 0)), 0);
 }
 
