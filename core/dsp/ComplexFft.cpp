@@ -33,6 +33,8 @@ using std::size_t;
 // whose stages run while it stays in the level-2 cache: 512 KiB.
 constexpr size_t kChunkPoints = 8192;
 constexpr size_t kOuterChunkPoints = 65536;
+// The first stages after the first pass run on pieces of 16 KiB, in the level-1 cache.
+constexpr size_t kLevel1Points = 2048;
 constexpr int kSmallSize = 64;
 
 size_t TableFloats(size_t points) { return points >= 16 ? 2 * (points - 8) : 0; }
@@ -236,15 +238,23 @@ BALLOON_INLINE void Transform(float* x, int log2Points, const float* table, bool
   const size_t firstRadix4Span = remaining % 2 ? 16 : 8;
   const size_t outerChunk = points < kOuterChunkPoints ? points : kOuterChunkPoints;
   const size_t chunk = outerChunk < kChunkPoints ? outerChunk : kChunkPoints;
-  size_t midSpan = firstRadix4Span;
+  const size_t level1 = chunk < kLevel1Points ? chunk : kLevel1Points;
+  size_t level1Span = firstRadix4Span;
+  while (4 * level1Span <= level1) level1Span *= 4;
+  size_t midSpan = level1Span;
   while (4 * midSpan <= chunk) midSpan *= 4;
   size_t wideSpan = midSpan;
   while (4 * wideSpan <= outerChunk) wideSpan *= 4;
   for (size_t outer = 0; outer < points; outer += outerChunk) {
     // Stages whose groups fit in a chunk, chunk by chunk.
     for (size_t begin = outer; begin < outer + outerChunk; begin += chunk) {
-      if (remaining % 2) Radix2Span8(x, begin, begin + chunk, table);
-      for (size_t s = firstRadix4Span; s < midSpan; s *= 4)
+      // The first of them in pieces that stay in the level-1 cache.
+      for (size_t piece = begin; piece < begin + chunk; piece += level1) {
+        if (remaining % 2) Radix2Span8(x, piece, piece + level1, table);
+        for (size_t s = firstRadix4Span; s < level1Span; s *= 4)
+          Radix4Stage<Wide>(x, piece, piece + level1, s, table, 4 * s == points, inverse, scale);
+      }
+      for (size_t s = level1Span; s < midSpan; s *= 4)
         Radix4Stage<Wide>(x, begin, begin + chunk, s, table, 4 * s == points, inverse, scale);
     }
     // Then those whose groups fit in the outer chunk, while it is in the level-2 cache.
