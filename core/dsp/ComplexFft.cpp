@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 
 #include "dsp/Float8.h"
 
@@ -280,6 +281,25 @@ BALLOON_TARGET_AVX2 void TransformAvx2(float* x, int log2Points, const float* ta
   else
     Transform<true, false>(x, log2Points, table, inverse);
 }
+
+// The same AVX2 code for processors that also have AVX-512 (VL): still eight floats per
+// vector, but 32 vector registers instead of 16, so the 8-point transforms of the first
+// pass and the radix-4 butterflies keep their operands in registers instead of spilling
+// them to the stack. The same instructions on the same values: the same bits.
+__attribute__((target("avx2,fma,avx512f,avx512vl"))) void TransformAvx2Wide(
+    float* x, int log2Points, const float* table, bool inverse, bool upperZero) {
+  if (upperZero)
+    Transform<true, true>(x, log2Points, table, inverse);
+  else
+    Transform<true, false>(x, log2Points, table, inverse);
+}
+
+// The 32-register copy runs where the processor has AVX-512 (VL), unless the environment
+// variable BALLOON_NO_AVX512 is set (the tests compare it with the 16-register one).
+bool UseAvx512Registers() {
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+         std::getenv("BALLOON_NO_AVX512") == nullptr;
+}
 #endif
 
 bool Run(int floatCount, int sign, std::span<float> data, std::span<std::int32_t> fftIndexWork,
@@ -311,6 +331,10 @@ bool Run(int floatCount, int sign, std::span<float> data, std::span<std::int32_t
   while ((size_t{1} << log2Points) < points) ++log2Points;
 #if BALLOON_HAVE_AVX2_COPY
   if (simd::UseAvx2()) {
+    if (UseAvx512Registers()) {
+      TransformAvx2Wide(data.data(), log2Points, fftTrigTable.data(), inverse, upperZero);
+      return true;
+    }
     TransformAvx2(data.data(), log2Points, fftTrigTable.data(), inverse, upperZero);
     return true;
   }
