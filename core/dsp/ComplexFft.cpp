@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+
+#include <unistd.h>
 
 #include "dsp/Float8.h"
 
@@ -14,9 +17,12 @@
 //  2. The remaining stages run two at a time (radix 2 x 2: four complex products per
 //     butterfly, but each twiddle comes straight from the table, so the result is as
 //     accurate as a radix-2 transform), with one radix-2 stage first when their count is odd.
-//     Stages that fit in a chunk of the level-2 cache run chunk by chunk.
+//     Stages that fit in a chunk of the level-2 cache run chunk by chunk, and the first of
+//     them in 16 KiB pieces that stay in the level-1 cache.
 //  3. The last stage writes the points back interleaved (and, inverse, conjugated and scaled).
 // The inverse transform is the forward one of the conjugated input, conjugated again.
+// The kernels are compiled three times from the same source: baseline, AVX2, and AVX2 with
+// AVX-512's 32 vector registers (fewer spills; the same instructions, so the same bits).
 //
 // Twiddle table: for every stage span s = 8, 16, ..., M/2, the s factors e^(-i pi k / s),
 // k < s, in the same 8-point blocks, at float offset 2 (s - 8). A span's factors do not
@@ -33,6 +39,8 @@ using std::size_t;
 // whose stages run while it stays in the level-2 cache: 512 KiB.
 constexpr size_t kChunkPoints = 8192;
 constexpr size_t kOuterChunkPoints = 65536;
+// The first stages after the first pass run on pieces of 16 KiB, in the level-1 cache.
+constexpr size_t kLevel1Points = 2048;
 constexpr int kSmallSize = 64;
 
 size_t TableFloats(size_t points) { return points >= 16 ? 2 * (points - 8) : 0; }
@@ -168,20 +176,6 @@ BALLOON_INLINE void FirstPass(float* x, int log2Points, bool inverse) {
   }
 }
 
-// One radix-2 stage of span 8 over points [begin, end).
-BALLOON_INLINE void Radix2Span8(float* x, size_t begin, size_t end, const float* table) {
-  const Float8 tr = simd::Load8(table), ti = simd::Load8(table + 8);
-  for (size_t g = begin; g < end; g += 16) {
-    float* p0 = x + 2 * g;
-    float* p1 = p0 + 16;
-    const Float8 a0r = simd::Load8(p0), a0i = simd::Load8(p0 + 8);
-    const Float8 a1r = simd::Load8(p1), a1i = simd::Load8(p1 + 8);
-    const Float8 mr = tr * a1r - ti * a1i, mi = tr * a1i + ti * a1r;
-    simd::Store8(p0, a0r + mr), simd::Store8(p0 + 8, a0i + mi);
-    simd::Store8(p1, a0r - mr), simd::Store8(p1 + 8, a0i - mi);
-  }
-}
-
 template <bool Wide>
 BALLOON_INLINE void StoreBlock(float* p, Float8 re, Float8 im, bool last, Float8 scaleRe,
                                Float8 scaleIm) {
@@ -227,6 +221,50 @@ BALLOON_INLINE void Radix4Stage(float* x, size_t begin, size_t end, size_t s,
   }
 }
 
+// When the stages left after the first pass are odd in number: the radix-2 stage of span 8
+// and the radix-4 step of spans 16 and 32 together, over points [begin, end), on groups of
+// 64 points held in registers. The radix-4 butterflies are written as in Radix4Stage, so
+// they round alike; the stage of span 8 used to be a pass of its own over the data.
+template <bool Wide>
+BALLOON_INLINE void Radix2Then4(float* x, size_t begin, size_t end, const float* table,
+                                bool last, bool inverse, float scale) {
+  const Float8 t8r = simd::Load8(table), t8i = simd::Load8(table + 8);
+  const float* ts = table + 2 * (16 - 8);
+  const float* tu = table + 2 * (32 - 8);
+  const Float8 scaleRe = simd::Splat8(scale), scaleIm = simd::Splat8(inverse ? -scale : scale);
+  for (size_t g = begin; g < end; g += 64) {
+    float* p = x + 2 * g;
+    Float8 re[8], im[8];
+#pragma GCC unroll 4
+    for (int j = 0; j < 8; j += 2) {
+      const Float8 a0r = simd::Load8(p + 16 * j), a0i = simd::Load8(p + 16 * j + 8);
+      const Float8 a1r = simd::Load8(p + 16 * j + 16), a1i = simd::Load8(p + 16 * j + 24);
+      const Float8 mr = t8r * a1r - t8i * a1i, mi = t8r * a1i + t8i * a1r;
+      re[j] = a0r + mr, im[j] = a0i + mi;
+      re[j + 1] = a0r - mr, im[j + 1] = a0i - mi;
+    }
+#pragma GCC unroll 2
+    for (int kb = 0; kb < 2; ++kb) {
+      const Float8 tr = simd::Load8(ts + 16 * kb), ti = simd::Load8(ts + 16 * kb + 8);
+      const Float8 ur = simd::Load8(tu + 16 * kb), ui = simd::Load8(tu + 16 * kb + 8);
+      const Float8 a0r = re[kb], a0i = im[kb];
+      const Float8 a1r = re[kb + 2], a1i = im[kb + 2];
+      const Float8 a2r = re[kb + 4], a2i = im[kb + 4];
+      const Float8 a3r = re[kb + 6], a3i = im[kb + 6];
+      const Float8 m1r = tr * a1r - ti * a1i, m1i = tr * a1i + ti * a1r;
+      const Float8 m3r = tr * a3r - ti * a3i, m3i = tr * a3i + ti * a3r;
+      const Float8 b0r = a0r + m1r, b0i = a0i + m1i, b1r = a0r - m1r, b1i = a0i - m1i;
+      const Float8 b2r = a2r + m3r, b2i = a2i + m3i, b3r = a2r - m3r, b3i = a2i - m3i;
+      const Float8 cr = ur * b2r - ui * b2i, ci = ur * b2i + ui * b2r;
+      const Float8 dr = ur * b3i + ui * b3r, di = ui * b3i - ur * b3r;
+      StoreBlock<Wide>(p + 16 * kb, b0r + cr, b0i + ci, last, scaleRe, scaleIm);
+      StoreBlock<Wide>(p + 16 * (kb + 4), b0r - cr, b0i - ci, last, scaleRe, scaleIm);
+      StoreBlock<Wide>(p + 16 * (kb + 2), b1r + dr, b1i + di, last, scaleRe, scaleIm);
+      StoreBlock<Wide>(p + 16 * (kb + 6), b1r - dr, b1i - di, last, scaleRe, scaleIm);
+    }
+  }
+}
+
 template <bool Wide, bool UpperZero>
 BALLOON_INLINE void Transform(float* x, int log2Points, const float* table, bool inverse) {
   const size_t points = size_t{1} << log2Points;
@@ -236,15 +274,27 @@ BALLOON_INLINE void Transform(float* x, int log2Points, const float* table, bool
   const size_t firstRadix4Span = remaining % 2 ? 16 : 8;
   const size_t outerChunk = points < kOuterChunkPoints ? points : kOuterChunkPoints;
   const size_t chunk = outerChunk < kChunkPoints ? outerChunk : kChunkPoints;
-  size_t midSpan = firstRadix4Span;
+  const size_t level1 = chunk < kLevel1Points ? chunk : kLevel1Points;
+  size_t level1Span = firstRadix4Span;
+  while (4 * level1Span <= level1) level1Span *= 4;
+  size_t midSpan = level1Span;
   while (4 * midSpan <= chunk) midSpan *= 4;
   size_t wideSpan = midSpan;
   while (4 * wideSpan <= outerChunk) wideSpan *= 4;
   for (size_t outer = 0; outer < points; outer += outerChunk) {
     // Stages whose groups fit in a chunk, chunk by chunk.
     for (size_t begin = outer; begin < outer + outerChunk; begin += chunk) {
-      if (remaining % 2) Radix2Span8(x, begin, begin + chunk, table);
-      for (size_t s = firstRadix4Span; s < midSpan; s *= 4)
+      // The first of them in pieces that stay in the level-1 cache.
+      for (size_t piece = begin; piece < begin + chunk; piece += level1) {
+        size_t s = firstRadix4Span;
+        if (remaining % 2) {
+          Radix2Then4<Wide>(x, piece, piece + level1, table, points == 64, inverse, scale);
+          s *= 4;
+        }
+        for (; s < level1Span; s *= 4)
+          Radix4Stage<Wide>(x, piece, piece + level1, s, table, 4 * s == points, inverse, scale);
+      }
+      for (size_t s = level1Span; s < midSpan; s *= 4)
         Radix4Stage<Wide>(x, begin, begin + chunk, s, table, 4 * s == points, inverse, scale);
     }
     // Then those whose groups fit in the outer chunk, while it is in the level-2 cache.
@@ -270,7 +320,45 @@ BALLOON_TARGET_AVX2 void TransformAvx2(float* x, int log2Points, const float* ta
   else
     Transform<true, false>(x, log2Points, table, inverse);
 }
+
+// The same AVX2 code for processors that also have AVX-512 (VL): still eight floats per
+// vector, but 32 vector registers instead of 16, so the 8-point transforms of the first
+// pass and the radix-4 butterflies keep their operands in registers instead of spilling
+// them to the stack. The same instructions on the same values: the same bits.
+__attribute__((target("avx2,fma,avx512f,avx512vl"))) void TransformAvx2Wide(
+    float* x, int log2Points, const float* table, bool inverse, bool upperZero) {
+  if (upperZero)
+    Transform<true, true>(x, log2Points, table, inverse);
+  else
+    Transform<true, false>(x, log2Points, table, inverse);
+}
+
 #endif
+
+enum class KernelCopy { kBaseline, kAvx2, kAvx2Wide };
+
+// The AVX2 copies run as simd::UseAvx2() says (BALLOON_NO_AVX2 keeps the baseline one); of
+// them, the 32-register copy where the processor has AVX-512 (VL), unless the environment
+// variable BALLOON_NO_AVX512 is set (the tests compare it with the 16-register one). Both
+// variables are looked up in one walk over the environment: at 1024 points two getenv
+// calls would cost about 5 % of the transform.
+KernelCopy ChooseKernelCopy() {
+#if BALLOON_HAVE_AVX2_COPY
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return KernelCopy::kBaseline;
+  bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+  static constexpr char kPrefix[] = "BALLOON_NO_AVX";
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const char* e = *entry;
+    if (e[0] != 'B' || std::strncmp(e, kPrefix, sizeof kPrefix - 1) != 0) continue;
+    const char* rest = e + sizeof kPrefix - 1;
+    if (std::strncmp(rest, "2=", 2) == 0) return KernelCopy::kBaseline;
+    if (std::strncmp(rest, "512=", 4) == 0) wide = false;
+  }
+  return wide ? KernelCopy::kAvx2Wide : KernelCopy::kAvx2;
+#else
+  return KernelCopy::kBaseline;
+#endif
+}
 
 bool Run(int floatCount, int sign, std::span<float> data, std::span<std::int32_t> fftIndexWork,
          std::span<float> fftTrigTable, bool upperZero) {
@@ -300,9 +388,15 @@ bool Run(int floatCount, int sign, std::span<float> data, std::span<std::int32_t
   int log2Points = 0;
   while ((size_t{1} << log2Points) < points) ++log2Points;
 #if BALLOON_HAVE_AVX2_COPY
-  if (simd::UseAvx2()) {
-    TransformAvx2(data.data(), log2Points, fftTrigTable.data(), inverse, upperZero);
-    return true;
+  switch (ChooseKernelCopy()) {
+    case KernelCopy::kAvx2Wide:
+      TransformAvx2Wide(data.data(), log2Points, fftTrigTable.data(), inverse, upperZero);
+      return true;
+    case KernelCopy::kAvx2:
+      TransformAvx2(data.data(), log2Points, fftTrigTable.data(), inverse, upperZero);
+      return true;
+    case KernelCopy::kBaseline:
+      break;
   }
 #endif
   TransformBaseline(data.data(), log2Points, fftTrigTable.data(), inverse, upperZero);

@@ -14,4 +14,14 @@ class BaselineKernels {
   BaselineKernels& operator=(const BaselineKernels&) = delete;
 };
 
+// Runs the AVX2 kernels' 16-register copy where the processor would take the 32-register
+// one (AVX-512), for the lifetime of the guard.
+class SixteenRegisterKernels {
+ public:
+  SixteenRegisterKernels() { setenv("BALLOON_NO_AVX512", "1", 1); }
+  ~SixteenRegisterKernels() { unsetenv("BALLOON_NO_AVX512"); }
+  SixteenRegisterKernels(const SixteenRegisterKernels&) = delete;
+  SixteenRegisterKernels& operator=(const SixteenRegisterKernels&) = delete;
+};
+
 }  // namespace balloon::test

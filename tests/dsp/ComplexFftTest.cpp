@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -97,6 +99,37 @@ TEST(ComplexFft, BaselineKernelsAreAsAccurate) {
     EXPECT_LT(ForwardError(input, output), 2.5e-7) << points << " points";
     ASSERT_TRUE(tables.Run(output, +1));
     for (std::size_t i = 0; i < output.size(); ++i) ASSERT_NEAR(output[i], input[i], 1e-6) << i;
+  }
+}
+
+// The 32-register copy of the AVX2 kernels (processors with AVX-512) runs the same
+// instructions as the 16-register one: the same bits at every size, forward and inverse,
+// with and without the zero upper half. (Where the processor has no AVX-512 both runs take
+// the same copy.)
+TEST(ComplexFft, SixteenAndThirtyTwoRegisterCopiesGiveTheSameBits) {
+  FftTables tables;
+  for (int log2Points = 0; log2Points <= 18; ++log2Points) {
+    const std::size_t points = std::size_t{1} << log2Points;
+    for (int sign : {-1, 1}) {
+      for (bool upperZero : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "2^" << log2Points << " sign " << sign
+                                        << (upperZero ? " upper half zero" : ""));
+        auto input = RandomPoints(points, static_cast<unsigned>(log2Points));
+        if (upperZero) std::fill(input.begin() + static_cast<long>(points), input.end(), 0.0f);
+        const auto run = [&](std::vector<float>& x) {
+          const int floats = static_cast<int>(x.size());
+          return upperZero ? ComplexFftUpperHalfZero(floats, sign, x, tables.index, tables.trig)
+                           : ComplexFft(floats, sign, x, tables.index, tables.trig);
+        };
+        auto wide = input, narrow = input;
+        ASSERT_TRUE(run(wide));
+        {
+          test::SixteenRegisterKernels guard;
+          ASSERT_TRUE(run(narrow));
+        }
+        ASSERT_EQ(std::memcmp(wide.data(), narrow.data(), wide.size() * sizeof(float)), 0);
+      }
+    }
   }
 }
 
