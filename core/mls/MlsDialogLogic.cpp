@@ -161,7 +161,7 @@ void MlsDialogLogic::Initialise() {
   for (int id : {kStimulusList, kSweepStartEdit, kSweepStopEdit, kSweepLengthEdit,
                  kSweepFadeInEdit, kSweepFadeOutEdit})
     ShowSetting(id);
-  ListAudioDevices(parts_.card, controls_, stores_, settings_);
+  ListAudioDevices(parts_.card, controls_, stores_.inputDeviceNames, stores_.outputDeviceNames, settings_);
   WindowsToSlot();
 }
 

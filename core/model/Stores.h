@@ -47,6 +47,8 @@ constexpr int kH2PercentSlot = 3, kH3PercentSlot = 4, kThdPercentSlot = 5;
 
 constexpr int kDeviceNameSlots = 20;
 constexpr int kDeviceNameLength = 128;
+/// The names of one direction's first devices, each cut to fit and NUL-terminated.
+using DeviceNameTable = std::array<std::array<char, kDeviceNameLength>, kDeviceNameSlots>;
 
 class MeasurementStores {
  public:
@@ -79,8 +81,8 @@ class MeasurementStores {
 
   StoreArray<LevelPhase> calibrationCurve{750};
 
-  std::array<std::array<char, kDeviceNameLength>, kDeviceNameSlots> inputDeviceNames{};
-  std::array<std::array<char, kDeviceNameLength>, kDeviceNameSlots> outputDeviceNames{};
+  DeviceNameTable inputDeviceNames{};
+  DeviceNameTable outputDeviceNames{};
 
  private:
   StoreArray<float> curveSlots_{kCurveSlotCount * kCurveSlotLength};
