@@ -10,20 +10,21 @@
 #include "base/LittleEndian.h"
 #include "mls/AudioRecording.h"
 #include "mls/AudioRun.h"
+#include "model/Workspaces.h"
 #include "sim/SimulatedAcoustics.h"
 
 namespace balloon {
 namespace {
 
 void BM_ConvertRecording(benchmark::State& state) {
-  auto stores = std::make_unique<MeasurementStores>();
+  Recording recording;  // the station's records: the conversion clears 536,000 entries of each
   MlsSettings settings;
   settings.refSign = -1;
   std::vector<std::uint8_t> copy(kCaptureCopyBytes);
   for (std::size_t i = 0; i < kRecordBytes / 4; ++i)
     le::WriteI32(copy, 4 * i, static_cast<std::int32_t>((i * 2654435761u) & 0xFFFFFF00u));
   for (auto _ : state) {
-    const LevelPeaks peaks = ConvertRecording(copy, *stores, settings);
+    const LevelPeaks peaks = ConvertRecording(copy, recording.ref.span(), recording.in.span(), settings);
     benchmark::DoNotOptimize(peaks);
   }
   state.SetItemsProcessed(state.iterations() * 263'499);

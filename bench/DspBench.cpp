@@ -31,7 +31,7 @@
 #include "dsp/MlsGenerator.h"
 #include "dsp/MlsSequence.h"
 #include "model/FrequencyAxis.h"
-#include "model/Stores.h"
+#include "model/Workspaces.h"
 
 #if BALLOON_HAVE_FFTW
 #include <fftw3.h>
@@ -40,8 +40,18 @@
 namespace balloon {
 namespace {
 
-MeasurementStores& Stores() {
-  static MeasurementStores stores;
+// The workspaces the benchmarks work in, at the station's sizes, made once.
+struct BenchWork {
+  MlsTables mls;
+  Recording recording;
+  RecoveryWork recovery;
+  AnalysisWindows windows;
+  FftTables fft;
+  SpectrumWork spectrum;
+};
+
+BenchWork& Stores() {
+  static BenchWork stores;
   return stores;
 }
 
@@ -174,7 +184,7 @@ void BuildTables(int order) {
 // The correlation's anchor: the plain algorithm in scalar code. Every sample goes to its
 // slot through the scatter table, the transform runs pass by pass over the whole array,
 // and every lag is read back through the gather table.
-[[gnu::optimize("no-tree-vectorize")]] void PlainHadamardCorrelation(MeasurementStores& stores, int order, const std::vector<float>& y,
+[[gnu::optimize("no-tree-vectorize")]] void PlainHadamardCorrelation(BenchWork& stores, int order, const std::vector<float>& y,
                               std::vector<float>& out) {
   const std::size_t length = (std::size_t{1} << order) - 1, size = length + 1;
   float* work = stores.recovery.hadamard.data();

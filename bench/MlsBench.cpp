@@ -25,6 +25,7 @@
 #include "mls/MlsDialogControls.h"
 #include "engine/BalloonPointWriter.h"
 #include "engine/MeasurementEngine.h"
+#include "engine/StageParts.h"
 #include "mls/MlsDialogLogic.h"
 #include "mls/SplCurve.h"
 
@@ -132,7 +133,7 @@ struct Bench {
     RecordKnownSystem(*stores);
     std::vector<std::uint8_t> copy(stores->recording.capture.data(),
                                    stores->recording.capture.data() + kRecordBytes);
-    ConvertRecording(copy, *stores, settings);
+    ConvertRecording(copy, stores->recording.ref.span(), stores->recording.in.span(), settings);
     ComputeAnalysisWindows(settings, stores->windows);
     results.peaks = RecoverImpulseResponses(stores->mls, stores->recovery, stores->recording.ref.span(), stores->recording.in.span(), 18,
                                            settings.frontWindowText);
@@ -143,8 +144,9 @@ void SplCurve(benchmark::State& state, bool matchedFilter) {
   Bench b;
   b.settings.matchedFilterOn = matchedFilter;
   for (auto _ : state) {
-    const bool ok = ComputeSplCurve(
-        {*b.stores, b.axis, b.settings, b.messages, b.results.refCorrection, b.results.peaks});
+    const bool ok = ComputeSplCurve({SplWorkOf(*b.stores), b.axis, b.settings, b.messages,
+                                     b.results.refCorrection, b.results.peaks})
+                        .computed;
     benchmark::DoNotOptimize(ok);
   }
   if (b.messages.shown != 0) state.SkipWithError("the computation was refused");
@@ -203,7 +205,7 @@ void BM_Measurement(benchmark::State& state) {
   GenerateMls({st.mls, st.recording.play.span(), st.preEmphasis, st.fft}, b.settings, 18);
   RecordKnownSystem(st);
   std::vector<std::uint8_t> copy(st.recording.capture.data(), st.recording.capture.data() + kRecordBytes);
-  ConvertRecording(copy, st, b.settings);
+  ConvertRecording(copy, st.recording.ref.span(), st.recording.in.span(), b.settings);
   const std::vector<float> ref(st.recording.ref.begin(), st.recording.ref.begin() + 268'000);
   const std::vector<float> in(st.recording.in.begin(), st.recording.in.begin() + 268'000);
   for (auto _ : state) {
@@ -220,7 +222,8 @@ void BM_Measurement(benchmark::State& state) {
     b.results.peaks = RecoverImpulseResponses(st.mls, st.recovery, st.recording.ref.span(), st.recording.in.span(), 18,
                                                b.settings.frontWindowText);
     const bool ok = ComputeSplCurve(
-        {st, b.axis, b.settings, b.messages, b.results.refCorrection, b.results.peaks});
+                        {SplWorkOf(st), b.axis, b.settings, b.messages, b.results.refCorrection, b.results.peaks})
+                        .computed;
     benchmark::DoNotOptimize(ok);
     measuredSeconds += ThreadCpuSeconds() - start;
   }

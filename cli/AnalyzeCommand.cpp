@@ -18,6 +18,7 @@
 #include "cli/SweepAnalyze.h"
 #include "dsp/AnalysisWindows.h"
 #include "dsp/ImpulseRecovery.h"
+#include "engine/StageParts.h"
 #include "filters/TargetFile.h"
 #include "mls/AudioRun.h"
 #include "mls/ImpulseImport.h"
@@ -227,14 +228,18 @@ int RunAnalyzeCommand(const Args& args) {
 
   if (IsSweepRecordingName(o.input)) {
     StderrMessages sweepMessages;
-    return AnalyzeSweepRecording(o.input, o.output, *stores, axis, settings, sweepMessages);
+    const SplWork spl = SplWorkOf(*stores);
+    const SweepAnalysisWork work{stores->recording.ref.span(), stores->recording.in.span(),
+                                 stores->recovery.inResponseCopy.span(), spl.windows, spl.fft, spl.spectrum,
+                                 spl.calibration, spl.windowCurve};
+    return AnalyzeSweepRecording(o.input, o.output, work, axis, settings, sweepMessages);
   }
   // The dialog's "Saved IR" run, then "IR -> SPL".
   if (!IsImpulseFileName(o.input)) return BadInput(kNotImpulseFileMessage + o.input);
   if (const std::string why = RecordingProblem(o.input); !why.empty()) return BadInput(why);
   std::vector<std::uint8_t> captureCopy(kCaptureCopyBytes);
   std::string text, caption;
-  const ImportResult imported = LoadImpulseFile(o.input, *stores, settings, captureCopy, text, caption);
+  const ImportResult imported = LoadImpulseFile(o.input, ImportTargetOf(*stores), settings, captureCopy, text, caption);
   if (imported.status != ImportStatus::kImported)
     return BadInput(caption == kUnableToOpenCaption ? caption + ": " + text : text);
   ComputeAnalysisWindows(settings, stores->windows);
@@ -242,7 +247,8 @@ int RunAnalyzeCommand(const Args& args) {
   results.peaks = RecoverImpulseResponses(stores->mls, stores->recovery, stores->recording.ref.span(), stores->recording.in.span(),
                                           MlsOrder(settings.mlsLengthIndex), settings.frontWindowText);
   StderrMessages messages;
-  if (!ComputeSplCurve({*stores, axis, settings, messages, results.refCorrection, results.peaks}))
+  if (!ComputeSplCurve({SplWorkOf(*stores), axis, settings, messages, results.refCorrection, results.peaks})
+           .computed)
     return kExitBadInput;
 
   const std::span<const LevelPhase> curve(stores->spectrum.responseCurve.data(), kFrequencyPoints);

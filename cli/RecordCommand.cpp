@@ -16,6 +16,7 @@
 #include "dsp/MlsGenerator.h"
 #include "mls/ImpulseImport.h"
 #include "mls/MlsDialogControls.h"
+#include "model/Stores.h"
 #include "sim/SimulatedAcoustics.h"
 
 namespace balloon::cli {

@@ -43,7 +43,7 @@ bool IsSweepRecordingName(const std::string& path) {
   return tail == ".wav";
 }
 
-int AnalyzeSweepRecording(const std::string& input, const std::string& output, MeasurementStores& stores,
+int AnalyzeSweepRecording(const std::string& input, const std::string& output, const SweepAnalysisWork& work,
                           const FrequencyAxis& axis, MlsSettings& settings, OperatorMessages& messages) {
   const WavReadResult read = ReadWavFile(input);
   if (!read.recording) return BadInput(read.error);
@@ -79,9 +79,11 @@ int AnalyzeSweepRecording(const std::string& input, const std::string& output, M
   }
   deconvolution->Deconvolve(ref, in);
   MeasurementResults results;
-  results.peaks = deconvolution->PlaceInStores(stores.recording.ref.span(), stores.recording.in.span(), stores.recovery.inResponseCopy.span(),
-                                               settings.frontWindowText);
-  if (!ComputeSplCurve({stores, axis, settings, messages, results.refCorrection, results.peaks}))
+  results.peaks =
+      deconvolution->PlaceInStores(work.refRecord, work.inRecord, work.inResponseCopy, settings.frontWindowText);
+  const SplWork spl{work.refRecord, work.inRecord, work.inResponseCopy, work.windows,
+                    work.fft,       work.spectrum, work.calibration,    work.windowCurve};
+  if (!ComputeSplCurve({spl, axis, settings, messages, results.refCorrection, results.peaks}).computed)
     return kExitBadInput;
   SweepCurves curves;
   deconvolution->ComputeCurves(axis.Values(), curves);
@@ -89,7 +91,7 @@ int AnalyzeSweepRecording(const std::string& input, const std::string& output, M
   std::string text;
   text.reserve(kFrequencyPoints * 100);
   for (int j = 0; j < kFrequencyPoints; ++j) {
-    const LevelPhase spl = stores.spectrum.responseCurve[j];
+    const LevelPhase spl = work.spectrum.responseCurve[j];
     const float ratios[] = {curves.Harmonic(2, j), curves.Harmonic(3, j), curves.thd[static_cast<std::size_t>(j)]};
     std::string line;
     char head[64];

@@ -4,6 +4,7 @@
 
 #include "base/Canvas.h"
 #include "dsp/AnalysisWindows.h"
+#include "engine/StageParts.h"
 #include "mls/CurveStore.h"
 #include "mls/ImpulseImport.h"
 #include "mls/MlsDialogControls.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr std::size_t kSpectrumCleared = 268'000;
 constexpr std::size_t kWorkCleared = 536'000;
 constexpr std::size_t kPlaySamplesCleared = 536'000;  // 2,144,000 bytes
-constexpr int kRefSlot = 20, kInSlot = 21, kWindowSlot = 22;
 constexpr float kResponseScale = 0.005f;
 constexpr const char* kNoSoundCardMessage = "No sound card is available";
 
@@ -44,7 +44,8 @@ void MeasurementEngine::SetSoundCard(SoundCard* card) {
   card_ = card;
   audio_.reset();
   if (card_) {
-    audio_ = std::make_unique<AudioRun>(*card_, parts_.messages, parts_.stores, parts_.settings);
+    audio_ = std::make_unique<AudioRun>(*card_, parts_.messages, AudioBuffersOf(parts_.stores),
+                                        parts_.settings);
     card_->SetListener(this);
   }
 }
@@ -126,7 +127,7 @@ MeasurementRunner::Start MeasurementEngine::Begin(const MeasurementPlace& place,
     EndRun(RunEnd::kFailed);
     return Start::kFailed;
   }
-  const std::string caption = stimulus_->Generate(stores, snapshot_);
+  const std::string caption = stimulus_->Generate(StimulusWorkOf(stores), snapshot_);
   Tell([&](MeasurementListener& l) { l.OnRunStarted(caption); });
   if (!audio_->StartPlayAndRecord(rate)) {
     running_ = false;
@@ -193,7 +194,7 @@ void MeasurementEngine::CompleteRun() {
   if (parts_.settings.savedIrOn) {  // as it is set at this moment
     // The import rebuilds the play buffer: a playback still running must let go of it.
     if (audio_ && audio_->RunInProgress()) audio_->ReleaseAll();
-    const ImportResult imported = ImportImpulseFile(parts_.files, parts_.messages, stores,
+    const ImportResult imported = ImportImpulseFile(parts_.files, parts_.messages, ImportTargetOf(stores),
                                                     parts_.settings, captureCopy_);
     if (imported.status != ImportStatus::kImported) {
       if (ImportClearsPeaks(imported.status)) results.peaks = {};
@@ -210,7 +211,8 @@ void MeasurementEngine::CompleteRun() {
     Tell([](MeasurementListener& l) { l.OnRecordingImported(); });
     results.levels = imported.levels;
   } else {
-    results.levels = ConvertRecording(captureCopy_, stores, snapshot_);
+    results.levels =
+        ConvertRecording(captureCopy_, stores.recording.ref.span(), stores.recording.in.span(), snapshot_);
     // A point made from a silent input would be stored as a balloon of noise.
     const char* silent = results.levels.ref < kSilentPeak  ? kSilentRefMessage
                          : results.levels.in < kSilentPeak ? kSilentInMessage
@@ -224,7 +226,7 @@ void MeasurementEngine::CompleteRun() {
     }
   }
 
-  results.peaks = stimulus_->Recover(stores, snapshot_);
+  results.peaks = stimulus_->Recover(StimulusWorkOf(stores), snapshot_);
   FillTimeSlot(stores.curves.Slot(kRefSlot), stores.recording.ref, {0, 0, 164, 1, 1});
   FillTimeSlot(stores.curves.Slot(kInSlot), stores.recording.in, {164, 0, 0, 1, 1});
   stores.curves.Slot(kWindowSlot).ShowValues(stores.windows.in.span().first(kFrequencyPoints));
@@ -263,9 +265,10 @@ bool MeasurementEngine::ComputeWith(const MlsSettings& settings, const Measureme
   Busy(true);
   const bool sweep = sweepRun_ && sweep_.Recovered();
   const MlsSettings stageSettings = sweep ? WithSweepLayout(settings) : settings;
-  const bool ok = ComputeSplCurve(
-      {stores, parts_.axis, stageSettings, messages, results.refCorrection, results.peaks});
-  if (!ok) {
+  const SplOutcome outcome = ComputeSplCurve(
+      {SplWorkOf(stores), parts_.axis, stageSettings, messages, results.refCorrection, results.peaks});
+  if (outcome.windowWritten) stores.curves.Slot(kWindowSlot).look.shown = true;
+  if (!outcome.computed) {
     Busy(false);
     return false;
   }

@@ -1,5 +1,6 @@
 #include "engine/Stimulus.h"
 
+#include <algorithm>
 #include <new>
 
 #include "base/SoundCard.h"
@@ -9,15 +10,14 @@
 
 namespace balloon {
 
-std::string MlsStimulus::Generate(MeasurementStores& stores, const MlsSettings& settings) {
-  return GenerateMls({stores.mls, stores.recording.play.span(), stores.preEmphasis, stores.fft},
-                     settings, MlsOrder(settings.mlsLengthIndex));
+std::string MlsStimulus::Generate(const StimulusWork& work, const MlsSettings& settings) {
+  return GenerateMls({work.tables, work.play, work.preEmphasis, work.fft}, settings,
+                     MlsOrder(settings.mlsLengthIndex));
 }
 
-ImpulsePeaks MlsStimulus::Recover(MeasurementStores& stores, const MlsSettings& settings) {
-  return RecoverImpulseResponses(stores.mls, stores.recovery, stores.recording.ref.span(),
-                                 stores.recording.in.span(), MlsOrder(settings.mlsLengthIndex),
-                                 settings.frontWindowText);
+ImpulsePeaks MlsStimulus::Recover(const StimulusWork& work, const MlsSettings& settings) {
+  return RecoverImpulseResponses(work.tables, work.recovery, work.refRecord, work.inRecord,
+                                 MlsOrder(settings.mlsLengthIndex), settings.frontWindowText);
 }
 
 namespace {
@@ -73,20 +73,20 @@ std::string SweepStimulus::Prepare(const MlsSettings& settings) {
   return {};
 }
 
-std::string SweepStimulus::Generate(MeasurementStores& stores, const MlsSettings& settings) {
+std::string SweepStimulus::Generate(const StimulusWork& work, const MlsSettings& settings) {
   if (!sweep_) return {};
-  sweep_->WritePlayFrames(std::span(stores.recording.play.data(), kPlayBytes / 4), settings.volume,
+  sweep_->WritePlayFrames(work.play.first(std::min(work.play.size(), kPlayBytes / 4)), settings.volume,
                           kPlayLeadInSamples / 2);
   return sweep_->Describe();
 }
 
-ImpulsePeaks SweepStimulus::Recover(MeasurementStores& stores, const MlsSettings& settings) {
+ImpulsePeaks SweepStimulus::Recover(const StimulusWork& work, const MlsSettings& settings) {
   if (!deconvolution_) return {};
-  deconvolution_->Deconvolve(std::span<const float>(stores.recording.ref.data(), kStationRecordFrames),
-                             std::span<const float>(stores.recording.in.data(), kStationRecordFrames));
+  const std::size_t frames = kStationRecordFrames;
+  deconvolution_->Deconvolve(work.refRecord.first(std::min(work.refRecord.size(), frames)),
+                             work.inRecord.first(std::min(work.inRecord.size(), frames)));
   recovered_ = true;
-  return deconvolution_->PlaceInStores(stores.recording.ref.span(), stores.recording.in.span(),
-                                       stores.recovery.inResponseCopy.span(),
+  return deconvolution_->PlaceInStores(work.refRecord, work.inRecord, work.recovery.inResponseCopy.span(),
                                        settings.frontWindowText);
 }
 

@@ -3,6 +3,7 @@
 // responses. The engine measures with one stimulus at a time: the maximum-length sequence
 // is the built-in one; the exponential sweep is the other, chosen in the dialog's settings.
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -12,26 +13,37 @@
 #include "dsp/MlsGenerator.h"
 #include "dsp/SweepDeconvolution.h"
 #include "model/Settings.h"
-#include "model/Stores.h"
+#include "model/Workspaces.h"
 
 namespace balloon {
+
+/// The arrays a stimulus writes its play signal into and recovers the responses in.
+struct StimulusWork {
+  MlsTables& tables;             // the sequence tables the MLS recovery needs
+  PreEmphasisWork& preEmphasis;  // the MLS generator's pre-emphasis
+  FftTables& fft;
+  RecoveryWork& recovery;        // the MLS recovery's work, and the In response's copy
+  std::span<std::int32_t> play;  // PlayBuffer: interleaved stereo frames
+  std::span<float> refRecord;    // the converted records, the aligned responses after
+  std::span<float> inRecord;
+};
 
 class Stimulus {
  public:
   virtual ~Stimulus() = default;
   /// Writes the play signal for the settings into PlayBuffer (and whatever tables the
   /// recovery needs); returns the text for the measurement window's caption. UI thread.
-  virtual std::string Generate(MeasurementStores& stores, const MlsSettings& settings) = 0;
+  virtual std::string Generate(const StimulusWork& work, const MlsSettings& settings) = 0;
   /// Turns the converted RefRecord and InRecord into aligned impulse responses in place
   /// (and InResponseCopy); returns where both peaks were found (0: none). UI thread.
-  virtual ImpulsePeaks Recover(MeasurementStores& stores, const MlsSettings& settings) = 0;
+  virtual ImpulsePeaks Recover(const StimulusWork& work, const MlsSettings& settings) = 0;
 };
 
 /// The maximum-length sequence of the settings' length (order = index + 13).
 class MlsStimulus : public Stimulus {
  public:
-  std::string Generate(MeasurementStores& stores, const MlsSettings& settings) override;
-  ImpulsePeaks Recover(MeasurementStores& stores, const MlsSettings& settings) override;
+  std::string Generate(const StimulusWork& work, const MlsSettings& settings) override;
+  ImpulsePeaks Recover(const StimulusWork& work, const MlsSettings& settings) override;
 };
 
 /// Frames of the station's converted recording (263,499 of the 263,500 recorded).
@@ -61,8 +73,8 @@ class SweepStimulus : public Stimulus {
   /// or memory); empty when ready. UI thread.
   std::string Prepare(const MlsSettings& settings);
   /// Needs Prepare first.
-  std::string Generate(MeasurementStores& stores, const MlsSettings& settings) override;
-  ImpulsePeaks Recover(MeasurementStores& stores, const MlsSettings& settings) override;
+  std::string Generate(const StimulusWork& work, const MlsSettings& settings) override;
+  ImpulsePeaks Recover(const StimulusWork& work, const MlsSettings& settings) override;
 
   /// Whether the last recovery left responses to compute distortion curves from.
   bool Recovered() const { return recovered_; }

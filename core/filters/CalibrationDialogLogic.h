@@ -21,10 +21,6 @@ namespace balloon {
 
 static_assert(kFilterRowControls.size() == kFilterRows);
 
-// The SPL plot's slots for the calibration level and phase.
-constexpr int kCalibrationLevelSlot = 25;
-constexpr int kCalibrationPhaseSlot = 26;
-
 // Everything the dialog reads and writes; every reference must outlive the dialog.
 struct CalibrationDialogParts {
   Controls& controls;

@@ -39,7 +39,7 @@ void ShowLabel(AudioDirection direction, int device, SoundCard& card, Controls& 
 }
 
 void ListDirection(AudioDirection direction, SoundCard& card, Controls& controls,
-                   std::array<NameBuffer, kDeviceNameSlots>& names, int chosen) {
+                   DeviceNameTable& names, int chosen) {
   const int list = direction == AudioDirection::kInput ? kInputDeviceList : kOutputDeviceList;
   std::vector<std::string> entries;
   const int count = card.DeviceCount(direction);
@@ -62,12 +62,10 @@ void ListDirection(AudioDirection direction, SoundCard& card, Controls& controls
 
 }  // namespace
 
-void ListAudioDevices(SoundCard& card, Controls& controls, MeasurementStores& stores,
-                      const MlsSettings& settings) {
-  ListDirection(AudioDirection::kInput, card, controls, stores.inputDeviceNames,
-                settings.inputDeviceId);
-  ListDirection(AudioDirection::kOutput, card, controls, stores.outputDeviceNames,
-                settings.outputDeviceId);
+void ListAudioDevices(SoundCard& card, Controls& controls, DeviceNameTable& inputNames,
+                      DeviceNameTable& outputNames, const MlsSettings& settings) {
+  ListDirection(AudioDirection::kInput, card, controls, inputNames, settings.inputDeviceId);
+  ListDirection(AudioDirection::kOutput, card, controls, outputNames, settings.outputDeviceId);
 }
 
 void ShowSelectedDevice(AudioDirection direction, SoundCard& card, Controls& controls,

@@ -13,8 +13,8 @@ namespace balloon {
 
 /// Fills both device lists and both name tables, selects the chosen devices and writes both
 /// labels. Devices past the twentieth are listed but not kept in the name tables.
-void ListAudioDevices(SoundCard& card, Controls& controls, MeasurementStores& stores,
-                      const MlsSettings& settings);
+void ListAudioDevices(SoundCard& card, Controls& controls, DeviceNameTable& inputNames,
+                      DeviceNameTable& outputNames, const MlsSettings& settings);
 
 /// Takes the list's selected entry as the chosen device of the direction and rewrites the
 /// label. A list without a selection leaves the chosen device as it was.

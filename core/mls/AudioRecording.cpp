@@ -14,11 +14,12 @@ constexpr std::size_t kConvertedFrames = 263'499;
 constexpr double kSampleDivisor = 42'000.0;
 }  // namespace
 
-LevelPeaks ConvertRecording(std::span<const std::uint8_t> captureCopy, MeasurementStores& stores,
-                            const MlsSettings& settings) {
-  std::fill_n(stores.recording.ref.data(), kClearedEntries, 0.0f);
-  std::fill_n(stores.recording.in.data(), kClearedEntries, 0.0f);
-  const std::size_t frames = std::min(kConvertedFrames, captureCopy.size() / 8);
+LevelPeaks ConvertRecording(std::span<const std::uint8_t> captureCopy, std::span<float> refRecord,
+                            std::span<float> inRecord, const MlsSettings& settings) {
+  std::fill_n(refRecord.data(), std::min(kClearedEntries, refRecord.size()), 0.0f);
+  std::fill_n(inRecord.data(), std::min(kClearedEntries, inRecord.size()), 0.0f);
+  const std::size_t frames =
+      std::min({kConvertedFrames, captureCopy.size() / 8, refRecord.size(), inRecord.size()});
   const double refSign = settings.refSign < 0 ? -1.0 : 1.0;
   const double inSign = settings.inSign < 0 ? -1.0 : 1.0;
   LevelPeaks peaks;
@@ -27,8 +28,8 @@ LevelPeaks ConvertRecording(std::span<const std::uint8_t> captureCopy, Measureme
     const double m = le::ReadI32(captureCopy, 8 * k + 4) / kSampleDivisor;
     if (std::fabs(r) > peaks.ref) peaks.ref = static_cast<float>(std::fabs(r));
     if (std::fabs(m) > peaks.in) peaks.in = static_cast<float>(std::fabs(m));
-    stores.recording.ref[k] = static_cast<float>(refSign * r);
-    stores.recording.in[k] = static_cast<float>(inSign * m);
+    refRecord[k] = static_cast<float>(refSign * r);
+    inRecord[k] = static_cast<float>(inSign * m);
   }
   return peaks;
 }

@@ -5,7 +5,6 @@
 #include <span>
 
 #include "model/Settings.h"
-#include "model/Stores.h"
 
 namespace balloon {
 
@@ -16,11 +15,12 @@ struct LevelPeaks {
 };
 
 /// Converts the first 263,499 stereo frames of `captureCopy` (signed 32-bit, little-endian,
-/// left = Ref, right = In) into RefRecord and InRecord: sample / 42000, times RefSign or
-/// InSign, after clearing the first 536,000 entries of both. Frames the copy does not hold
-/// read as silence. Returns the level peaks (taken before the signs). UI thread; allocates
-/// nothing.
-LevelPeaks ConvertRecording(std::span<const std::uint8_t> captureCopy, MeasurementStores& stores,
-                            const MlsSettings& settings);
+/// left = Ref, right = In) into `refRecord` and `inRecord` (RefRecord and InRecord): sample
+/// / 42000, times RefSign or InSign, after clearing the first 536,000 entries of both (or
+/// all of a shorter record). Frames the copy or a record does not hold are not converted
+/// (silence in the records). Returns the level peaks (taken before the signs). UI thread;
+/// allocates nothing.
+LevelPeaks ConvertRecording(std::span<const std::uint8_t> captureCopy, std::span<float> refRecord,
+                            std::span<float> inRecord, const MlsSettings& settings);
 
 }  // namespace balloon

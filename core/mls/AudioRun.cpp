@@ -9,9 +9,9 @@ namespace balloon {
 constexpr const char* kRunStillInProgress =
     "A measurement is still running. Wait until it has finished.";
 
-AudioRun::AudioRun(SoundCard& card, OperatorMessages& messages, MeasurementStores& stores,
+AudioRun::AudioRun(SoundCard& card, OperatorMessages& messages, AudioBuffers buffers,
                    const MlsSettings& settings)
-    : card_(card), messages_(messages), stores_(stores), settings_(settings) {}
+    : card_(card), messages_(messages), buffers_(buffers), settings_(settings) {}
 
 bool AudioRun::Step(AudioDirection direction, AudioResult result, const char* suffix) {
   if (result == kAudioOk) return true;
@@ -28,9 +28,8 @@ bool AudioRun::StartPlayAndRecord(int rate) {
   const AudioFormat format{.sampleRate = rate};
   const auto out = AudioDirection::kOutput;
   const auto in = AudioDirection::kInput;
-  const std::span<std::uint8_t> play(reinterpret_cast<std::uint8_t*>(stores_.recording.play.data()),
-                                     kPlayBytes);
-  const std::span<std::uint8_t> record(stores_.recording.capture.data(), kRecordBytes);
+  const std::span<std::uint8_t> play(reinterpret_cast<std::uint8_t*>(buffers_.play.data()), kPlayBytes);
+  const std::span<std::uint8_t> record(buffers_.capture.data(), kRecordBytes);
 
   // The recording starts before playback, so it holds the play buffer's silent lead-in and
   // the system's delay; the recovery finds the response after both.
@@ -64,7 +63,7 @@ void AudioRun::OnPlaybackDone() {
 bool AudioRun::OnRecordingDone(std::size_t bytesRecorded, std::span<std::uint8_t> captureCopy) {
   if (input_ != Stage::kRunning) return false;
   const std::size_t count = std::min({bytesRecorded, kRecordBytes, captureCopy.size()});
-  std::memcpy(captureCopy.data(), stores_.recording.capture.data(), count);
+  std::memcpy(captureCopy.data(), buffers_.capture.data(), count);
   return Release(AudioDirection::kInput, true);
 }
 

@@ -12,7 +12,6 @@
 #include "base/OperatorMessages.h"
 #include "base/SoundCard.h"
 #include "model/Settings.h"
-#include "model/Stores.h"
 
 namespace balloon {
 
@@ -20,10 +19,17 @@ constexpr const char* kMlsCaption = "MLS Control";
 /// The measurement dialog's own copy of each finished recording.
 constexpr std::size_t kCaptureCopyBytes = 3'162'000;
 
+/// The buffers the sound card plays from and records into: PlayBuffer (interleaved stereo
+/// frames, at least kPlayBytes) and CaptureBuffer (at least kRecordBytes).
+struct AudioBuffers {
+  std::span<std::int32_t> play;
+  std::span<std::uint8_t> capture;
+};
+
 class AudioRun {
  public:
-  /// Every reference must outlive the run.
-  AudioRun(SoundCard& card, OperatorMessages& messages, MeasurementStores& stores,
+  /// Every reference, and the buffers, must outlive the run.
+  AudioRun(SoundCard& card, OperatorMessages& messages, AudioBuffers buffers,
            const MlsSettings& settings);
   AudioRun(const AudioRun&) = delete;
   AudioRun& operator=(const AudioRun&) = delete;
@@ -59,7 +65,7 @@ class AudioRun {
 
   SoundCard& card_;
   OperatorMessages& messages_;
-  MeasurementStores& stores_;
+  AudioBuffers buffers_;
   const MlsSettings& settings_;
   Stage output_ = Stage::kClosed;
   Stage input_ = Stage::kClosed;

@@ -25,8 +25,6 @@ constexpr TextStyle kLabelText{FontRole::kLabel, kBlack, false, kWhite};
 constexpr TextStyle kSmallOpaque{FontRole::kSmall, kBlack, true, kWhite};
 
 constexpr int kCurvePoints = 750;
-constexpr int kRefSlot = 20, kInSlot = 21, kWindowSlot = 22;
-constexpr int kCalibrationLevelSlot = 25, kCalibrationPhaseSlot = 26;
 
 // A value mapped to a pixel row: limited to [lo, hi], then truncated. NaN lands on lo.
 int LimitToPixel(double value, int lo, int hi) {

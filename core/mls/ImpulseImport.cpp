@@ -47,7 +47,7 @@ int ImpulseIndexText(std::span<const std::uint8_t> fourBytes) {
   return LeadingInt(std::string_view(text, 4));
 }
 
-ImportResult LoadImpulseFile(const std::string& path, MeasurementStores& stores,
+ImportResult LoadImpulseFile(const std::string& path, const ImportTarget& target,
                              MlsSettings& settings, std::span<std::uint8_t> captureCopy,
                              std::string& messageText, std::string& messageCaption) {
   ImportResult result;
@@ -71,8 +71,8 @@ ImportResult LoadImpulseFile(const std::string& path, MeasurementStores& stores,
     messageCaption = kUnableToOpenCaption;
     return result;
   }
-  std::fill_n(stores.recording.ref.data(), kClearedRecordEntries, 0.0f);
-  std::fill_n(stores.recording.in.data(), kClearedRecordEntries, 0.0f);
+  std::fill_n(target.refRecord.data(), std::min(kClearedRecordEntries, target.refRecord.size()), 0.0f);
+  std::fill_n(target.inRecord.data(), std::min(kClearedRecordEntries, target.inRecord.size()), 0.0f);
 
   const auto refuse = [&](ImportStatus status, std::string text) {
     result.status = status;
@@ -100,14 +100,15 @@ ImportResult LoadImpulseFile(const std::string& path, MeasurementStores& stores,
   settings.rateIndex = rateIndex;
   settings.mlsLengthIndex = lengthIndex;
   // The recovery needs the tables of the order the file was recorded with.
-  GenerateMlsPlain(stores.mls, stores.recording.play.span(), settings, MlsOrder(lengthIndex));
-  result.levels = ConvertRecording(captureCopy.first(kImpulseSampleBlockBytes), stores, settings);
+  GenerateMlsPlain(target.tables, target.play, settings, MlsOrder(lengthIndex));
+  result.levels = ConvertRecording(captureCopy.first(kImpulseSampleBlockBytes), target.refRecord,
+                                   target.inRecord, settings);
   result.status = ImportStatus::kImported;
   return result;
 }
 
 ImportResult ImportImpulseFile(FileChooser& files, OperatorMessages& messages,
-                               MeasurementStores& stores, MlsSettings& settings,
+                               const ImportTarget& target, MlsSettings& settings,
                                std::span<std::uint8_t> captureCopy) {
   FileChoice choice;
   choice.filter = kImpulseFileFilter;
@@ -120,7 +121,7 @@ ImportResult ImportImpulseFile(FileChooser& files, OperatorMessages& messages,
     return {ImportStatus::kNotResFile, {}};
   }
   std::string text, caption;
-  const ImportResult result = LoadImpulseFile(*chosen, stores, settings, captureCopy, text, caption);
+  const ImportResult result = LoadImpulseFile(*chosen, target, settings, captureCopy, text, caption);
   if (result.status != ImportStatus::kImported) messages.Show(text, caption, MessageIcon::kWarning);
   return result;
 }

@@ -14,7 +14,7 @@
 #include "base/OperatorMessages.h"
 #include "mls/AudioRecording.h"
 #include "model/Settings.h"
-#include "model/Stores.h"
+#include "model/Workspaces.h"
 
 namespace balloon {
 
@@ -49,6 +49,16 @@ struct ImportResult {
   LevelPeaks levels;  // of the converted file, when imported
 };
 
+/// What an import writes: the sequence tables of the file's order and the plain sequence
+/// in PlayBuffer (GenerateMlsPlain; an order up to 18 needs MlsTables::ForOrder(18) and
+/// 524,336 play samples), and the converted RefRecord and InRecord (263,499 samples each).
+struct ImportTarget {
+  MlsTables& tables;
+  std::span<std::int32_t> play;
+  std::span<float> refRecord;
+  std::span<float> inRecord;
+};
+
 /// Whether a chosen name passes as a stored recording: it ends in r, e, s in either case.
 bool IsImpulseFileName(std::string_view name);
 
@@ -60,7 +70,7 @@ int ImpulseIndexText(std::span<const std::uint8_t> fourBytes);
 /// (GenerateMlsPlain), then the conversion into RefRecord and InRecord with the channel
 /// signs. Shows nothing; `messageText` and `messageCaption` get what to tell the operator
 /// when the status is not kImported. UI thread (or the command-line tool).
-ImportResult LoadImpulseFile(const std::string& path, MeasurementStores& stores,
+ImportResult LoadImpulseFile(const std::string& path, const ImportTarget& target,
                              MlsSettings& settings, std::span<std::uint8_t> captureCopy,
                              std::string& messageText, std::string& messageCaption);
 
@@ -68,7 +78,7 @@ ImportResult LoadImpulseFile(const std::string& path, MeasurementStores& stores,
 /// settings), tests its name, loads it and shows any failure ("MLS Control" or the
 /// "Unable To Open" caption, warning icon). UI thread.
 ImportResult ImportImpulseFile(FileChooser& files, OperatorMessages& messages,
-                               MeasurementStores& stores, MlsSettings& settings,
+                               const ImportTarget& target, MlsSettings& settings,
                                std::span<std::uint8_t> captureCopy);
 
 }  // namespace balloon

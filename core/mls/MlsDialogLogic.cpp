@@ -20,7 +20,6 @@ using namespace mls;
 
 namespace {
 
-constexpr int kWindowSlot = 22;
 constexpr float kMeterDivisor = 1100.0f;
 constexpr int kVolumeMax = 100, kFftWindowMax = 400, kFftWindowEnd = 200;
 constexpr TextStyle kSmallOpaque{FontRole::kSmall, kBlack, true, kWhite};
@@ -161,7 +160,7 @@ void MlsDialogLogic::Initialise() {
   for (int id : {kStimulusList, kSweepStartEdit, kSweepStopEdit, kSweepLengthEdit,
                  kSweepFadeInEdit, kSweepFadeOutEdit})
     ShowSetting(id);
-  ListAudioDevices(parts_.card, controls_, stores_, settings_);
+  ListAudioDevices(parts_.card, controls_, stores_.inputDeviceNames, stores_.outputDeviceNames, settings_);
   WindowsToSlot();
 }
 

@@ -23,16 +23,17 @@ namespace {
 constexpr int kPoints = kFrequencyPoints;
 constexpr std::size_t kSpectrumCleared = 268'000;
 constexpr std::size_t kFftCleared = 536'000;
-constexpr int kWindowSlot = 22;
 // The Ref response is read from here on: two samples before the recovery's 50-sample lead.
 constexpr int kRefReadStart = 52;
+// The In response is read from the window start on, which is at most 400.
+constexpr int kLatestStart = 400;
 // The symmetric windows centre the response 9.5 samples later than the one-sided ones.
 constexpr double kSymmetricAdvance = 9.5;
 
 using Complex = std::complex<double>;
 
 struct Setup {
-  MeasurementStores& stores;
+  const SplWork& work;
   const FrequencyAxis& axis;
   int n;             // transform size in complex points
   double rate;       // R
@@ -43,8 +44,8 @@ struct Setup {
 
 double Pow10Db(double db) { return std::pow(10.0, db * 0.05); }
 
-void Forward(MeasurementStores& stores, StoreArray<float>& data, int n) {
-  ComplexFft(2 * n, -1, data.span(), stores.fft.index.span(), stores.fft.trig.span());
+void Forward(FftTables& fft, StoreArray<float>& data, int n) {
+  ComplexFft(2 * n, -1, data.span(), fft.index.span(), fft.trig.span());
 }
 
 // Clears `work` from its first n points on to `cleared` floats; the points themselves are
@@ -56,19 +57,34 @@ void ClearAfterPoints(StoreArray<float>& work, int n, std::size_t cleared) {
 }
 
 // Clears the spectrum arrays from n on: the first n bins are written before they are read.
-void ClearSpectrumTail(MeasurementStores& st, int n) {
-  if (static_cast<std::size_t>(n) >= kSpectrumCleared) return;
-  std::fill(st.spectrum.re.begin() + n, st.spectrum.re.begin() + kSpectrumCleared, 0.0f);
-  std::fill(st.spectrum.im.begin() + n, st.spectrum.im.begin() + kSpectrumCleared, 0.0f);
+void ClearSpectrumTail(SpectrumWork& spectrum, int n) {
+  for (StoreArray<float>* part : {&spectrum.re, &spectrum.im}) {
+    const std::size_t end = std::min(kSpectrumCleared, part->size());
+    if (static_cast<std::size_t>(n) < end) std::fill(part->begin() + n, part->begin() + end, 0.0f);
+  }
+}
+
+// Whether the arrays hold what a curve of n points reads and writes.
+bool Fits(const SplWork& w, int n) {
+  const auto size = static_cast<std::size_t>(n);
+  return w.refRecord.size() >= size + kRefReadStart && w.inRecord.size() >= size + kLatestStart &&
+         w.inResponseCopy.size() >= size + kLatestStart && w.windows.ref.size() >= size &&
+         w.windows.in.size() >= size && w.spectrum.transform.size() >= 2 * size &&
+         w.spectrum.filterTransform.size() >= 2 * size && w.spectrum.re.size() >= size &&
+         w.spectrum.im.size() >= size &&
+         w.spectrum.refLevelCurve.size() >= static_cast<std::size_t>(kPoints) &&
+         w.spectrum.inLevelCurve.size() >= static_cast<std::size_t>(kPoints) &&
+         w.spectrum.responseCurve.size() >= static_cast<std::size_t>(kPoints) &&
+         w.spectrum.matchedFilterMagnitude.size() >= static_cast<std::size_t>(kPoints);
 }
 
 // Averages the complex bins of the spectrum arrays onto the axis points. On the Ref side
 // the points at and above half the rate take the real part at 1 kHz (and phase 0); on the
 // In side they stay 0.
 void AverageBins(const Setup& s, bool refSide) {
-  auto& curve = s.stores.spectrum.responseCurve;
-  const float* re = s.stores.spectrum.re.data();
-  const float* im = s.stores.spectrum.im.data();
+  auto& curve = s.work.spectrum.responseCurve;
+  const float* re = s.work.spectrum.re.data();
+  const float* im = s.work.spectrum.im.data();
   int i1k = kPoints - 1;
   for (int i = 0; i < kPoints; ++i)
     if (s.axis[i] >= 1000.0f) {
@@ -104,7 +120,7 @@ void ToLevelAndPhase(StoreArray<LevelPhase>& curve) {
 // Spreads the filter response at the axis points over the bins (into `re` and `im`),
 // interpolating between points and extrapolating linearly below the first one.
 void FilterToBins(const Setup& s, float* re, float* im) {
-  const auto& h = s.stores.spectrum.responseCurve;
+  const auto& h = s.work.spectrum.responseCurve;
   std::fill_n(re, s.n, 0.0f);
   std::fill_n(im, s.n, 0.0f);
   for (int j = 0; j < kPoints - 1; ++j) {
@@ -132,8 +148,8 @@ void FilterToBins(const Setup& s, float* re, float* im) {
 
 // The matched filter's complex response at the axis points, into ResponseCurve.
 void FilterResponseAtAxis(const SplInputs& in) {
-  const std::span<LevelPhase> magnitude(in.stores.spectrum.matchedFilterMagnitude.data(), kPoints);
-  const std::span<LevelPhase> response(in.stores.spectrum.responseCurve.data(), kPoints);
+  const std::span<LevelPhase> magnitude(in.work.spectrum.matchedFilterMagnitude.data(), kPoints);
+  const std::span<LevelPhase> response(in.work.spectrum.responseCurve.data(), kPoints);
   ComputeMatchedFilterMagnitude(in.axis.Values(), in.settings, magnitude);
   // Only a From/To pair the axis itself refuses stops the filter; the dialog never keeps
   // one, but should it happen the measurement is shown unfiltered rather than as silence.
@@ -165,7 +181,7 @@ struct FilterBins {
 
 const FilterBins& MatchedFilterBins(const SplInputs& in, const Setup& s) {
   thread_local FilterBins bins;
-  LevelPhase* magnitude = in.stores.spectrum.matchedFilterMagnitude.data();
+  LevelPhase* magnitude = in.work.spectrum.matchedFilterMagnitude.data();
   if (bins.Matches(in, s)) {
     for (int j = 0; j < kPoints; ++j) magnitude[j].level = bins.magnitude[j];
     return bins;
@@ -196,6 +212,11 @@ bool Refuse(const SplInputs& in, const char* message) {
   return false;
 }
 
+SplOutcome Refused(const SplInputs& in, const char* message, bool windowWritten) {
+  Refuse(in, message);
+  return {false, windowWritten};
+}
+
 bool CheckFilterRanges(const SplInputs& in) {
   const MlsSettings& st = in.settings;
   const double f3db = LeadingNumber(LimitText(st.f3dbText));
@@ -211,27 +232,27 @@ bool CheckFilterRanges(const SplInputs& in) {
 // windowed, transformed and multiplied by the filter again, so the window does not cut off
 // the long tail the high-pass gives the response.
 void MatchedFilterSpectrum(const SplInputs& in, const Setup& s, int start) {
-  MeasurementStores& st = s.stores;
+  const SplWork& w = s.work;
+  SpectrumWork& sp = w.spectrum;
   const int n = s.n;
-  InterleaveReal(st.recovery.inResponseCopy.data() + start, st.spectrum.filterTransform.data(), n);
-  ClearAfterPoints(st.spectrum.filterTransform, n, kFftCleared);
-  Forward(st, st.spectrum.filterTransform, n);
+  InterleaveReal(w.inResponseCopy.data() + start, sp.filterTransform.data(), n);
+  ClearAfterPoints(sp.filterTransform, n, kFftCleared);
+  Forward(w.fft, sp.filterTransform, n);
 
   const FilterBins& bins = MatchedFilterBins(in, s);
-  float* x = st.spectrum.filterTransform.data();
+  float* x = sp.filterTransform.data();
   const float* hbRe = bins.re.data();
   const float* hbIm = bins.im.data();
   DivideByFilter(x, hbRe, hbIm, n);
   // Only the positive frequencies (the upper half taken as zeros): the real part of the
   // result is half the response.
-  ComplexFftUpperHalfZero(2 * n, 1, st.spectrum.filterTransform.span(), st.fft.index.span(),
-                          st.fft.trig.span());
+  ComplexFftUpperHalfZero(2 * n, 1, sp.filterTransform.span(), w.fft.index.span(), w.fft.trig.span());
 
   const double offset = (double{x[0]} + x[2]) / 2;
-  InterleaveOffsetWindowed(x, offset, st.windows.ref.data(), st.spectrum.transform.data(), n);
-  ClearAfterPoints(st.spectrum.transform, n, kFftCleared);
-  Forward(st, st.spectrum.transform, n);
-  MultiplyByFilter(st.spectrum.transform.data(), hbRe, hbIm, st.spectrum.re.data(), st.spectrum.im.data(), n);
+  InterleaveOffsetWindowed(x, offset, w.windows.ref.data(), sp.transform.data(), n);
+  ClearAfterPoints(sp.transform, n, kFftCleared);
+  Forward(w.fft, sp.transform, n);
+  MultiplyByFilter(sp.transform.data(), hbRe, hbIm, sp.re.data(), sp.im.data(), n);
 }
 
 }  // namespace
@@ -283,65 +304,66 @@ void SmoothCurve(std::span<const LevelPhase> curve, std::span<LevelPhase> smooth
   }
 }
 
-bool ComputeSplCurve(SplInputs in) {
-  MeasurementStores& st = in.stores;
+SplOutcome ComputeSplCurve(SplInputs in) {
+  const SplWork& w = in.work;
+  SpectrumWork& sp = w.spectrum;
   const MlsSettings& settings = in.settings;
-  if (in.peaks.refPeak == 0 || in.peaks.inPeak == 0) return Refuse(in, kNoImpulseMessage);
+  if (in.peaks.refPeak == 0 || in.peaks.inPeak == 0) return Refused(in, kNoImpulseMessage, false);
 
   const int order = MlsOrder(settings.mlsLengthIndex);
   const int n = 1 << order;
+  if (!Fits(w, n)) return {};
   const double rate = SampleRate(settings.rateIndex);
-  const Setup s{st, in.axis, n, rate, rate / n, rate / 2, rate / (2 * (rate / n))};
+  const Setup s{w, in.axis, n, rate, rate / n, rate / 2, rate / (2 * (rate / n))};
 
-  std::fill_n(st.spectrum.refLevelCurve.begin(), st.spectrum.refLevelCurve.size(), LevelPhase{-150.0f, 0.0f});
-  std::fill_n(st.spectrum.inLevelCurve.begin(), st.spectrum.inLevelCurve.size(), LevelPhase{-150.0f, 0.0f});
+  std::fill_n(sp.refLevelCurve.begin(), sp.refLevelCurve.size(), LevelPhase{-150.0f, 0.0f});
+  std::fill_n(sp.inLevelCurve.begin(), sp.inLevelCurve.size(), LevelPhase{-150.0f, 0.0f});
   std::fill(in.refCorrection.begin(), in.refCorrection.end(), 0.0f);
-  std::fill_n(st.spectrum.responseCurve.begin(), kPoints, LevelPhase{});
+  std::fill_n(sp.responseCurve.begin(), kPoints, LevelPhase{});
   if (n - 1 < LeadingNumber(LimitText(settings.windowWidthText)))
-    return Refuse(in, kWindowTooLongMessage);
+    return Refused(in, kWindowTooLongMessage, false);
 
-  UpdateAnalysisWindows(settings, st.windows);
-  st.curves.Slot(kWindowSlot).ShowValues(st.windows.in.span().first(kPoints));
-  ClearSpectrumTail(st, n);
+  UpdateAnalysisWindows(settings, w.windows);
+  std::copy_n(w.windows.in.begin(), kPoints, w.windowCurve.begin());
+  ClearSpectrumTail(sp, n);
 
   // Reference spectrum.
-  InterleaveProducts(st.recording.ref.data() + kRefReadStart, st.windows.ref.data(), st.spectrum.transform.data(),
-                     n);
-  ClearAfterPoints(st.spectrum.transform, n, kFftCleared);
-  Forward(st, st.spectrum.transform, n);
+  InterleaveProducts(w.refRecord.data() + kRefReadStart, w.windows.ref.data(), sp.transform.data(), n);
+  ClearAfterPoints(sp.transform, n, kFftCleared);
+  Forward(w.fft, sp.transform, n);
   const bool symmetric = settings.windowType >= kFirstSymmetricWindow;
   if (symmetric) {
     // Multiply bin k by e^(+j 2π 9.5 k / N); the rotation is stepped, and re-anchored
     // every 1024 bins so that rounding cannot build up.
     const double step = 2 * std::numbers::pi * kSymmetricAdvance / n;
     const Complex turn(std::cos(step), std::sin(step));
-    Complex w(1.0, 0.0);
+    Complex rotation(1.0, 0.0);
     for (int k = 0; k < n; ++k) {
-      if ((k & 1023) == 0) w = std::polar(1.0, step * k);
-      const Complex v = Complex(st.spectrum.transform[2 * k], st.spectrum.transform[2 * k + 1]) * w;
-      st.spectrum.re[k] = static_cast<float>(v.real());
-      st.spectrum.im[k] = static_cast<float>(v.imag());
-      w *= turn;
+      if ((k & 1023) == 0) rotation = std::polar(1.0, step * k);
+      const Complex v = Complex(sp.transform[2 * k], sp.transform[2 * k + 1]) * rotation;
+      sp.re[k] = static_cast<float>(v.real());
+      sp.im[k] = static_cast<float>(v.imag());
+      rotation *= turn;
     }
   } else {
-    SplitComplex(st.spectrum.transform.data(), st.spectrum.re.data(), st.spectrum.im.data(), n);
+    SplitComplex(sp.transform.data(), sp.re.data(), sp.im.data(), n);
   }
   AverageBins(s, true);
-  ToLevelAndPhase(st.spectrum.responseCurve);
-  const std::span<LevelPhase> response(st.spectrum.responseCurve.data(), kPoints);
+  ToLevelAndPhase(sp.responseCurve);
+  const std::span<LevelPhase> response(sp.responseCurve.data(), kPoints);
   UnwrapPhase(response);
   const int span = SmoothingSpan(settings.smoothingIndex);
-  SmoothCurve(response, std::span(st.spectrum.refLevelCurve.data(), kPoints), span);
+  SmoothCurve(response, std::span(sp.refLevelCurve.data(), kPoints), span);
 
   double largest = 0;
   for (int j = 0; j < kPoints; ++j)
-    largest = std::max(largest, std::fabs(std::max(double{st.spectrum.refLevelCurve[j].level}, 0.0001)));
+    largest = std::max(largest, std::fabs(std::max(double{sp.refLevelCurve[j].level}, 0.0001)));
   for (int j = 0; j < kPoints; ++j) {
-    const double r = std::max(double{st.spectrum.refLevelCurve[j].level}, 0.0001);
+    const double r = std::max(double{sp.refLevelCurve[j].level}, 0.0001);
     in.refCorrection[j] = in.axis[j] >= s.halfRate ? 0.0f : static_cast<float>(largest - r);
   }
-  ClearSpectrumTail(st, n);
-  std::fill_n(st.spectrum.responseCurve.begin(), kPoints, LevelPhase{});
+  ClearSpectrumTail(sp, n);
+  std::fill_n(sp.responseCurve.begin(), kPoints, LevelPhase{});
 
   // Measurement spectrum.
   const int start = std::clamp(settings.fftWindowStart, 0, 400);
@@ -349,46 +371,46 @@ bool ComputeSplCurve(SplInputs in) {
     int first = start;
     if (symmetric) {
       const int width = LeadingInt(LimitText(settings.windowWidthText)) + 1;
-      if (start < width) return Refuse(in, kSymmetricWindowMessage);
+      if (start < width) return Refused(in, kSymmetricWindowMessage, true);
       first = start - width;
     }
-    InterleaveProducts(st.recording.in.data() + first, st.windows.in.data(), st.spectrum.transform.data(), n);
-    ClearAfterPoints(st.spectrum.transform, n, kFftCleared);
-    Forward(st, st.spectrum.transform, n);
-    SplitComplex(st.spectrum.transform.data(), st.spectrum.re.data(), st.spectrum.im.data(), n);
+    InterleaveProducts(w.inRecord.data() + first, w.windows.in.data(), sp.transform.data(), n);
+    ClearAfterPoints(sp.transform, n, kFftCleared);
+    Forward(w.fft, sp.transform, n);
+    SplitComplex(sp.transform.data(), sp.re.data(), sp.im.data(), n);
   } else {
-    if (!CheckFilterRanges(in)) return false;
+    if (!CheckFilterRanges(in)) return {false, true};
     MatchedFilterSpectrum(in, s, start);
     // The filter's response is no longer needed; points above half the rate stay 0.
-    std::fill_n(st.spectrum.responseCurve.begin(), kPoints, LevelPhase{});
+    std::fill_n(sp.responseCurve.begin(), kPoints, LevelPhase{});
   }
 
   AverageBins(s, false);
-  ToLevelAndPhase(st.spectrum.responseCurve);
+  ToLevelAndPhase(sp.responseCurve);
   UnwrapPhase(response);
-  SmoothCurve(response, std::span(st.spectrum.inLevelCurve.data(), kPoints), span);
+  SmoothCurve(response, std::span(sp.inLevelCurve.data(), kPoints), span);
 
   const double add = LeadingNumber(LimitText(settings.addDbText));
   for (int k = 0; k < kPoints; ++k) {
     const Complex a = Pow10Db(in.refCorrection[k]) *
-                      std::polar(1.0, -st.spectrum.refLevelCurve[k].phase / kDegreesPerRadian);
-    const Complex b = Pow10Db(st.spectrum.inLevelCurve[k].level) *
-                      std::polar(1.0, st.spectrum.inLevelCurve[k].phase / kDegreesPerRadian);
+                      std::polar(1.0, -sp.refLevelCurve[k].phase / kDegreesPerRadian);
+    const Complex b = Pow10Db(sp.inLevelCurve[k].level) *
+                      std::polar(1.0, sp.inLevelCurve[k].phase / kDegreesPerRadian);
     const Complex z = a * b;
     LevelPhase result = LevelAndPhase(z.real(), z.imag());
     result.level = static_cast<float>(result.level + add);
-    st.spectrum.responseCurve[k] = result;
+    sp.responseCurve[k] = result;
   }
   if (settings.useCalibration) {
     for (int k = 0; k < kPoints; ++k) {
-      const LevelPhase c = st.calibrationCurve[k];
-      const LevelPhase r = st.spectrum.responseCurve[k];
+      const LevelPhase c = w.calibration[k];
+      const LevelPhase r = sp.responseCurve[k];
       const Complex z = Pow10Db(r.level) * std::polar(1.0, r.phase / kDegreesPerRadian) *
                         Pow10Db(-c.level) * std::polar(1.0, -c.phase / kDegreesPerRadian);
-      st.spectrum.responseCurve[k] = LevelAndPhase(z.real(), z.imag());
+      sp.responseCurve[k] = LevelAndPhase(z.real(), z.imag());
     }
   }
-  return true;
+  return {true, true};
 }
 
 }  // namespace balloon

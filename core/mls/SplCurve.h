@@ -13,7 +13,7 @@
 #include "dsp/ImpulseRecovery.h"
 #include "model/FrequencyAxis.h"
 #include "model/Settings.h"
-#include "model/Stores.h"
+#include "model/Workspaces.h"
 
 namespace balloon {
 
@@ -29,8 +29,22 @@ constexpr const char* kQRangeMessage = "Filter Q-factor Out Of Range (0.25-2.0)"
 /// balloons and curves were written with it.
 constexpr double kDegreesPerRadian = 57.288;
 
+/// The arrays the SPL curve reads and writes. For a curve of order `order` (N = 2^order)
+/// the Ref record needs N + 52 samples, the In record and the In response's copy N + 400,
+/// the windows N entries each and the spectrum's transforms 2N floats (SpectrumWork(2N)).
+struct SplWork {
+  std::span<const float> refRecord;       // the aligned Ref response (RefRecord)
+  std::span<const float> inRecord;        // the aligned In response (InRecord)
+  std::span<const float> inResponseCopy;  // the In response the matched filter reads
+  AnalysisWindows& windows;               // computed again when their settings changed
+  FftTables& fft;
+  SpectrumWork& spectrum;                 // the work on the way and the result
+  std::span<const LevelPhase, kFrequencyPoints> calibration;  // divided out when it is used
+  std::span<float, kFrequencyPoints> windowCurve;  // the window curve's values (slot 22's)
+};
+
 struct SplInputs {
-  MeasurementStores& stores;
+  SplWork work;
   const FrequencyAxis& axis;
   const MlsSettings& settings;
   OperatorMessages& messages;
@@ -38,14 +52,22 @@ struct SplInputs {
   ImpulsePeaks peaks;  // where the recovery found each response's peak; 0: no response
 };
 
+/// What ComputeSplCurve did.
+struct SplOutcome {
+  bool computed = false;       // the curve is in the spectrum's ResponseCurve
+  bool windowWritten = false;  // the window curve holds the In window: its slot is shown
+};
+
 /// Computes the curve into the first 750 records of ResponseCurve ({level dB, phase
 /// degrees}), using RefRecord, InRecord, InResponseCopy and the settings' order, rate,
 /// window, smoothing, Add, matched filter and calibration. Computes the analysis windows
 /// again when their settings changed since they were last computed, and copies the In
-/// window's first 750 entries into curve slot 22 (shown). On a refusal it shows the
-/// message ("MLS Control", warning icon) and returns false; nothing but slot 22 and the work
-/// stores has changed then. UI thread; allocates nothing.
-bool ComputeSplCurve(SplInputs inputs);
+/// window's first 750 entries into the window curve (the caller shows its slot when the
+/// outcome says so). On a refusal it shows the message ("MLS Control", warning icon) and
+/// returns `computed` false; nothing but the window curve and the work arrays has changed
+/// then. Arrays too short for the settings' order compute nothing and show nothing. UI
+/// thread; allocates nothing.
+SplOutcome ComputeSplCurve(SplInputs inputs);
 
 /// Level in dB and phase in degrees of a complex value: 10·log10(re² + im² + 1e-13) and
 /// atan2(im, re) × 57.288, with re = 0 read as 1e-9.

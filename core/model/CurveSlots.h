@@ -17,6 +17,9 @@ constexpr int kSlotValues = 750;
 /// Values of the time slots 20..22: two samples more than the plot shows.
 constexpr int kTimeSlotValues = 752;
 constexpr int kFirstTimeSlot = 20, kLastTimeSlot = 22;
+/// The time slots: the Ref and In responses and the In window.
+constexpr int kRefSlot = 20, kInSlot = 21, kWindowSlot = 22;
+constexpr int kCalibrationLevelSlot = 25, kCalibrationPhaseSlot = 26;
 
 // The distortion slots: the 2nd and 3rd harmonics and the THD as levels (SPL - 90, like
 // the level slots), then the same three in percent of the fundamental. NaN where a value

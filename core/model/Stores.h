@@ -19,6 +19,8 @@ namespace balloon {
 
 constexpr int kDeviceNameSlots = 20;
 constexpr int kDeviceNameLength = 128;
+/// The names of one direction's first devices, each cut to fit and NUL-terminated.
+using DeviceNameTable = std::array<std::array<char, kDeviceNameLength>, kDeviceNameSlots>;
 
 class MeasurementStores {
  public:
@@ -40,8 +42,8 @@ class MeasurementStores {
 
   StoreArray<LevelPhase> calibrationCurve{750};
 
-  std::array<std::array<char, kDeviceNameLength>, kDeviceNameSlots> inputDeviceNames{};
-  std::array<std::array<char, kDeviceNameLength>, kDeviceNameSlots> outputDeviceNames{};
+  DeviceNameTable inputDeviceNames{};
+  DeviceNameTable outputDeviceNames{};
 };
 
 }  // namespace balloon

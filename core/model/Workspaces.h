@@ -106,10 +106,15 @@ struct PreEmphasisWork {
 /// interleaved), the spectrum they leave (real and imaginary parts apart), the Ref and In
 /// curves on the way, the matched filter's magnitude, and the result.
 struct SpectrumWork {
-  StoreArray<float> transform{1'072'000};
-  StoreArray<float> filterTransform{1'072'000};
-  StoreArray<float> re{1'072'000};
-  StoreArray<float> im{1'072'000};
+  SpectrumWork() : SpectrumWork(1'072'000) {}
+  /// Arrays of `floats` each: 2^(order + 1) serve the curves of `order`.
+  explicit SpectrumWork(std::size_t floats)
+      : transform(floats), filterTransform(floats), re(floats), im(floats) {}
+
+  StoreArray<float> transform;
+  StoreArray<float> filterTransform;
+  StoreArray<float> re;
+  StoreArray<float> im;
   StoreArray<LevelPhase> refLevelCurve{750};
   StoreArray<LevelPhase> inLevelCurve{1'025};
   StoreArray<LevelPhase> responseCurve{2'049};

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "mls/AudioDevices.h"
@@ -14,8 +13,9 @@ std::string TableEntry(const std::array<char, kDeviceNameLength>& slot) { return
 
 class AudioDevicesTest : public ::testing::Test {
  protected:
-  // Each test makes its own stores: none depends on what another left.
-  std::unique_ptr<MeasurementStores> stores_ = std::make_unique<MeasurementStores>();
+  void List() { ListAudioDevices(card, controls, inputNames, outputNames, settings); }
+
+  DeviceNameTable inputNames{}, outputNames{};
   test::ScriptedSoundCard card;
   test::FakeControls controls;
   MlsSettings settings;
@@ -26,14 +26,14 @@ TEST_F(AudioDevicesTest, DeviceThatCannotDescribeItselfIsListedWithTheFailureTex
   settings.inputDeviceId = 2;
   settings.outputDeviceId = 1;
 
-  ListAudioDevices(card, controls, *stores_, settings);
+  List();
 
   const std::vector<std::string> inputs = {"Line In,  ID: 0",
                                            "Failed on waveInGetDevCaps, device id 1",
                                            "USB Mic,  ID: 2"};
   EXPECT_EQ(controls.lists[kInputDeviceList], inputs);
-  EXPECT_EQ(TableEntry(stores_->inputDeviceNames[1]), inputs[1]);
-  EXPECT_EQ(TableEntry(stores_->inputDeviceNames[2]), inputs[2]);
+  EXPECT_EQ(TableEntry(inputNames[1]), inputs[1]);
+  EXPECT_EQ(TableEntry(inputNames[2]), inputs[2]);
   EXPECT_EQ(controls.selections[kInputDeviceList], 2);
   EXPECT_EQ(controls.texts[kInputDeviceLabel], "USB Mic, ID 2, Ch 1  ");
 
@@ -46,27 +46,27 @@ TEST_F(AudioDevicesTest, DeviceThatCannotDescribeItselfIsListedWithTheFailureTex
 TEST_F(AudioDevicesTest, DevicesPastTheTwentiethAreListedButNotKeptInTheNameTable) {
   for (int d = 0; d < 25; ++d) card.outputs.push_back({"Out " + std::to_string(d), 2});
   settings.outputDeviceId = 23;
-  stores_->outputDeviceNames[19].fill('\0');
+  outputNames[19].fill('\0');
 
-  ListAudioDevices(card, controls, *stores_, settings);
+  List();
 
   ASSERT_EQ(controls.lists[kOutputDeviceList].size(), 25u);
   EXPECT_EQ(controls.lists[kOutputDeviceList][24], "Out 24,  ID: 24");
-  EXPECT_EQ(TableEntry(stores_->outputDeviceNames[19]), "Out 19,  ID: 19");
+  EXPECT_EQ(TableEntry(outputNames[19]), "Out 19,  ID: 19");
   EXPECT_EQ(controls.texts[kOutputDeviceLabel], "Out 23, ID 23, Ch 2  ");
 }
 
 TEST_F(AudioDevicesTest, OverlongProductNameIsCutToTheTableWidth) {
   card.inputs = {{std::string(300, 'x'), 2}};
-  ListAudioDevices(card, controls, *stores_, settings);
+  List();
   EXPECT_EQ(controls.lists[kInputDeviceList][0], std::string(kDeviceNameLength - 1, 'x'));
-  EXPECT_EQ(TableEntry(stores_->inputDeviceNames[0]), std::string(kDeviceNameLength - 1, 'x'));
+  EXPECT_EQ(TableEntry(inputNames[0]), std::string(kDeviceNameLength - 1, 'x'));
 }
 
 TEST_F(AudioDevicesTest, ChosenDeviceThatNoLongerExistsIsNamedByTheFailureText) {
   card.inputs = {{"Line In", 2}};
   settings.inputDeviceId = 4;  // kept in the preferences from another machine
-  ListAudioDevices(card, controls, *stores_, settings);
+  List();
   EXPECT_EQ(controls.texts[kInputDeviceLabel], "Failed on waveInGetDevCaps, device id 4");
   EXPECT_EQ(settings.inputDeviceId, 4);
 }

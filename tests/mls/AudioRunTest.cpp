@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,18 +23,19 @@ class AudioRunTest : public ::testing::Test {
     settings.inputDeviceId = 2;
   }
 
-  // Each test makes its own stores: none depends on what another left.
-  std::unique_ptr<MeasurementStores> stores_ = std::make_unique<MeasurementStores>();
+  // The buffers the card plays from and records into, as long as the card's.
+  std::vector<std::int32_t> play = std::vector<std::int32_t>(kPlayBytes / 4);
+  std::vector<std::uint8_t> capture = std::vector<std::uint8_t>(kRecordBytes);
   test::ScriptedSoundCard card;
   test::RecordingMessages messages;
   MlsSettings settings;
-  AudioRun run{card, messages, *stores_, settings};
+  AudioRun run{card, messages, {play, capture}, settings};
 };
 TEST_F(AudioRunTest, RecordingStartsBeforePlaybackOverTheSharedBuffers) {
   ASSERT_TRUE(run.StartPlayAndRecord(96'000));
   EXPECT_EQ(card.log, kStartSteps);
-  EXPECT_EQ(card.preparedOut.data(), reinterpret_cast<std::uint8_t*>(stores_->recording.play.data()));
-  EXPECT_EQ(card.preparedIn.data(), stores_->recording.capture.data());
+  EXPECT_EQ(card.preparedOut.data(), reinterpret_cast<std::uint8_t*>(play.data()));
+  EXPECT_EQ(card.preparedIn.data(), capture.data());
   const AudioFormat format = *card.lastFormat;
   EXPECT_EQ(format.channels, 2);
   EXPECT_EQ(format.containerBits, 32);
@@ -69,7 +70,7 @@ TEST_F(AudioRunTest, FailingStartStepIsReportedAndReleasesWhatWasOpened) {
     SCOPED_TRACE(c.step);
     test::ScriptedSoundCard failing;
     test::RecordingMessages shown;
-    AudioRun failingRun(failing, shown, *stores_, settings);
+    AudioRun failingRun(failing, shown, {play, capture}, settings);
     failing.Fail(c.step, c.step.starts_with("Open") ? 4 : 11);
 
     EXPECT_FALSE(failingRun.StartPlayAndRecord(96'000));
@@ -98,8 +99,8 @@ TEST_F(AudioRunTest, CompletionsReleaseEachDeviceInWhicheverOrderTheyArrive) {
     SCOPED_TRACE(recordingFirst ? "recording first" : "playback first");
     ASSERT_TRUE(run.StartPlayAndRecord(48'000));
     card.log.clear();
-    stores_->recording.capture[0] = 7;
-    stores_->recording.capture[kRecordBytes - 1] = 9;
+    capture[0] = 7;
+    capture[kRecordBytes - 1] = 9;
     if (recordingFirst) {
       EXPECT_TRUE(run.OnRecordingDone(kRecordBytes, copy));
       run.OnPlaybackDone();
@@ -123,8 +124,8 @@ TEST_F(AudioRunTest, CompletionsReleaseEachDeviceInWhicheverOrderTheyArrive) {
 TEST_F(AudioRunTest, ShortRecordingCopiesOnlyTheRecordedBytes) {
   std::vector<std::uint8_t> copy(kCaptureCopyBytes, 0xAA);
   ASSERT_TRUE(run.StartPlayAndRecord(48'000));
-  stores_->recording.capture[15] = 1;
-  stores_->recording.capture[16] = 2;
+  capture[15] = 1;
+  capture[16] = 2;
   EXPECT_TRUE(run.OnRecordingDone(16, copy));
   EXPECT_EQ(copy[15], 1);
   EXPECT_EQ(copy[16], 0xAA);

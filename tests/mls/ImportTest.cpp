@@ -38,8 +38,8 @@ class ImportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // Stand-ins for the responses of an earlier run.
-    stores_->recording.ref[60] = 2.0f;
-    stores_->recording.in[90] = 1.0f;
+    ref[60] = 2.0f;
+    in[90] = 1.0f;
   }
 
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
@@ -51,15 +51,17 @@ class ImportTest : public ::testing::Test {
 
   ImportResult Import(std::optional<std::string> answer) {
     files.answers.push_back(std::move(answer));
-    return ImportImpulseFile(files, messages, *stores_, settings, copy);
+    return ImportImpulseFile(files, messages, {tables, play, ref, in}, settings, copy);
   }
 
   bool EarlierResponsesKept() const {
-    return stores_->recording.ref[60] == 2.0f && stores_->recording.in[90] == 1.0f;
+    return ref[60] == 2.0f && in[90] == 1.0f;
   }
 
-  // Each test makes its own stores: none depends on what another left.
-  std::unique_ptr<MeasurementStores> stores_ = std::make_unique<MeasurementStores>();
+  // What an import of order 18 writes: its tables, the plain sequence, both records.
+  MlsTables tables = MlsTables::ForOrder(18);
+  std::vector<std::int32_t> play = std::vector<std::int32_t>(kPlayBytes / 4);
+  std::vector<float> ref = std::vector<float>(263'499), in = std::vector<float>(263'499);
   test::TempDir dir;
   test::ScriptedFileChooser files;
   test::RecordingMessages messages;
@@ -79,15 +81,15 @@ TEST_F(ImportTest, AGoodFileSetsRateAndLengthAndConvertsBothChannels) {
     EXPECT_EQ(settings.rateIndex, 6);       // 96000
     EXPECT_EQ(settings.mlsLengthIndex, 5);  // 262143
     EXPECT_EQ(settings.impulseFileName, path);
-    EXPECT_EQ(stores_->recording.ref[0], -1.0f);
-    EXPECT_EQ(stores_->recording.in[0], -2.0f);
-    EXPECT_EQ(stores_->recording.ref[263'498], 0.1f);
-    EXPECT_EQ(stores_->recording.in[263'498], 0.01f);
-    EXPECT_EQ(stores_->recording.ref[60], 0.0f);  // the earlier responses are gone
+    EXPECT_EQ(ref[0], -1.0f);
+    EXPECT_EQ(in[0], -2.0f);
+    EXPECT_EQ(ref[263'498], 0.1f);
+    EXPECT_EQ(in[263'498], 0.01f);
+    EXPECT_EQ(ref[60], 0.0f);  // the earlier responses are gone
     EXPECT_EQ(result.levels.ref, 1.0f);
     EXPECT_EQ(result.levels.in, 2.0f);
     // The sequence tables belong to order 18 now: the plain sequence fills L frames.
-    EXPECT_NE(stores_->recording.play[50 + 2 * 262'142], 0);
+    EXPECT_NE(play[50 + 2 * 262'142], 0);
   }
   // The next choice offers the file chosen last.
   Import(std::nullopt);

@@ -12,6 +12,7 @@
 
 #include "mls/SplCurve.h"
 #include "support/Doubles.h"
+#include "support/StageWorkspaces.h"
 
 namespace balloon {
 namespace {
@@ -27,10 +28,6 @@ struct Tap {
 class SplCurveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::fill_n(stores_->recording.ref.begin(), 600'000, 0.0f);
-    std::fill_n(stores_->recording.in.begin(), 600'000, 0.0f);
-    std::fill_n(stores_->recovery.inResponseCopy.begin(), 600'000, 0.0f);
-    std::fill_n(stores_->calibrationCurve.begin(), 750, LevelPhase{});
     axis.Compute(3, 6);          // 10 Hz .. 50 kHz
     settings.mlsLengthIndex = 2; // order 15: N = 32768
     settings.rateIndex = 5;      // 48000
@@ -38,7 +35,7 @@ class SplCurveTest : public ::testing::Test {
   }
 
   bool Compute() {
-    return ComputeSplCurve({*stores_, axis, settings, messages, refCorrection, peaks});
+    return ComputeSplCurve({work_->Parts(), axis, settings, messages, refCorrection, peaks}).computed;
   }
 
   int N() const { return 1 << (settings.mlsLengthIndex + 13); }
@@ -79,9 +76,9 @@ class SplCurveTest : public ::testing::Test {
       const LComplex r = PointValue(ref, j), m = PointValue(in, j);
       const long double level = 20 * std::log10(std::abs(m)) - 20 * std::log10(std::abs(r)) + largest + add;
       const long double phase = std::remainder(std::arg(m) - std::arg(r), 2 * kPi) * 57.288L;
-      worstLevel = std::max(worstLevel, static_cast<double>(std::fabs(stores_->spectrum.responseCurve[j].level - level)));
+      worstLevel = std::max(worstLevel, static_cast<double>(std::fabs(work_->spectrum.responseCurve[j].level - level)));
       worstPhase = std::max(worstPhase, static_cast<double>(std::fabs(
-                                            std::remainder(stores_->spectrum.responseCurve[j].phase - phase, 360.0L))));
+                                            std::remainder(work_->spectrum.responseCurve[j].phase - phase, 360.0L))));
     }
     return {worstLevel, worstPhase};
   }
@@ -98,14 +95,14 @@ class SplCurveTest : public ::testing::Test {
       const LComplex r = PointValue(refSpectrum, j), m = PointValue(inSpectrum, j);
       const long double level = 20 * std::log10(std::abs(m)) - 20 * std::log10(std::abs(r)) + largest + add;
       const long double phase = std::remainder(std::arg(m) - std::arg(r), 2 * kPi) * 57.288L;
-      EXPECT_NEAR(stores_->spectrum.responseCurve[j].level, level, levelTolerance);
-      const long double phaseError = std::remainder(stores_->spectrum.responseCurve[j].phase - phase, 360.0L);
+      EXPECT_NEAR(work_->spectrum.responseCurve[j].level, level, levelTolerance);
+      const long double phaseError = std::remainder(work_->spectrum.responseCurve[j].phase - phase, 360.0L);
       EXPECT_NEAR(phaseError, 0, phaseTolerance);
     }
   }
 
-  // Each test makes its own stores: none depends on what another left.
-  std::unique_ptr<MeasurementStores> stores_ = std::make_unique<MeasurementStores>();
+  // Each test makes its own workspace, for order 15: none depends on what another left.
+  std::unique_ptr<test::SplWorkspace> work_ = std::make_unique<test::SplWorkspace>(15);
   FrequencyAxis axis;
   MlsSettings settings;
   test::RecordingMessages messages;
@@ -115,9 +112,9 @@ class SplCurveTest : public ::testing::Test {
 TEST_F(SplCurveTest, TwoTapSystemGivesItsLevelAndPhase) {
   // Ref: an impulse of 4 at the aligned position; In: the same through 1 + 0.5 z^-1.
   // The Ref is read from position 52, so with the window start at 52 both line up.
-  stores_->recording.ref[60] = 4.0f;
-  stores_->recording.in[60] = 4.0f;
-  stores_->recording.in[61] = 2.0f;
+  work_->ref[60] = 4.0f;
+  work_->in[60] = 4.0f;
+  work_->in[61] = 2.0f;
   settings.windowType = 2;  // rectangular: 1 over the first 30000 samples
   settings.fftWindowStart = 52;
   settings.addDbText = "1.5";
@@ -125,7 +122,7 @@ TEST_F(SplCurveTest, TwoTapSystemGivesItsLevelAndPhase) {
   EXPECT_TRUE(messages.shown.empty());
   ExpectResponse({{8, 4}}, {{8, 4}, {9, 2}}, 1.5, 0.01, 0.1);
   // Above half the rate there is no In: the floor, which the combination meets twice, plus Add.
-  EXPECT_NEAR(stores_->spectrum.responseCurve[749].level, 10 * std::log10(2e-13) + 1.5, 1e-3);
+  EXPECT_NEAR(work_->spectrum.responseCurve[749].level, 10 * std::log10(2e-13) + 1.5, 1e-3);
 }
 
 TEST_F(SplCurveTest, InEqualToRefIsFlatAtTheLargestSmoothedRefLevelPlusAdd) {
@@ -134,29 +131,29 @@ TEST_F(SplCurveTest, InEqualToRefIsFlatAtTheLargestSmoothedRefLevelPlusAdd) {
   for (int i = 0; i < 3000; ++i) {
     seed = seed * 1664525u + 1013904223u;
     const float noise = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
-    stores_->recording.ref[60 + i] = (i == 0 ? 100.0f : 0.0f) + 20.0f * noise * std::exp(-i / 300.0f);
+    work_->ref[60 + i] = (i == 0 ? 100.0f : 0.0f) + 20.0f * noise * std::exp(-i / 300.0f);
   }
-  std::copy_n(stores_->recording.ref.begin(), 4000, stores_->recording.in.begin());
+  std::copy_n(work_->ref.begin(), 4000, work_->in.begin());
   settings.smoothingIndex = 3;  // 1/24 octave: two points either side
   settings.fftWindowStart = 52;
   settings.addDbText = "3.5";
   ASSERT_TRUE(Compute());
   float largest = 0;
-  for (int j = 0; j < 750; ++j) largest = std::max(largest, stores_->spectrum.refLevelCurve[j].level);
+  for (int j = 0; j < 750; ++j) largest = std::max(largest, work_->spectrum.refLevelCurve[j].level);
   // Within two points of half the rate the smoothing mixes in the Ref's stand-in values
   // above it, which the In side does not have.
   for (int j = 0; j < 750 && axis[std::min(j + 2, 749)] < 24'000; ++j) {
     SCOPED_TRACE(j);
-    EXPECT_NEAR(stores_->spectrum.responseCurve[j].level, largest + 3.5, 1e-3);
-    EXPECT_NEAR(stores_->spectrum.responseCurve[j].phase, 0, 1e-3);
+    EXPECT_NEAR(work_->spectrum.responseCurve[j].level, largest + 3.5, 1e-3);
+    EXPECT_NEAR(work_->spectrum.responseCurve[j].phase, 0, 1e-3);
   }
 }
 
 TEST_F(SplCurveTest, SymmetricWindowsAdvanceTheRefByNineAndAHalfSamples) {
   // Rectangular Symm, width 100: the In slice starts 101 samples before the window start,
   // so an In impulse at 60 with the start at 160 lands on sample 1 of the slice.
-  stores_->recording.ref[60] = 2.0f;
-  stores_->recording.in[60] = 8.0f;
+  work_->ref[60] = 2.0f;
+  work_->in[60] = 8.0f;
   settings.windowType = 9;
   settings.windowWidthText = "100";
   settings.fftWindowStart = 160;
@@ -165,60 +162,69 @@ TEST_F(SplCurveTest, SymmetricWindowsAdvanceTheRefByNineAndAHalfSamples) {
 }
 
 TEST_F(SplCurveTest, CalibrationCurveIsDividedOut) {
-  stores_->recording.ref[60] = 4.0f;
-  stores_->recording.in[60] = 4.0f;
-  stores_->recording.in[61] = 2.0f;
+  work_->ref[60] = 4.0f;
+  work_->in[60] = 4.0f;
+  work_->in[61] = 2.0f;
   settings.fftWindowStart = 52;
   ASSERT_TRUE(Compute());
-  std::vector<LevelPhase> plain(stores_->spectrum.responseCurve.begin(), stores_->spectrum.responseCurve.begin() + 750);
+  std::vector<LevelPhase> plain(work_->spectrum.responseCurve.begin(), work_->spectrum.responseCurve.begin() + 750);
 
   settings.useCalibration = true;
   ASSERT_TRUE(Compute());  // an all-zero calibration curve changes nothing above the floor
   for (int j = 0; axis[j] < 24'000; ++j) {
-    EXPECT_NEAR(stores_->spectrum.responseCurve[j].level, plain[j].level, 1e-4);
-    EXPECT_NEAR(stores_->spectrum.responseCurve[j].phase, plain[j].phase, 1e-3);
+    EXPECT_NEAR(work_->spectrum.responseCurve[j].level, plain[j].level, 1e-4);
+    EXPECT_NEAR(work_->spectrum.responseCurve[j].phase, plain[j].phase, 1e-3);
   }
-  std::fill_n(stores_->calibrationCurve.begin(), 750, LevelPhase{3.0f, 10.0f});
+  std::fill_n(work_->calibration.begin(), 750, LevelPhase{3.0f, 10.0f});
   ASSERT_TRUE(Compute());
   for (int j = 0; axis[j] < 24'000; ++j) {
     SCOPED_TRACE(j);
-    EXPECT_NEAR(stores_->spectrum.responseCurve[j].level, plain[j].level - 3.0, 1e-3);
-    EXPECT_NEAR(std::remainder(stores_->spectrum.responseCurve[j].phase - (plain[j].phase - 10.0), 360.0), 0, 1e-2);
+    EXPECT_NEAR(work_->spectrum.responseCurve[j].level, plain[j].level - 3.0, 1e-3);
+    EXPECT_NEAR(std::remainder(work_->spectrum.responseCurve[j].phase - (plain[j].phase - 10.0), 360.0), 0, 1e-2);
   }
 }
 
+// The window curve is written once the window fits the transform: a refusal after that
+// point leaves it written, and the caller shows its slot whenever it was.
 TEST_F(SplCurveTest, RefusalsShowTheirMessageAndFail) {
   struct Case {
     const char* what;
     void (*arrange)(MlsSettings&, ImpulsePeaks&);
     const char* message;  // nullptr: accepted
+    bool windowWritten;
   };
   const Case cases[] = {
-      {"no Ref peak", [](MlsSettings&, ImpulsePeaks& p) { p.refPeak = 0; }, kNoImpulseMessage},
-      {"no In peak", [](MlsSettings&, ImpulsePeaks& p) { p.inPeak = 0; }, kNoImpulseMessage},
+      {"no Ref peak", [](MlsSettings&, ImpulsePeaks& p) { p.refPeak = 0; }, kNoImpulseMessage, false},
+      {"no In peak", [](MlsSettings&, ImpulsePeaks& p) { p.inPeak = 0; }, kNoImpulseMessage, false},
       {"width N at order 18",
        [](MlsSettings& s, ImpulsePeaks&) { s.mlsLengthIndex = 5; s.windowWidthText = "262144"; },
-       kWindowTooLongMessage},
+       kWindowTooLongMessage, false},
       {"width N - 1 at order 18",
        [](MlsSettings& s, ImpulsePeaks&) { s.mlsLengthIndex = 5; s.windowWidthText = "262143"; },
-       nullptr},
+       nullptr, true},
       {"Symm window at start 0", [](MlsSettings& s, ImpulsePeaks&) { s.windowType = 5; },
-       kSymmetricWindowMessage},
+       kSymmetricWindowMessage, true},
       {"Symm window past its width",
        [](MlsSettings& s, ImpulsePeaks&) { s.windowType = 6; s.windowWidthText = "99"; s.fftWindowStart = 100; },
-       nullptr},
+       nullptr, true},
       {"Symm window one short",
        [](MlsSettings& s, ImpulsePeaks&) { s.windowType = 7; s.windowWidthText = "100"; s.fftWindowStart = 100; },
-       kSymmetricWindowMessage},
+       kSymmetricWindowMessage, true},
   };
+  work_ = std::make_unique<test::SplWorkspace>(18);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     settings = MlsSettings{};
     settings.mlsLengthIndex = 2;
     peaks = {8, 8};
     messages.shown.clear();
+    work_->windowCurve.fill(-1.0f);
     c.arrange(settings, peaks);
-    EXPECT_EQ(Compute(), c.message == nullptr);
+    const SplOutcome outcome =
+        ComputeSplCurve({work_->Parts(), axis, settings, messages, refCorrection, peaks});
+    EXPECT_EQ(outcome.computed, c.message == nullptr);
+    EXPECT_EQ(outcome.windowWritten, c.windowWritten);
+    EXPECT_EQ(work_->windowCurve[1] != -1.0f, c.windowWritten);
     if (c.message) {
       ASSERT_EQ(messages.shown.size(), 1u);
       EXPECT_EQ(messages.shown[0].text, c.message);
@@ -228,6 +234,17 @@ TEST_F(SplCurveTest, RefusalsShowTheirMessageAndFail) {
       EXPECT_TRUE(messages.shown.empty());
     }
   }
+}
+
+// A workspace too short for the settings' order is never written past its end.
+TEST_F(SplCurveTest, WorkspaceShorterThanTheOrderComputesNothing) {
+  settings.mlsLengthIndex = 3;  // order 16 in a workspace for 15
+  work_->windowCurve.fill(-1.0f);
+  const SplOutcome outcome = ComputeSplCurve({work_->Parts(), axis, settings, messages, refCorrection, peaks});
+  EXPECT_FALSE(outcome.computed);
+  EXPECT_FALSE(outcome.windowWritten);
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(work_->windowCurve[1], -1.0f);
 }
 
 TEST_F(SplCurveTest, MatchedFilterLimitsAreAcceptedAndValuesBeyondThemRefused) {
@@ -247,8 +264,8 @@ TEST_F(SplCurveTest, MatchedFilterLimitsAreAcceptedAndValuesBeyondThemRefused) {
       {"80.0", "4.0", "0.24", kQRangeMessage},
       {"80.0", "4.0", "2.01", kQRangeMessage},
   };
-  stores_->recording.ref[60] = 4.0f;
-  stores_->recovery.inResponseCopy[60] = 4.0f;
+  work_->ref[60] = 4.0f;
+  work_->inResponseCopy[60] = 4.0f;
   settings.matchedFilterOn = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.f3db << " " << c.slope << " " << c.q);
@@ -324,9 +341,9 @@ TEST_F(SplCurveTest, MatchedFilterKeepsAHighPassThatAShortWindowWouldCut) {
     const long double x = i == 0 ? 4 : 0;
     const long double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
     x2 = x1, x1 = x, y2 = y1, y1 = y;
-    stores_->recording.in[60 + i] = stores_->recovery.inResponseCopy[60 + i] = static_cast<float>(y);
+    work_->in[60 + i] = work_->inResponseCopy[60 + i] = static_cast<float>(y);
   }
-  stores_->recording.ref[60] = 4.0f;
+  work_->ref[60] = 4.0f;
   const int n = N();
   const Spectrum highPass = [&, n](long k) {
     const LComplex z = std::polar(1.0L, -2 * kPi * k / n);  // z^-1
@@ -351,16 +368,16 @@ TEST_F(SplCurveTest, MatchedFilterKeepsAHighPassThatAShortWindowWouldCut) {
   EXPECT_LT(level, 0.6);
   EXPECT_LT(phase, 3.0);
   // Above half the rate the In side has nothing: the floor, as without the filter.
-  EXPECT_LT(stores_->spectrum.responseCurve[749].level, -120.0f);
+  EXPECT_LT(work_->spectrum.responseCurve[749].level, -120.0f);
 }
 
 // The filter's bins are kept between measurements: whatever came before, a curve is the
 // one a first computation (a fresh thread, nothing kept) gives, to the last bit.
 TEST_F(SplCurveTest, MatchedFilterCurveDoesNotDependOnTheMeasurementBefore) {
   for (int i = 0; i < 3000; ++i)
-    stores_->recording.in[60 + i] = stores_->recovery.inResponseCopy[60 + i] =
+    work_->in[60 + i] = work_->inResponseCopy[60 + i] =
         static_cast<float>(std::exp(-i / 400.0) * std::sin(i / 7.0));
-  stores_->recording.ref[60] = 4.0f;
+  work_->ref[60] = 4.0f;
   settings.fftWindowStart = 52;
   settings.windowWidthText = "300";
   settings.matchedFilterOn = true;
@@ -383,9 +400,9 @@ TEST_F(SplCurveTest, MatchedFilterCurveDoesNotDependOnTheMeasurementBefore) {
     EXPECT_TRUE(Compute());
     Curve curve;
     for (int j = 0; j < 750; ++j) {
-      curve.push_back(stores_->spectrum.responseCurve[j].level);
-      curve.push_back(stores_->spectrum.responseCurve[j].phase);
-      curve.push_back(stores_->spectrum.matchedFilterMagnitude[j].level);
+      curve.push_back(work_->spectrum.responseCurve[j].level);
+      curve.push_back(work_->spectrum.responseCurve[j].phase);
+      curve.push_back(work_->spectrum.matchedFilterMagnitude[j].level);
     }
     return curve;
   };

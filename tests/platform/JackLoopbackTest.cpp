@@ -35,6 +35,7 @@
 #include "dsp/MlsGenerator.h"
 #include "mls/AudioRecording.h"
 #include "mls/AudioRun.h"
+#include "model/Stores.h"
 #include "platform/PortAudioSoundCard.h"
 #include "support/Doubles.h"
 
@@ -279,7 +280,7 @@ TEST(JackLoopbackTest, MeasurementComesBackUnchangedAndRecoversToOneRefPeak) {
   ASSERT_FALSE(GenerateMls({stores->mls, stores->recording.play.span(), stores->preEmphasis, stores->fft}, settings, kOrder).empty());
 
   test::RecordingMessages messages;
-  AudioRun run(card, messages, *stores, settings);
+  AudioRun run(card, messages, {stores->recording.play.span(), stores->recording.capture.span()}, settings);
   std::vector<std::uint8_t> copy(kCaptureCopyBytes);
   RunListener listener(run, copy);
   card.SetListener(&listener);
@@ -314,7 +315,7 @@ TEST(JackLoopbackTest, MeasurementComesBackUnchangedAndRecoversToOneRefPeak) {
   }
   EXPECT_EQ(differing, 0u) << "delay " << delay;
 
-  ConvertRecording(copy, *stores, settings);
+  ConvertRecording(copy, stores->recording.ref.span(), stores->recording.in.span(), settings);
   const ImpulsePeaks peaks = RecoverImpulseResponses(
       stores->mls, stores->recovery, stores->recording.ref.span(), stores->recording.in.span(), kOrder, settings.frontWindowText);
   EXPECT_EQ(peaks.refPeak, static_cast<int>(delay) + 25);

@@ -81,10 +81,11 @@ class SoundCardSimulationTest : public ::testing::Test {
 
 TEST_F(SoundCardSimulationTest, RunCompletesAfterTheRealDurationsRecordingFirst) {
   card.SetListener(&listener);
-  auto stores = std::make_unique<MeasurementStores>();
+  std::vector<std::int32_t> play(kPlayBytes / 4);
+  std::vector<std::uint8_t> capture(kRecordBytes);
   test::RecordingMessages messages;
   MlsSettings mls;
-  AudioRun run(card, messages, *stores, mls);
+  AudioRun run(card, messages, {play, capture}, mls);
 
   ASSERT_TRUE(run.StartPlayAndRecord(48'000));
   loop.RunUntil(5'489'582);

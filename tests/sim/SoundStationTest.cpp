@@ -56,17 +56,17 @@ class SoundStationTest : public ::testing::Test, public SoundCardListener {
 
   // One measurement as the dialog makes it.
   ImpulsePeaks Measure() {
-    for (auto* store : {&stores->recovery.hadamard, &stores->recovery.response, &stores->windows.ref, &stores->windows.in})
-      std::fill_n(store->data(), 536'000, 0.0f);
-    std::fill_n(stores->recording.play.data(), 536'000, 0);
-    GenerateMls({stores->mls, stores->recording.play.span(), stores->preEmphasis, stores->fft}, settings, kOrder);
+    for (auto* store : {&work->recovery.hadamard, &work->recovery.response, &work->windows.ref, &work->windows.in})
+      std::fill(store->begin(), store->end(), 0.0f);
+    std::fill_n(work->recording.play.data(), 536'000, 0);
+    GenerateMls({work->mls, work->recording.play.span(), work->preEmphasis, work->fft}, settings, kOrder);
     recorded = false;
     EXPECT_TRUE(run.StartPlayAndRecord(48'000));
     station.Loop().RunUntil([&] { return recorded && !run.RunInProgress(); }, INT64_MAX);
-    ConvertRecording(copy, *stores, settings);
+    ConvertRecording(copy, work->recording.ref.span(), work->recording.in.span(), settings);
     const ImpulsePeaks peaks = RecoverImpulseResponses(
-        stores->mls, stores->recovery, stores->recording.ref.span(), stores->recording.in.span(), kOrder, settings.frontWindowText);
-    ComputeAnalysisWindows(settings, stores->windows);
+        work->mls, work->recovery, work->recording.ref.span(), work->recording.in.span(), kOrder, settings.frontWindowText);
+    ComputeAnalysisWindows(settings, work->windows);
     return peaks;
   }
 
@@ -93,8 +93,8 @@ class SoundStationTest : public ::testing::Test, public SoundCardListener {
       const Complex expected = static_cast<long double>(a.microphoneGain / a.amplifierGain) *
                                Complex(h.real(), h.imag()) *
                                std::polar(1.0L, -2.0L * std::numbers::pi_v<long double> * hz * airDelay);
-      const Complex measured = Spectrum(stores->recording.in, stores->windows.in, hz) /
-                               Spectrum(stores->recording.ref, stores->windows.ref, hz);
+      const Complex measured = Spectrum(work->recording.in, work->windows.in, hz) /
+                               Spectrum(work->recording.ref, work->windows.ref, hz);
       EXPECT_NEAR(20 * std::log10(std::abs(measured / expected)), 0.0, 0.1);
       EXPECT_NEAR(std::arg(measured / expected) * 180 / std::numbers::pi, 0.0, 1.0);
     }
@@ -102,10 +102,19 @@ class SoundStationTest : public ::testing::Test, public SoundCardListener {
 
   static constexpr int kOrder = 18;
   SimulatedStation station;
-  std::unique_ptr<MeasurementStores> stores = std::make_unique<MeasurementStores>();
+  // The workspaces of one measurement at order 18: the recovery's for L + 100,000 samples.
+  struct Workspaces {
+    MlsTables mls = MlsTables::ForOrder(kOrder);
+    Recording recording;
+    RecoveryWork recovery{362'143, 536'000};
+    AnalysisWindows windows{std::size_t{1} << kOrder};
+    PreEmphasisWork preEmphasis;
+    FftTables fft;
+  };
+  std::unique_ptr<Workspaces> work = std::make_unique<Workspaces>();
   MlsSettings settings;
   test::RecordingMessages messages;
-  AudioRun run{station.Card(), messages, *stores, settings};
+  AudioRun run{station.Card(), messages, {work->recording.play.span(), work->recording.capture.span()}, settings};
   std::vector<std::uint8_t> copy = std::vector<std::uint8_t>(kCaptureCopyBytes);
   bool recorded = false;
   std::unique_ptr<SerialPort> tt1, tt2;
@@ -117,7 +126,7 @@ TEST_F(SoundStationTest, RecordingsAtTwoTurntableAnglesRecoverToTheModelAtThoseA
   const ImpulsePeaks onAxis = Measure();
   EXPECT_GT(onAxis.refPeak, 0);
   ExpectModelAt(0, 0);
-  const float onAxisPeak = *std::max_element(stores->recording.in.begin(), stores->recording.in.begin() + 30'000);
+  const float onAxisPeak = *std::max_element(work->recording.in.begin(), work->recording.in.begin() + 30'000);
 
   Turn(*tt1, 60);
   Turn(*tt2, 30);
@@ -126,7 +135,7 @@ TEST_F(SoundStationTest, RecordingsAtTwoTurntableAnglesRecoverToTheModelAtThoseA
   Measure();
   ExpectModelAt(60, 30);
   // Off axis the tweeter's share is weaker: the In response's peak drops.
-  EXPECT_LT(*std::max_element(stores->recording.in.begin(), stores->recording.in.begin() + 30'000), 0.9f * onAxisPeak);
+  EXPECT_LT(*std::max_element(work->recording.in.begin(), work->recording.in.begin() + 30'000), 0.9f * onAxisPeak);
   EXPECT_TRUE(messages.shown.empty());
 }
 

@@ -30,7 +30,20 @@ constexpr int kRecordFrames = static_cast<int>(kRecordBytes / 8);
 
 struct SweepStation : ::testing::Test {
   SimulatedAcoustics world{LoudspeakerModel{}, AcousticSettings{}};
-  std::unique_ptr<MeasurementStores> stores = std::make_unique<MeasurementStores>();
+  // The workspaces of one measurement at order 18 (the sweep's layout needs records and a
+  // copy of 536,000 samples), and what the curve reads besides them.
+  struct Workspaces {
+    MlsTables mls = MlsTables::ForOrder(18);
+    Recording recording;
+    RecoveryWork recovery{362'143, 536'000};
+    AnalysisWindows windows{std::size_t{1} << 18};
+    PreEmphasisWork preEmphasis;
+    FftTables fft;
+    SpectrumWork spectrum{std::size_t{2} << 18};
+    std::array<LevelPhase, kFrequencyPoints> calibration{};
+    std::array<float, kFrequencyPoints> windowCurve{};
+  };
+  std::unique_ptr<Workspaces> work = std::make_unique<Workspaces>();
   MlsSettings settings;  // the dialog's built-in settings: order 18, 48 kHz, volume 10
   FrequencyAxis axis;
   test::RecordingMessages messages;
@@ -47,8 +60,11 @@ struct SweepStation : ::testing::Test {
   }
 
   std::vector<LevelPhase> SplCurve(ImpulsePeaks peaks) {
-    EXPECT_TRUE(ComputeSplCurve({*stores, axis, settings, messages, refCorrection, peaks}));
-    return {stores->spectrum.responseCurve.begin(), stores->spectrum.responseCurve.begin() + kFrequencyPoints};
+    Workspaces& w = *work;
+    const SplWork parts{w.recording.ref.span(), w.recording.in.span(), w.recovery.inResponseCopy.span(),
+                        w.windows, w.fft, w.spectrum, w.calibration, w.windowCurve};
+    EXPECT_TRUE(ComputeSplCurve({parts, axis, settings, messages, refCorrection, peaks}).computed);
+    return {work->spectrum.responseCurve.begin(), work->spectrum.responseCurve.begin() + kFrequencyPoints};
   }
 
   // The sweep's play buffer as the dialog's volume and lead-in would make it.
@@ -82,12 +98,12 @@ TEST_F(SweepStation, MlsAndSweepOfTheSamePointAgree) {
     rate = measuredRate;
     settings.rateIndex = measuredRate == 96'000 ? 6 : 5;
     const double tolerance = measuredRate == 96'000 ? 0.2 : 0.25;
-    GenerateMls({stores->mls, stores->recording.play.span(), stores->preEmphasis, stores->fft}, settings, 18);
-    const auto mlsRecord = Record(std::span(stores->recording.play.data(), kPlayBytes / 4));
-    ConvertRecording(mlsRecord, *stores, settings);
-    ComputeAnalysisWindows(settings, stores->windows);
+    GenerateMls({work->mls, work->recording.play.span(), work->preEmphasis, work->fft}, settings, 18);
+    const auto mlsRecord = Record(std::span(work->recording.play.data(), kPlayBytes / 4));
+    ConvertRecording(mlsRecord, work->recording.ref.span(), work->recording.in.span(), settings);
+    ComputeAnalysisWindows(settings, work->windows);
     const std::vector<LevelPhase> mls = SplCurve(RecoverImpulseResponses(
-        stores->mls, stores->recovery, stores->recording.ref.span(), stores->recording.in.span(), 18, settings.frontWindowText));
+        work->mls, work->recovery, work->recording.ref.span(), work->recording.in.span(), 18, settings.frontWindowText));
 
     ExpSweepSettings sweepSettings;
     sweepSettings.sampleRate = rate;
@@ -97,7 +113,7 @@ TEST_F(SweepStation, MlsAndSweepOfTheSamePointAgree) {
     SweepDeconvolution deconvolution(sweep);
     deconvolution.Deconvolve(ref, in);
     const std::vector<LevelPhase> swept = SplCurve(deconvolution.PlaceInStores(
-        stores->recording.ref.span(), stores->recording.in.span(), stores->recovery.inResponseCopy.span(), settings.frontWindowText));
+        work->recording.ref.span(), work->recording.in.span(), work->recovery.inResponseCopy.span(), settings.frontWindowText));
     SweepCurves curves;
     deconvolution.ComputeCurves(axis.Values(), curves);
 
