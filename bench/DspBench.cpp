@@ -5,8 +5,10 @@
 // FFTW plans once per size and variant, outside the timed loops, on one thread.
 //
 // Goals: ComplexFft at most 0.9 x the time of FFTW's best variant (in place or out of
-// place, FFTW_MEASURE or FFTW_PATIENT) at every size 2^10 .. 2^18; CorrelateWithMls at
-// order 18 at most 0.45 ms and faster than the FFTW correlation at every order;
+// place, FFTW_MEASURE or FFTW_PATIENT) at every size 2^10 .. 2^18; the MLS correlation at
+// order 18 at most 0.45 ms per channel (CorrelateWithMls for one channel alone,
+// CorrelatePairWithMls for the recording's two as the recovery does them: its
+// per_channel_us) and faster than the FFTW correlation at every order;
 // RecoverImpulseResponses at order 18 under 20 ms.
 //
 // The machine is shared: compare figures of one run, with the anchors interleaved, e.g.
