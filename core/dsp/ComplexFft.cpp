@@ -1,6 +1,7 @@
 #include "dsp/ComplexFft.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -187,6 +188,28 @@ BALLOON_INLINE void StoreBlock(float* p, Float8 re, Float8 im, bool last, Float8
   }
 }
 
+// One radix-4 butterfly on eight lanes: the inputs a0 .. a3 (real and imaginary parts in
+// turn, a span s apart), the twiddles t of span s and u of span 2s, the outputs stored to
+// `out` in the inputs' places. Every radix-4 step goes through it, so they all round alike.
+template <bool Wide>
+BALLOON_INLINE void Radix4Butterfly(const std::array<Float8, 8>& a, Float8 tr, Float8 ti, Float8 ur,
+                                    Float8 ui, const std::array<float*, 4>& out, bool last,
+                                    Float8 scaleRe, Float8 scaleIm) {
+  const Float8 a0r = a[0], a0i = a[1], a1r = a[2], a1i = a[3];
+  const Float8 a2r = a[4], a2i = a[5], a3r = a[6], a3i = a[7];
+  const Float8 m1r = tr * a1r - ti * a1i, m1i = tr * a1i + ti * a1r;
+  const Float8 m3r = tr * a3r - ti * a3i, m3i = tr * a3i + ti * a3r;
+  const Float8 b0r = a0r + m1r, b0i = a0i + m1i, b1r = a0r - m1r, b1i = a0i - m1i;
+  const Float8 b2r = a2r + m3r, b2i = a2i + m3i, b3r = a2r - m3r, b3i = a2i - m3i;
+  const Float8 cr = ur * b2r - ui * b2i, ci = ur * b2i + ui * b2r;
+  // e^(-i pi (k + s) / 2s) = -i e^(-i pi k / 2s): the second quarter turns by -i.
+  const Float8 dr = ur * b3i + ui * b3r, di = ui * b3i - ur * b3r;
+  StoreBlock<Wide>(out[0], b0r + cr, b0i + ci, last, scaleRe, scaleIm);
+  StoreBlock<Wide>(out[2], b0r - cr, b0i - ci, last, scaleRe, scaleIm);
+  StoreBlock<Wide>(out[1], b1r + dr, b1i + di, last, scaleRe, scaleIm);
+  StoreBlock<Wide>(out[3], b1r - dr, b1i - di, last, scaleRe, scaleIm);
+}
+
 // Two stages at once (spans s and 2s) over points [begin, end), groups of 4s points.
 template <bool Wide>
 BALLOON_INLINE void Radix4Stage(float* x, size_t begin, size_t end, size_t s,
@@ -202,29 +225,17 @@ BALLOON_INLINE void Radix4Stage(float* x, size_t begin, size_t end, size_t s,
       float* p3 = p0 + 6 * s;
       const Float8 tr = simd::Load8(ts + 2 * k), ti = simd::Load8(ts + 2 * k + 8);
       const Float8 ur = simd::Load8(tu + 2 * k), ui = simd::Load8(tu + 2 * k + 8);
-      const Float8 a0r = simd::Load8(p0), a0i = simd::Load8(p0 + 8);
-      const Float8 a1r = simd::Load8(p1), a1i = simd::Load8(p1 + 8);
-      const Float8 a2r = simd::Load8(p2), a2i = simd::Load8(p2 + 8);
-      const Float8 a3r = simd::Load8(p3), a3i = simd::Load8(p3 + 8);
-      const Float8 m1r = tr * a1r - ti * a1i, m1i = tr * a1i + ti * a1r;
-      const Float8 m3r = tr * a3r - ti * a3i, m3i = tr * a3i + ti * a3r;
-      const Float8 b0r = a0r + m1r, b0i = a0i + m1i, b1r = a0r - m1r, b1i = a0i - m1i;
-      const Float8 b2r = a2r + m3r, b2i = a2i + m3i, b3r = a2r - m3r, b3i = a2i - m3i;
-      const Float8 cr = ur * b2r - ui * b2i, ci = ur * b2i + ui * b2r;
-      // e^(-i pi (k + s) / 2s) = -i e^(-i pi k / 2s): the second quarter turns by -i.
-      const Float8 dr = ur * b3i + ui * b3r, di = ui * b3i - ur * b3r;
-      StoreBlock<Wide>(p0, b0r + cr, b0i + ci, last, scaleRe, scaleIm);
-      StoreBlock<Wide>(p2, b0r - cr, b0i - ci, last, scaleRe, scaleIm);
-      StoreBlock<Wide>(p1, b1r + dr, b1i + di, last, scaleRe, scaleIm);
-      StoreBlock<Wide>(p3, b1r - dr, b1i - di, last, scaleRe, scaleIm);
+      Radix4Butterfly<Wide>({simd::Load8(p0), simd::Load8(p0 + 8), simd::Load8(p1), simd::Load8(p1 + 8),
+                             simd::Load8(p2), simd::Load8(p2 + 8), simd::Load8(p3), simd::Load8(p3 + 8)},
+                            tr, ti, ur, ui, {p0, p1, p2, p3}, last, scaleRe, scaleIm);
     }
   }
 }
 
 // When the stages left after the first pass are odd in number: the radix-2 stage of span 8
 // and the radix-4 step of spans 16 and 32 together, over points [begin, end), on groups of
-// 64 points held in registers. The radix-4 butterflies are written as in Radix4Stage, so
-// they round alike; the stage of span 8 used to be a pass of its own over the data.
+// 64 points held in registers, through the same radix-4 butterfly as Radix4Stage; the stage
+// of span 8 used to be a pass of its own over the data.
 template <bool Wide>
 BALLOON_INLINE void Radix2Then4(float* x, size_t begin, size_t end, const float* table,
                                 bool last, bool inverse, float scale) {
@@ -247,20 +258,9 @@ BALLOON_INLINE void Radix2Then4(float* x, size_t begin, size_t end, const float*
     for (int kb = 0; kb < 2; ++kb) {
       const Float8 tr = simd::Load8(ts + 16 * kb), ti = simd::Load8(ts + 16 * kb + 8);
       const Float8 ur = simd::Load8(tu + 16 * kb), ui = simd::Load8(tu + 16 * kb + 8);
-      const Float8 a0r = re[kb], a0i = im[kb];
-      const Float8 a1r = re[kb + 2], a1i = im[kb + 2];
-      const Float8 a2r = re[kb + 4], a2i = im[kb + 4];
-      const Float8 a3r = re[kb + 6], a3i = im[kb + 6];
-      const Float8 m1r = tr * a1r - ti * a1i, m1i = tr * a1i + ti * a1r;
-      const Float8 m3r = tr * a3r - ti * a3i, m3i = tr * a3i + ti * a3r;
-      const Float8 b0r = a0r + m1r, b0i = a0i + m1i, b1r = a0r - m1r, b1i = a0i - m1i;
-      const Float8 b2r = a2r + m3r, b2i = a2i + m3i, b3r = a2r - m3r, b3i = a2i - m3i;
-      const Float8 cr = ur * b2r - ui * b2i, ci = ur * b2i + ui * b2r;
-      const Float8 dr = ur * b3i + ui * b3r, di = ui * b3i - ur * b3r;
-      StoreBlock<Wide>(p + 16 * kb, b0r + cr, b0i + ci, last, scaleRe, scaleIm);
-      StoreBlock<Wide>(p + 16 * (kb + 4), b0r - cr, b0i - ci, last, scaleRe, scaleIm);
-      StoreBlock<Wide>(p + 16 * (kb + 2), b1r + dr, b1i + di, last, scaleRe, scaleIm);
-      StoreBlock<Wide>(p + 16 * (kb + 6), b1r - dr, b1i - di, last, scaleRe, scaleIm);
+      Radix4Butterfly<Wide>({re[kb], im[kb], re[kb + 2], im[kb + 2], re[kb + 4], im[kb + 4], re[kb + 6], im[kb + 6]},
+                            tr, ti, ur, ui, {p + 16 * kb, p + 16 * (kb + 2), p + 16 * (kb + 4), p + 16 * (kb + 6)},
+                            last, scaleRe, scaleIm);
     }
   }
 }
