@@ -235,12 +235,9 @@ BENCHMARK(BM_CorrelateWithMls)->DenseRange(13, 18)->Unit(benchmark::kMicrosecond
 // beside BM_CorrelateWithMls and the 0.45 ms goal. Between the iterations the same two
 // channels are correlated one at a time by CorrelateWithMls (single_channel_us, per channel)
 // and by the plain correlation (anchor_us, per channel); per_single and per_anchor are the
-// pair's time per channel as a multiple of each. The second argument gives the pair a
-// transform array of its own size (0: one scattered access per slot at every order) or the
-// recovery's whole store (1: from order 17 the pair goes in and out in two steps).
+// pair's time per channel as a multiple of each.
 void BM_CorrelatePairWithMls(benchmark::State& state) {
   const int order = static_cast<int>(state.range(0));
-  const bool wholeStore = state.range(1) != 0;
   BuildTables(order);
   const std::size_t length = (std::size_t{1} << order) - 1;
   const auto a = RandomFloats(length, 2), b = RandomFloats(length, 5);
@@ -251,7 +248,6 @@ void BM_CorrelatePairWithMls(benchmark::State& state) {
   }
   std::vector<float> outA(length), outB(length), singleA(length), singleB(length), plain(length);
   std::span<float> work = Stores().recovery.hadamard.span();
-  const std::span<float> pairWork = wholeStore ? work : work.first(2 * (length + 1));
   double anchorSeconds = 0, singleSeconds = 0, pairSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -267,7 +263,7 @@ void BM_CorrelatePairWithMls(benchmark::State& state) {
     benchmark::DoNotOptimize(singleB.data());
     state.ResumeTiming();
     start = ThreadCpuSeconds();
-    CorrelatePairWithMls(Stores().mls, pairWork, order, pair, outA, outB);
+    CorrelatePairWithMls(Stores().mls, work, order, pair, outA, outB);
     pairSeconds += ThreadCpuSeconds() - start;
     benchmark::DoNotOptimize(outB.data());
   }
@@ -279,9 +275,7 @@ void BM_CorrelatePairWithMls(benchmark::State& state) {
   state.counters["per_single"] = pairSeconds / singleSeconds;
   state.counters["per_anchor"] = pairSeconds / anchorSeconds;
 }
-BENCHMARK(BM_CorrelatePairWithMls)
-    ->ArgsProduct({benchmark::CreateDenseRange(13, 18, 1), {0, 1}})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CorrelatePairWithMls)->DenseRange(13, 18)->Unit(benchmark::kMicrosecond);
 
 // The transform alone at order 18, for the share of the permutation.
 void BM_WalshHadamardTransform(benchmark::State& state) {

@@ -49,16 +49,12 @@ BALLOON_INLINE Float8 InVectorPasses(Float8 v) {
   return v;
 }
 
-// Passes h, 2h, ... (count of them, 1 to 3) over [begin, end), h a multiple of 8; of each
-// group of h << count floats only the columns [firstColumn, endColumn) (multiples of 8, at
-// most h; all of them by default).
-BALLOON_INLINE void VerticalPasses(float* a, size_t begin, size_t end, size_t h, int count,
-                                   size_t firstColumn = 0, size_t endColumn = SIZE_MAX) {
+// Passes h, 2h, ... (count of them, 1 to 3) over [begin, end), h a multiple of 8.
+BALLOON_INLINE void VerticalPasses(float* a, size_t begin, size_t end, size_t h, int count) {
   const size_t group = h << count;
   const int width = 1 << count;
-  const size_t columns = std::min(endColumn, h);
   for (size_t g = begin; g < end; g += group)
-    for (size_t off = firstColumn; off < columns; off += 8) {
+    for (size_t off = 0; off < h; off += 8) {
       float* p = a + g + off;
       Float8 v[8];
 #pragma GCC unroll 8
@@ -114,30 +110,6 @@ void PairTransformBaseline(float* a, size_t size) { Transform<true>(a, size); }
 BALLOON_TARGET_AVX2 void TransformAvx2(float* a, size_t size) { Transform<false>(a, size); }
 BALLOON_TARGET_AVX2 void PairTransformAvx2(float* a, size_t size) { Transform<true>(a, size); }
 #endif
-
-// The last three passes of the transform of two channels side by side, `slots` pairs (a
-// multiple of 64) in eight blocks, over the slots [first, end) of each block only.
-BALLOON_INLINE void LastPairPasses(float* a, size_t slots, size_t first, size_t end) {
-  VerticalPasses(a, 0, 2 * slots, slots / 4, 3, 2 * first, 2 * end);
-}
-void LastPairPassesBaseline(float* a, size_t slots, size_t first, size_t end) {
-  LastPairPasses(a, slots, first, end);
-}
-#if BALLOON_HAVE_AVX2_COPY
-BALLOON_TARGET_AVX2 void LastPairPassesAvx2(float* a, size_t slots, size_t first, size_t end) {
-  LastPairPasses(a, slots, first, end);
-}
-#endif
-
-void LastPairPassesOf(float* a, size_t slots, size_t first, size_t end) {
-#if BALLOON_HAVE_AVX2_COPY
-  if (simd::UseAvx2()) {
-    LastPairPassesAvx2(a, slots, first, end);
-    return;
-  }
-#endif
-  LastPairPassesBaseline(a, slots, first, end);
-}
 
 // The transforms of two channels side by side: `slots` (a power of two, at least 4) pairs.
 void PairTransform(float* a, size_t slots) {
@@ -212,41 +184,6 @@ bool Correlate(const MlsTables& tables, std::span<float> hadamardWork, int order
   return true;
 }
 
-// How many of the first `lags` lags lie in each chunk of the two-step read-out.
-void ChunkCounts(const MlsTwoStepTables& t, int order, size_t lags, size_t counts[8]) {
-  const size_t c = lags / 4096;
-  for (size_t q = 0; q < 8; ++q) counts[q] = static_cast<size_t>(t.chunkCounts[8 * c + q]);
-  const int blockBits = order - 3;
-  for (size_t k = 4096 * c; k < lags; ++k) ++counts[static_cast<std::uint32_t>(t.collect[k]) >> blockBits];
-}
-
-// The pair's correlation through the two-step tables: `work` holds the transform (2 size
-// floats) and after it the buckets, which the chunks' outputs then reuse (2 size floats).
-// The transform runs block by block while each block is in the level-2 cache, right
-// after its fill; its last three passes run chunk by chunk just before each chunk is read.
-// Every butterfly meets the same two floats as in the whole transform, in the same order.
-void CorrelatePairTwoStep(const MlsTwoStepTables& t, float* work, int order, const float* pair,
-                          const float* divisor, size_t outputs, float* outA, float* outB) {
-  const size_t slots = size_t{1} << order, blockSlots = slots / 8, pieceSlots = blockSlots / 8;
-  const int blockBits = order - 3, pieceBits = order - 6;
-  float* buckets = work + 2 * slots;
-  SpreadPairs(pair, t.spread.data(), slots, buckets);
-  for (size_t b = 0; b < 8; ++b) {
-    float* block = work + 2 * b * blockSlots;
-    PlacePairs(buckets + 2 * b * blockSlots, t.place.data() + b * blockSlots, blockSlots, block);
-    if (b == 0) block[0] = block[1] = 0;
-    PairTransform(block, blockSlots);
-  }
-  size_t counts[8];
-  ChunkCounts(t, order, outputs, counts);
-  for (size_t q = 0; q < 8; ++q) {
-    LastPairPassesOf(work, slots, q * pieceSlots, (q + 1) * pieceSlots);
-    PickPairs(work, t.pick.data() + q * blockSlots, counts[q], pieceBits, blockBits, q,
-              buckets + 2 * q * blockSlots);
-  }
-  ReadPairLags(buckets, t.collect.data(), static_cast<std::uint32_t>(slots - 1), outputs, divisor, outA, outB);
-}
-
 bool CorrelatePair(const MlsTables& tables, std::span<float> hadamardWork, int order,
                    std::span<const float> pair, std::span<float> outA, std::span<float> outB,
                    const float* divisor, size_t lags) {
@@ -261,13 +198,7 @@ bool CorrelatePair(const MlsTables& tables, std::span<float> hadamardWork, int o
   const std::int32_t* scatter = tables.scatter.data();
   const std::uint32_t mask = static_cast<std::uint32_t>(size - 1);
   const MlsOrderTables& kept = MlsTablesOf(order);
-  const bool keptScatter = HoldsTheOrdersScatter(scatter, kept.scatter, length);
-  if (keptScatter && !kept.twoStep.empty() && hadamardWork.size() >= 4 * size &&
-      HoldsTheOrdersScatter(tables.gather.data(), kept.gather, length)) {
-    CorrelatePairTwoStep(kept.twoStep, work, order, pair.data(), divisor, outputs, outA.data(), outB.data());
-    return true;
-  }
-  if (keptScatter) {
+  if (HoldsTheOrdersScatter(scatter, kept.scatter, length)) {
     FillPairInOrder(pair.data(), kept.fill.data(), size, work);
   } else {
     for (size_t w = 0; w < length; ++w) {

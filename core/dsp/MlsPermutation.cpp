@@ -1,6 +1,5 @@
 #include "dsp/MlsPermutation.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "dsp/Float8.h"
@@ -129,59 +128,6 @@ BALLOON_INLINE void ReadPairEither(const float* work, const std::int32_t* gather
     ReadPair<Wide, false>(work, gather, mask, count, 1.0f, outA, outB);
 }
 
-// The two steps. Each moves pairs as 64-bit words, four to a vector store; the buckets'
-// and chunks' accesses stay inside arrays the level-2 cache holds.
-BALLOON_INLINE void Spread(const float* pair, const std::int32_t* spread, size_t slots, float* buckets) {
-  const size_t bucketSlots = slots / 8;
-  for (size_t g = 0; g < slots / 4; ++g) {
-    const std::int32_t* f = spread + 4 * g;
-    const Pair4 v = {PairAt(pair, static_cast<size_t>(f[0])), PairAt(pair, static_cast<size_t>(f[1])),
-                     PairAt(pair, static_cast<size_t>(f[2])), PairAt(pair, static_cast<size_t>(f[3]))};
-    std::memcpy(buckets + 2 * ((g & 7) * bucketSlots + 4 * (g >> 3)), &v, sizeof v);
-  }
-}
-
-template <typename At>
-BALLOON_INLINE void MovePairs(At at, size_t count, float* out) {
-  size_t d = 0;
-  for (; d + 8 <= count; d += 8) {
-    const Pair4 lo = {at(d), at(d + 1), at(d + 2), at(d + 3)};
-    const Pair4 hi = {at(d + 4), at(d + 5), at(d + 6), at(d + 7)};
-    std::memcpy(out + 2 * d, &lo, sizeof lo);
-    std::memcpy(out + 2 * d + 8, &hi, sizeof hi);
-  }
-  for (; d < count; ++d) {
-    const std::uint64_t v = at(d);
-    std::memcpy(out + 2 * d, &v, sizeof v);
-  }
-}
-
-BALLOON_INLINE void Place(const float* bucket, const std::uint16_t* place, size_t count, float* work) {
-  MovePairs([&](size_t d) { return PairAt(bucket, place[d]); }, count, work);
-}
-
-BALLOON_INLINE void Pick(const float* work, const std::uint16_t* pick, size_t count, int pieceBits,
-                         int blockBits, size_t chunk, float* out) {
-  const size_t pieceMask = (size_t{1} << pieceBits) - 1, chunkBase = chunk << pieceBits;
-  MovePairs(
-      [&](size_t j) {
-        const size_t v = pick[j];
-        return PairAt(work, ((v >> pieceBits) << blockBits) | chunkBase | (v & pieceMask));
-      },
-      count, out);
-}
-
-void SpreadBaseline(const float* pair, const std::int32_t* spread, size_t slots, float* buckets) {
-  Spread(pair, spread, slots, buckets);
-}
-void PlaceBaseline(const float* bucket, const std::uint16_t* place, size_t count, float* work) {
-  Place(bucket, place, count, work);
-}
-void PickBaseline(const float* work, const std::uint16_t* pick, size_t count, int pieceBits, int blockBits,
-                  size_t chunk, float* out) {
-  Pick(work, pick, count, pieceBits, blockBits, chunk, out);
-}
-
 void FillPairBaseline(const float* pair, const std::int32_t* fill, size_t size, float* work) {
   FillPair(pair, fill, size, work);
 }
@@ -213,104 +159,9 @@ BALLOON_TARGET_AVX2 void ReadPairAvx2(const float* work, const std::int32_t* gat
                                       size_t count, const float* divisor, float* outA, float* outB) {
   ReadPairEither<true>(work, gather, mask, count, divisor, outA, outB);
 }
-BALLOON_TARGET_AVX2 void SpreadAvx2(const float* pair, const std::int32_t* spread, size_t slots, float* buckets) {
-  Spread(pair, spread, slots, buckets);
-}
-BALLOON_TARGET_AVX2 void PlaceAvx2(const float* bucket, const std::uint16_t* place, size_t count, float* work) {
-  Place(bucket, place, count, work);
-}
-BALLOON_TARGET_AVX2 void PickAvx2(const float* work, const std::uint16_t* pick, size_t count, int pieceBits,
-                                  int blockBits, size_t chunk, float* out) {
-  Pick(work, pick, count, pieceBits, blockBits, chunk, out);
-}
 #endif
 
 }  // namespace
-
-std::size_t MlsTwoStepTables::Bytes() const {
-  return (spread.size() + collect.size() + chunkCounts.size()) * sizeof(std::int32_t) +
-         (place.size() + pick.size()) * sizeof(std::uint16_t);
-}
-
-MlsTwoStepTables MlsTwoStepOf(int order, std::span<const std::int32_t> scatter,
-                              std::span<const std::int32_t> gather) {
-  MlsTwoStepTables t;
-  if (order < kMlsTwoStepMinOrder || order > 18) return t;
-  const size_t slots = size_t{1} << order, length = slots - 1;
-  if (scatter.size() != length || gather.size() != length) return t;
-  const int blockBits = order - 3, pieceBits = order - 6;
-  const size_t blockSlots = slots >> 3, pieceMask = (size_t{1} << pieceBits) - 1;
-
-  // Fill: bucket positions in sample order; each slot 1..L must be reached once.
-  t.spread.assign(slots, 0);
-  t.place.assign(slots, 0);
-  std::vector<size_t> filled(8, 0);
-  std::vector<bool> seen(slots, false);
-  const auto spreadEntry = [](size_t bucket, size_t j) { return ((j / 4) * 8 + bucket) * 4 + j % 4; };
-  for (size_t w = 0; w < length; ++w) {
-    const auto d = static_cast<size_t>(static_cast<std::uint32_t>(scatter[w]));
-    if (d == 0 || d >= slots || seen[d]) return {};
-    seen[d] = true;
-    const size_t b = d >> blockBits, j = filled[b]++;
-    t.spread[spreadEntry(b, j)] = static_cast<std::int32_t>(w);
-    t.place[d] = static_cast<std::uint16_t>(j);
-  }
-  t.spread[spreadEntry(0, blockSlots - 1)] = static_cast<std::int32_t>(length - 1);
-  t.place[0] = static_cast<std::uint16_t>(blockSlots - 1);
-
-  // Read-out: chunk positions in lag order.
-  t.pick.assign(slots, 0);
-  t.collect.assign(length, 0);
-  const size_t checkpoints = length / 4096 + 2;
-  t.chunkCounts.assign(8 * checkpoints, 0);
-  std::vector<size_t> picked(8, 0);
-  std::fill(seen.begin(), seen.end(), false);
-  for (size_t k = 0; k <= length; ++k) {
-    if (k % 4096 == 0)
-      for (size_t q = 0; q < 8; ++q) t.chunkCounts[8 * (k / 4096) + q] = static_cast<std::int32_t>(picked[q]);
-    if (k == length) break;
-    const auto s = static_cast<size_t>(static_cast<std::uint32_t>(gather[k]));
-    if (s == 0 || s >= slots || seen[s]) return {};
-    seen[s] = true;
-    const size_t q = (s >> pieceBits) & 7, j = picked[q]++;
-    t.pick[q * blockSlots + j] = static_cast<std::uint16_t>(((s >> blockBits) << pieceBits) | (s & pieceMask));
-    t.collect[k] = static_cast<std::int32_t>(q * blockSlots + j);
-  }
-  for (size_t c = length / 4096 + 1; c < checkpoints; ++c)
-    for (size_t q = 0; q < 8; ++q) t.chunkCounts[8 * c + q] = static_cast<std::int32_t>(picked[q]);
-  return t;
-}
-
-void SpreadPairs(const float* pair, const std::int32_t* spread, size_t slots, float* buckets) {
-#if BALLOON_HAVE_AVX2_COPY
-  if (simd::UseAvx2()) {
-    SpreadAvx2(pair, spread, slots, buckets);
-    return;
-  }
-#endif
-  SpreadBaseline(pair, spread, slots, buckets);
-}
-
-void PlacePairs(const float* bucket, const std::uint16_t* place, size_t count, float* work) {
-#if BALLOON_HAVE_AVX2_COPY
-  if (simd::UseAvx2()) {
-    PlaceAvx2(bucket, place, count, work);
-    return;
-  }
-#endif
-  PlaceBaseline(bucket, place, count, work);
-}
-
-void PickPairs(const float* work, const std::uint16_t* pick, size_t count, int pieceBits, int blockBits,
-               size_t chunk, float* out) {
-#if BALLOON_HAVE_AVX2_COPY
-  if (simd::UseAvx2()) {
-    PickAvx2(work, pick, count, pieceBits, blockBits, chunk, out);
-    return;
-  }
-#endif
-  PickBaseline(work, pick, count, pieceBits, blockBits, chunk, out);
-}
 
 std::vector<std::int32_t> MlsFillOrder(std::span<const std::int32_t> scatter) {
   const size_t size = scatter.size() + 1;

@@ -103,7 +103,6 @@ std::unique_ptr<const MlsOrderTables> MakeTables(int order) {
     }
   }
   t->fill = MlsFillOrder(scatter);
-  t->twoStep = MlsTwoStepOf(order, scatter, gather);
   return t;
 }
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "dsp/MlsPermutation.h"
 #include "model/Workspaces.h"
 
 namespace balloon {
@@ -33,17 +32,13 @@ inline int MlsBit(const StoreArray<std::int32_t>& bits, std::size_t c) {
 
 /// The tables of one order, the same for every run of it: the sequence bits ((L + 31) / 32
 /// words), the scatter and gather tables (L entries each) and the scatter's fill order
-/// (L + 1 entries, see MlsFillOrder), with which the correlation fills its transform; from
-/// order kMlsTwoStepMinOrder on also the two-step permutations of a pair of channels
-/// (MlsTwoStepTables, empty below that order).
+/// (L + 1 entries, see MlsFillOrder), with which the correlation fills its transform.
 struct MlsOrderTables {
   std::vector<std::int32_t> bits, scatter, gather, fill;
-  MlsTwoStepTables twoStep;
 };
 
 /// The tables of `order` (2..18, not checked here), worked out the first time the order is
-/// asked for and kept for the life of the program (about 6.3 MB at order 18, 3 MiB of it the
-/// two-step tables; half that at order 17). Any thread.
+/// asked for and kept for the life of the program (about 2 MB at order 18). Any thread.
 const MlsOrderTables& MlsTablesOf(int order);
 
 /// Builds the bits and the scatter and gather tables of `tables` for `order` (2..18, not

@@ -148,11 +148,9 @@ TEST_F(ImpulseRecoveryTest, SilentRecordingGivesNoPeaksAndSilentResponses) {
 // 268,000 recorded samples (beyond which a record holds stale samples that must read as 0).
 TEST_F(ImpulseRecoveryTest, BothChannelsAtOnceGiveTheBitsOfOneAtATime) {
   UseOrder(18);
-  // Two transforms' room, and four (where the pair goes in and out in two steps).
-  for (const std::size_t transforms : {2, 4})
+  RecoveryWork both(2 * 262'144, kCopySamples);
   for (const std::size_t inDelay : {std::size_t{3}, std::size_t{250}, std::size_t{95'000}}) {
-    SCOPED_TRACE(testing::Message() << inDelay << " samples, " << transforms << " transforms");
-    RecoveryWork both(transforms * 262'144, kCopySamples);
+    SCOPED_TRACE(inDelay);
     Record(Ref(), 120, 0.8f);
     Record(In(), inDelay, 0.3f);
     std::mt19937 rng(static_cast<unsigned>(inDelay));

@@ -62,16 +62,14 @@ std::vector<float> Head(const std::vector<float>& a, std::size_t count) {
 // Orders whose transforms are shorter than a vector, exactly one, and long; with and without
 // the divisor; the first lags of a count that is not a multiple of eight; both copies of
 // the kernels; one channel alone and two side by side (each channel's lags those of the
-// channel alone), the pair in a transform array of its own size and in one twice as long,
-// where the long orders fill and read it in two steps (at 17 and 18 also the first lags
-// of a count that ends inside a chunk's checkpoint stretch, and a single lag).
+// channel alone).
 TEST(MlsPermutation, CorrelationInFillOrderIsTheScatteredOneToTheLastBit) {
   for (bool baseline : {false, true}) {
     std::optional<test::BaselineKernels> guard;
     if (baseline) guard.emplace();
     MlsTables tables;
-    std::vector<float> work(std::size_t{1} << 20);
-    for (int order : {2, 3, 4, 9, 13, 16, 17, 18}) {
+    std::vector<float> work(std::size_t{1} << 19);
+    for (int order : {2, 3, 4, 9, 13, 16, 18}) {
       SCOPED_TRACE(testing::Message() << "order " << order << (baseline ? " baseline" : ""));
       BuildMlsTables(tables, order);
       const std::size_t length = LengthOf(order);
@@ -93,24 +91,15 @@ TEST(MlsPermutation, CorrelationInFillOrderIsTheScatteredOneToTheLastBit) {
 
       const auto z = RandomSamples(length, static_cast<unsigned>(order) + 100);
       const auto pair = SideBySide(y, z);
-      const auto dividedB = ScatterTransformGather(tables, order, z, &divisor);
-      for (std::size_t transforms : {2, 4}) {
-        SCOPED_TRACE(testing::Message() << "pair work of " << transforms << " transforms");
-        const auto pairWork = std::span(work).first(transforms * (length + 1));
-        std::vector<float> outB(length);
-        ASSERT_TRUE(CorrelatePairWithMls(tables, pairWork, order, pair, out, outB));
-        EXPECT_TRUE(SameBits(out, ScatterTransformGather(tables, order, y, nullptr)));
-        EXPECT_TRUE(SameBits(outB, ScatterTransformGather(tables, order, z, nullptr)));
+      std::vector<float> outB(length);
+      ASSERT_TRUE(CorrelatePairWithMls(tables, work, order, pair, out, outB));
+      EXPECT_TRUE(SameBits(out, ScatterTransformGather(tables, order, y, nullptr)));
+      EXPECT_TRUE(SameBits(outB, ScatterTransformGather(tables, order, z, nullptr)));
 
-        std::vector<std::size_t> lagCounts = {lags};
-        if (order >= 17) lagCounts.insert(lagCounts.end(), {1, 100'000, length - 5});
-        for (std::size_t count : lagCounts) {
-          std::vector<float> firstA(count), firstB(count);
-          ASSERT_TRUE(CorrelatePairWithMlsFirstLags(tables, pairWork, order, pair, firstA, firstB, divisor, count));
-          EXPECT_TRUE(SameBits(firstA, Head(divided, count))) << count << " lags";
-          EXPECT_TRUE(SameBits(firstB, Head(dividedB, count))) << count << " lags";
-        }
-      }
+      std::vector<float> firstB(lags);
+      ASSERT_TRUE(CorrelatePairWithMlsFirstLags(tables, work, order, pair, first, firstB, divisor, lags));
+      EXPECT_TRUE(SameBits(first, Head(divided, lags)));
+      EXPECT_TRUE(SameBits(firstB, Head(ScatterTransformGather(tables, order, z, &divisor), lags)));
     }
   }
 }
