@@ -177,11 +177,17 @@ BALLOON_INLINE void FirstPass(float* x, int log2Points, bool inverse) {
   }
 }
 
-template <bool Wide>
-BALLOON_INLINE void StoreBlock(float* p, Float8 re, Float8 im, bool last, Float8 scaleRe,
-                               Float8 scaleIm) {
-  if (last) {
+// How a step leaves its points: in blocks for the next step, or (the last step) interleaved,
+// and for the inverse transform conjugated and scaled by 1/M. The forward transform's last
+// step skips the multiplication by 1, which changes no bit.
+enum class Out { kBlocks, kInterleaved, kInterleavedScaled };
+
+template <bool Wide, Out Mode>
+BALLOON_INLINE void StoreBlock(float* p, Float8 re, Float8 im, Float8 scaleRe, Float8 scaleIm) {
+  if constexpr (Mode == Out::kInterleavedScaled) {
     simd::Interleave8<Wide>(p, re * scaleRe, im * scaleIm);
+  } else if constexpr (Mode == Out::kInterleaved) {
+    simd::Interleave8<Wide>(p, re, im);
   } else {
     simd::Store8(p, re);
     simd::Store8(p + 8, im);
@@ -189,12 +195,11 @@ BALLOON_INLINE void StoreBlock(float* p, Float8 re, Float8 im, bool last, Float8
 }
 
 // One radix-4 butterfly on eight lanes: the inputs a0 .. a3 (real and imaginary parts in
-// turn, a span s apart), the twiddles t of span s and u of span 2s, the outputs stored to
-// `out` in the inputs' places. Every radix-4 step goes through it, so they all round alike.
-template <bool Wide>
-BALLOON_INLINE void Radix4Butterfly(const std::array<Float8, 8>& a, Float8 tr, Float8 ti, Float8 ur,
-                                    Float8 ui, const std::array<float*, 4>& out, bool last,
-                                    Float8 scaleRe, Float8 scaleIm) {
+// turn, a span s apart), the twiddles t of span s and u of span 2s; the outputs, in the
+// inputs' order, go to b (real and imaginary parts in turn). Every radix-4 step goes
+// through it, so they all round alike.
+BALLOON_INLINE void Radix4Butterfly(const Float8* a, Float8 tr, Float8 ti, Float8 ur, Float8 ui,
+                                    Float8* b) {
   const Float8 a0r = a[0], a0i = a[1], a1r = a[2], a1i = a[3];
   const Float8 a2r = a[4], a2i = a[5], a3r = a[6], a3i = a[7];
   const Float8 m1r = tr * a1r - ti * a1i, m1i = tr * a1i + ti * a1r;
@@ -204,30 +209,39 @@ BALLOON_INLINE void Radix4Butterfly(const std::array<Float8, 8>& a, Float8 tr, F
   const Float8 cr = ur * b2r - ui * b2i, ci = ur * b2i + ui * b2r;
   // e^(-i pi (k + s) / 2s) = -i e^(-i pi k / 2s): the second quarter turns by -i.
   const Float8 dr = ur * b3i + ui * b3r, di = ui * b3i - ur * b3r;
-  StoreBlock<Wide>(out[0], b0r + cr, b0i + ci, last, scaleRe, scaleIm);
-  StoreBlock<Wide>(out[2], b0r - cr, b0i - ci, last, scaleRe, scaleIm);
-  StoreBlock<Wide>(out[1], b1r + dr, b1i + di, last, scaleRe, scaleIm);
-  StoreBlock<Wide>(out[3], b1r - dr, b1i - di, last, scaleRe, scaleIm);
+  b[0] = b0r + cr, b[1] = b0i + ci;
+  b[4] = b0r - cr, b[5] = b0i - ci;
+  b[2] = b1r + dr, b[3] = b1i + di;
+  b[6] = b1r - dr, b[7] = b1i - di;
+}
+
+// The butterfly with its outputs stored to `out` in the inputs' places.
+template <bool Wide, Out Mode>
+BALLOON_INLINE void Radix4ButterflyTo(const Float8* a, Float8 tr, Float8 ti, Float8 ur, Float8 ui,
+                                      float* const* out, Float8 scaleRe, Float8 scaleIm) {
+  Float8 b[8];
+  Radix4Butterfly(a, tr, ti, ur, ui, b);
+#pragma GCC unroll 4
+  for (int j = 0; j < 4; ++j) StoreBlock<Wide, Mode>(out[j], b[2 * j], b[2 * j + 1], scaleRe, scaleIm);
 }
 
 // Two stages at once (spans s and 2s) over points [begin, end), groups of 4s points.
-template <bool Wide>
-BALLOON_INLINE void Radix4Stage(float* x, size_t begin, size_t end, size_t s,
-                                const float* table, bool last, bool inverse, float scale) {
+template <bool Wide, Out Mode>
+BALLOON_INLINE void Radix4Stage(float* x, size_t begin, size_t end, size_t s, const float* table,
+                                Float8 scaleRe, Float8 scaleIm) {
   const float* ts = table + 2 * (s - 8);
   const float* tu = table + 2 * (2 * s - 8);
-  const Float8 scaleRe = simd::Splat8(scale), scaleIm = simd::Splat8(inverse ? -scale : scale);
   for (size_t g = begin; g < end; g += 4 * s) {
+#pragma GCC unroll 2
     for (size_t k = 0; k < s; k += 8) {
       float* p0 = x + 2 * (g + k);
-      float* p1 = p0 + 2 * s;
-      float* p2 = p0 + 4 * s;
-      float* p3 = p0 + 6 * s;
+      float* const out[4] = {p0, p0 + 2 * s, p0 + 4 * s, p0 + 6 * s};
       const Float8 tr = simd::Load8(ts + 2 * k), ti = simd::Load8(ts + 2 * k + 8);
       const Float8 ur = simd::Load8(tu + 2 * k), ui = simd::Load8(tu + 2 * k + 8);
-      Radix4Butterfly<Wide>({simd::Load8(p0), simd::Load8(p0 + 8), simd::Load8(p1), simd::Load8(p1 + 8),
-                             simd::Load8(p2), simd::Load8(p2 + 8), simd::Load8(p3), simd::Load8(p3 + 8)},
-                            tr, ti, ur, ui, {p0, p1, p2, p3}, last, scaleRe, scaleIm);
+      Float8 a[8];
+#pragma GCC unroll 4
+      for (int j = 0; j < 4; ++j) a[2 * j] = simd::Load8(out[j]), a[2 * j + 1] = simd::Load8(out[j] + 8);
+      Radix4ButterflyTo<Wide, Mode>(a, tr, ti, ur, ui, out, scaleRe, scaleIm);
     }
   }
 }
@@ -236,13 +250,12 @@ BALLOON_INLINE void Radix4Stage(float* x, size_t begin, size_t end, size_t s,
 // and the radix-4 step of spans 16 and 32 together, over points [begin, end), on groups of
 // 64 points held in registers, through the same radix-4 butterfly as Radix4Stage; the stage
 // of span 8 used to be a pass of its own over the data.
-template <bool Wide>
+template <bool Wide, Out Mode>
 BALLOON_INLINE void Radix2Then4(float* x, size_t begin, size_t end, const float* table,
-                                bool last, bool inverse, float scale) {
+                                Float8 scaleRe, Float8 scaleIm) {
   const Float8 t8r = simd::Load8(table), t8i = simd::Load8(table + 8);
   const float* ts = table + 2 * (16 - 8);
   const float* tu = table + 2 * (32 - 8);
-  const Float8 scaleRe = simd::Splat8(scale), scaleIm = simd::Splat8(inverse ? -scale : scale);
   for (size_t g = begin; g < end; g += 64) {
     float* p = x + 2 * g;
     Float8 re[8], im[8];
@@ -258,17 +271,47 @@ BALLOON_INLINE void Radix2Then4(float* x, size_t begin, size_t end, const float*
     for (int kb = 0; kb < 2; ++kb) {
       const Float8 tr = simd::Load8(ts + 16 * kb), ti = simd::Load8(ts + 16 * kb + 8);
       const Float8 ur = simd::Load8(tu + 16 * kb), ui = simd::Load8(tu + 16 * kb + 8);
-      Radix4Butterfly<Wide>({re[kb], im[kb], re[kb + 2], im[kb + 2], re[kb + 4], im[kb + 4], re[kb + 6], im[kb + 6]},
-                            tr, ti, ur, ui, {p + 16 * kb, p + 16 * (kb + 2), p + 16 * (kb + 4), p + 16 * (kb + 6)},
-                            last, scaleRe, scaleIm);
+      const Float8 a[8] = {re[kb], im[kb], re[kb + 2], im[kb + 2], re[kb + 4], im[kb + 4], re[kb + 6], im[kb + 6]};
+      float* const out[4] = {p + 16 * kb, p + 16 * (kb + 2), p + 16 * (kb + 4), p + 16 * (kb + 6)};
+      Radix4ButterflyTo<Wide, Mode>(a, tr, ti, ur, ui, out, scaleRe, scaleIm);
     }
   }
+}
+
+// The scale factors of the last step: 1/M, and for the imaginary parts -1/M (the inverse
+// transform conjugates its result again).
+struct LastScale {
+  Float8 re, im;
+};
+
+// One radix-4 step of spans s and 2s over [begin, end), or with `radix2First` the radix-2
+// stage of span 8 and the step of spans 16 and 32; the last step of the transform (4s = M)
+// writes the points interleaved.
+template <bool Wide, bool Radix2First, Out Mode>
+BALLOON_INLINE void StepTo(float* x, size_t begin, size_t end, size_t s, const float* table,
+                           LastScale scale) {
+  if constexpr (Radix2First)
+    Radix2Then4<Wide, Mode>(x, begin, end, table, scale.re, scale.im);
+  else
+    Radix4Stage<Wide, Mode>(x, begin, end, s, table, scale.re, scale.im);
+}
+
+template <bool Wide, bool Radix2First>
+BALLOON_INLINE void Step(float* x, size_t begin, size_t end, size_t s, size_t points,
+                         const float* table, bool inverse, LastScale scale) {
+  if (4 * s != points)
+    StepTo<Wide, Radix2First, Out::kBlocks>(x, begin, end, s, table, scale);
+  else if (inverse)
+    StepTo<Wide, Radix2First, Out::kInterleavedScaled>(x, begin, end, s, table, scale);
+  else
+    StepTo<Wide, Radix2First, Out::kInterleaved>(x, begin, end, s, table, scale);
 }
 
 template <bool Wide, bool UpperZero>
 BALLOON_INLINE void Transform(float* x, int log2Points, const float* table, bool inverse) {
   const size_t points = size_t{1} << log2Points;
-  const float scale = inverse ? 1.0f / static_cast<float>(points) : 1.0f;
+  const float scaleValue = inverse ? 1.0f / static_cast<float>(points) : 1.0f;
+  const LastScale scale{simd::Splat8(scaleValue), simd::Splat8(inverse ? -scaleValue : scaleValue)};
   FirstPass<Wide, UpperZero>(x, log2Points, inverse);
   const int remaining = log2Points - 3;
   const size_t firstRadix4Span = remaining % 2 ? 16 : 8;
@@ -288,21 +331,21 @@ BALLOON_INLINE void Transform(float* x, int log2Points, const float* table, bool
       for (size_t piece = begin; piece < begin + chunk; piece += level1) {
         size_t s = firstRadix4Span;
         if (remaining % 2) {
-          Radix2Then4<Wide>(x, piece, piece + level1, table, points == 64, inverse, scale);
+          Step<Wide, true>(x, piece, piece + level1, 16, points, table, inverse, scale);
           s *= 4;
         }
         for (; s < level1Span; s *= 4)
-          Radix4Stage<Wide>(x, piece, piece + level1, s, table, 4 * s == points, inverse, scale);
+          Step<Wide, false>(x, piece, piece + level1, s, points, table, inverse, scale);
       }
       for (size_t s = level1Span; s < midSpan; s *= 4)
-        Radix4Stage<Wide>(x, begin, begin + chunk, s, table, 4 * s == points, inverse, scale);
+        Step<Wide, false>(x, begin, begin + chunk, s, points, table, inverse, scale);
     }
     // Then those whose groups fit in the outer chunk, while it is in the level-2 cache.
     for (size_t s = midSpan; s < wideSpan; s *= 4)
-      Radix4Stage<Wide>(x, outer, outer + outerChunk, s, table, 4 * s == points, inverse, scale);
+      Step<Wide, false>(x, outer, outer + outerChunk, s, points, table, inverse, scale);
   }
   for (size_t s = wideSpan; 4 * s <= points; s *= 4)
-    Radix4Stage<Wide>(x, 0, points, s, table, 4 * s == points, inverse, scale);
+    Step<Wide, false>(x, 0, points, s, points, table, inverse, scale);
 }
 
 void TransformBaseline(float* x, int log2Points, const float* table, bool inverse, bool upperZero) {
