@@ -43,6 +43,10 @@ constexpr size_t kOuterChunkPoints = 65536;
 // The first stages after the first pass run on pieces of 16 KiB, in the level-1 cache.
 constexpr size_t kLevel1Points = 2048;
 constexpr int kSmallSize = 64;
+// The sizes whose steps after the first pass run sixteen floats per vector where the
+// processor has AVX-512.
+constexpr size_t kSixteenFirst = 128;
+constexpr size_t kSixteenLast = 4096;
 
 size_t TableFloats(size_t points) { return points >= 16 ? 2 * (points - 8) : 0; }
 
@@ -180,11 +184,19 @@ BALLOON_INLINE void FirstPass(float* x, int log2Points, bool inverse) {
 // How a step leaves its points: in blocks for the next step, or (the last step) interleaved,
 // and for the inverse transform conjugated and scaled by 1/M. The forward transform's last
 // step skips the multiplication by 1, which changes no bit.
-enum class Out { kBlocks, kInterleaved, kInterleavedScaled };
+// kBlocks16: into blocks of 16 points (16 real parts, then 16 imaginary parts) for the
+// 16-float steps that follow; an 8-point block at point 8j (float 16j) is the lower half of
+// its 16-point block when j is even, the upper half when j is odd.
+enum class Out { kBlocks, kBlocks16, kInterleaved, kInterleavedScaled };
 
 template <bool Wide, Out Mode>
-BALLOON_INLINE void StoreBlock(float* p, Float8 re, Float8 im, Float8 scaleRe, Float8 scaleIm) {
-  if constexpr (Mode == Out::kInterleavedScaled) {
+BALLOON_INLINE void StoreBlock(float* p, Float8 re, Float8 im, Float8 scaleRe, Float8 scaleIm,
+                               bool odd = false) {
+  if constexpr (Mode == Out::kBlocks16) {
+    float* half = odd ? p - 8 : p;
+    simd::Store8(half, re);
+    simd::Store8(half + 16, im);
+  } else if constexpr (Mode == Out::kInterleavedScaled) {
     simd::Interleave8<Wide>(p, re * scaleRe, im * scaleIm);
   } else if constexpr (Mode == Out::kInterleaved) {
     simd::Interleave8<Wide>(p, re, im);
@@ -198,17 +210,17 @@ BALLOON_INLINE void StoreBlock(float* p, Float8 re, Float8 im, Float8 scaleRe, F
 // turn, a span s apart), the twiddles t of span s and u of span 2s; the outputs, in the
 // inputs' order, go to b (real and imaginary parts in turn). Every radix-4 step goes
 // through it, so they all round alike.
-BALLOON_INLINE void Radix4Butterfly(const Float8* a, Float8 tr, Float8 ti, Float8 ur, Float8 ui,
-                                    Float8* b) {
-  const Float8 a0r = a[0], a0i = a[1], a1r = a[2], a1i = a[3];
-  const Float8 a2r = a[4], a2i = a[5], a3r = a[6], a3i = a[7];
-  const Float8 m1r = tr * a1r - ti * a1i, m1i = tr * a1i + ti * a1r;
-  const Float8 m3r = tr * a3r - ti * a3i, m3i = tr * a3i + ti * a3r;
-  const Float8 b0r = a0r + m1r, b0i = a0i + m1i, b1r = a0r - m1r, b1i = a0i - m1i;
-  const Float8 b2r = a2r + m3r, b2i = a2i + m3i, b3r = a2r - m3r, b3i = a2i - m3i;
-  const Float8 cr = ur * b2r - ui * b2i, ci = ur * b2i + ui * b2r;
+template <typename V>
+BALLOON_INLINE void Radix4Butterfly(const V* a, V tr, V ti, V ur, V ui, V* b) {
+  const V a0r = a[0], a0i = a[1], a1r = a[2], a1i = a[3];
+  const V a2r = a[4], a2i = a[5], a3r = a[6], a3i = a[7];
+  const V m1r = tr * a1r - ti * a1i, m1i = tr * a1i + ti * a1r;
+  const V m3r = tr * a3r - ti * a3i, m3i = tr * a3i + ti * a3r;
+  const V b0r = a0r + m1r, b0i = a0i + m1i, b1r = a0r - m1r, b1i = a0i - m1i;
+  const V b2r = a2r + m3r, b2i = a2i + m3i, b3r = a2r - m3r, b3i = a2i - m3i;
+  const V cr = ur * b2r - ui * b2i, ci = ur * b2i + ui * b2r;
   // e^(-i pi (k + s) / 2s) = -i e^(-i pi k / 2s): the second quarter turns by -i.
-  const Float8 dr = ur * b3i + ui * b3r, di = ui * b3i - ur * b3r;
+  const V dr = ur * b3i + ui * b3r, di = ui * b3i - ur * b3r;
   b[0] = b0r + cr, b[1] = b0i + ci;
   b[4] = b0r - cr, b[5] = b0i - ci;
   b[2] = b1r + dr, b[3] = b1i + di;
@@ -216,13 +228,16 @@ BALLOON_INLINE void Radix4Butterfly(const Float8* a, Float8 tr, Float8 ti, Float
 }
 
 // The butterfly with its outputs stored to `out` in the inputs' places.
+// `odd[j]`: whether out[j] is an odd 8-point block (for kBlocks16).
 template <bool Wide, Out Mode>
 BALLOON_INLINE void Radix4ButterflyTo(const Float8* a, Float8 tr, Float8 ti, Float8 ur, Float8 ui,
-                                      float* const* out, Float8 scaleRe, Float8 scaleIm) {
+                                      float* const* out, Float8 scaleRe, Float8 scaleIm,
+                                      const bool* odd) {
   Float8 b[8];
   Radix4Butterfly(a, tr, ti, ur, ui, b);
 #pragma GCC unroll 4
-  for (int j = 0; j < 4; ++j) StoreBlock<Wide, Mode>(out[j], b[2 * j], b[2 * j + 1], scaleRe, scaleIm);
+  for (int j = 0; j < 4; ++j)
+    StoreBlock<Wide, Mode>(out[j], b[2 * j], b[2 * j + 1], scaleRe, scaleIm, odd[j]);
 }
 
 // Two stages at once (spans s and 2s) over points [begin, end), groups of 4s points.
@@ -241,7 +256,9 @@ BALLOON_INLINE void Radix4Stage(float* x, size_t begin, size_t end, size_t s, co
       Float8 a[8];
 #pragma GCC unroll 4
       for (int j = 0; j < 4; ++j) a[2 * j] = simd::Load8(out[j]), a[2 * j + 1] = simd::Load8(out[j] + 8);
-      Radix4ButterflyTo<Wide, Mode>(a, tr, ti, ur, ui, out, scaleRe, scaleIm);
+      // With s = 8 the four blocks are even, odd, even, odd.
+      static constexpr bool kOdd[4] = {false, true, false, true};
+      Radix4ButterflyTo<Wide, Mode>(a, tr, ti, ur, ui, out, scaleRe, scaleIm, kOdd);
     }
   }
 }
@@ -273,7 +290,63 @@ BALLOON_INLINE void Radix2Then4(float* x, size_t begin, size_t end, const float*
       const Float8 ur = simd::Load8(tu + 16 * kb), ui = simd::Load8(tu + 16 * kb + 8);
       const Float8 a[8] = {re[kb], im[kb], re[kb + 2], im[kb + 2], re[kb + 4], im[kb + 4], re[kb + 6], im[kb + 6]};
       float* const out[4] = {p + 16 * kb, p + 16 * (kb + 2), p + 16 * (kb + 4), p + 16 * (kb + 6)};
-      Radix4ButterflyTo<Wide, Mode>(a, tr, ti, ur, ui, out, scaleRe, scaleIm);
+      const bool odd[4] = {kb == 1, kb == 1, kb == 1, kb == 1};
+      Radix4ButterflyTo<Wide, Mode>(a, tr, ti, ur, ui, out, scaleRe, scaleIm, odd);
+    }
+  }
+}
+
+// Sixteen floats per vector, for the copy of the steps after the first pass that runs where
+// the processor has AVX-512 (only that copy instantiates these).
+using Float16 = float __attribute__((vector_size(64)));
+
+BALLOON_INLINE Float16 Load16(const float* p) {
+  Float16 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+BALLOON_INLINE void Store16(float* p, Float16 v) { std::memcpy(p, &v, sizeof v); }
+
+// Eight factors of the table's 8-point block at t and eight of the next block (t + 16).
+BALLOON_INLINE Float16 LoadTwiddles16(const float* t) {
+  return __builtin_shufflevector(simd::Load8(t), simd::Load8(t + 16), 0, 1, 2, 3, 4, 5, 6, 7, 8, 9,
+                                 10, 11, 12, 13, 14, 15);
+}
+
+// A radix-4 step of spans s and 2s (s >= 16) on 16-point blocks, sixteen lanes at a time,
+// through the same butterfly: every lane rounds as in the 8-lane step.
+template <Out Mode>
+BALLOON_INLINE void Radix4Stage16(float* x, size_t points, size_t s, const float* table,
+                                  float scaleRe, float scaleIm) {
+  const float* ts = table + 2 * (s - 8);
+  const float* tu = table + 2 * (2 * s - 8);
+  const Float16 sr = Float16{} + scaleRe, si = Float16{} + scaleIm;
+  for (size_t g = 0; g < points; g += 4 * s) {
+#pragma GCC unroll 2
+    for (size_t k = 0; k < s; k += 16) {
+      float* p0 = x + 2 * (g + k);
+      float* const out[4] = {p0, p0 + 2 * s, p0 + 4 * s, p0 + 6 * s};
+      const Float16 tr = LoadTwiddles16(ts + 2 * k), ti = LoadTwiddles16(ts + 2 * k + 8);
+      const Float16 ur = LoadTwiddles16(tu + 2 * k), ui = LoadTwiddles16(tu + 2 * k + 8);
+      Float16 a[8], b[8];
+#pragma GCC unroll 4
+      for (int j = 0; j < 4; ++j) a[2 * j] = Load16(out[j]), a[2 * j + 1] = Load16(out[j] + 16);
+      Radix4Butterfly(a, tr, ti, ur, ui, b);
+#pragma GCC unroll 4
+      for (int j = 0; j < 4; ++j) {
+        Float16 re = b[2 * j], im = b[2 * j + 1];
+        if constexpr (Mode == Out::kBlocks) {
+          Store16(out[j], re);
+          Store16(out[j] + 16, im);
+        } else {
+          if constexpr (Mode == Out::kInterleavedScaled) re = re * sr, im = im * si;
+          Store16(out[j], __builtin_shufflevector(re, im, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21,
+                                                  6, 22, 7, 23));
+          Store16(out[j] + 16, __builtin_shufflevector(re, im, 8, 24, 9, 25, 10, 26, 11, 27, 12,
+                                                       28, 13, 29, 14, 30, 15, 31));
+        }
+      }
     }
   }
 }
@@ -307,7 +380,25 @@ BALLOON_INLINE void Step(float* x, size_t begin, size_t end, size_t s, size_t po
     StepTo<Wide, Radix2First, Out::kInterleaved>(x, begin, end, s, table, scale);
 }
 
-template <bool Wide, bool UpperZero>
+// Sizes 128 ... 4096 in the 16-float copy: the step that holds the stage of span 8 leaves
+// 16-point blocks, and the radix-4 steps after it run sixteen lanes at a time.
+template <bool Wide>
+BALLOON_INLINE void StepsOf16(float* x, size_t points, const float* table, bool inverse,
+                              float scaleValue, bool radix2First) {
+  const LastScale none{simd::Splat8(1.0f), simd::Splat8(1.0f)};
+  if (radix2First)
+    Radix2Then4<Wide, Out::kBlocks16>(x, 0, points, table, none.re, none.im);
+  else
+    Radix4Stage<Wide, Out::kBlocks16>(x, 0, points, 8, table, none.re, none.im);
+  size_t s = radix2First ? 64 : 32;
+  for (; 4 * s < points; s *= 4) Radix4Stage16<Out::kBlocks>(x, points, s, table, 1.0f, 1.0f);
+  if (inverse)
+    Radix4Stage16<Out::kInterleavedScaled>(x, points, s, table, scaleValue, -scaleValue);
+  else
+    Radix4Stage16<Out::kInterleaved>(x, points, s, table, 1.0f, 1.0f);
+}
+
+template <bool Wide, bool UpperZero, bool Sixteen = false>
 BALLOON_INLINE void Transform(float* x, int log2Points, const float* table, bool inverse) {
   const size_t points = size_t{1} << log2Points;
   const float scaleValue = inverse ? 1.0f / static_cast<float>(points) : 1.0f;
@@ -315,6 +406,12 @@ BALLOON_INLINE void Transform(float* x, int log2Points, const float* table, bool
   FirstPass<Wide, UpperZero>(x, log2Points, inverse);
   const int remaining = log2Points - 3;
   const size_t firstRadix4Span = remaining % 2 ? 16 : 8;
+  if constexpr (Sixteen) {
+    if (points >= kSixteenFirst && points <= kSixteenLast) {
+      StepsOf16<Wide>(x, points, table, inverse, scaleValue, remaining % 2 != 0);
+      return;
+    }
+  }
   const size_t outerChunk = points < kOuterChunkPoints ? points : kOuterChunkPoints;
   const size_t chunk = outerChunk < kChunkPoints ? outerChunk : kChunkPoints;
   const size_t level1 = chunk < kLevel1Points ? chunk : kLevel1Points;
@@ -371,9 +468,9 @@ BALLOON_TARGET_AVX2 void TransformAvx2(float* x, int log2Points, const float* ta
 __attribute__((target("avx2,fma,avx512f,avx512vl"))) void TransformAvx2Wide(
     float* x, int log2Points, const float* table, bool inverse, bool upperZero) {
   if (upperZero)
-    Transform<true, true>(x, log2Points, table, inverse);
+    Transform<true, true, true>(x, log2Points, table, inverse);
   else
-    Transform<true, false>(x, log2Points, table, inverse);
+    Transform<true, false, true>(x, log2Points, table, inverse);
 }
 
 #endif
