@@ -48,6 +48,23 @@ constexpr int kSmallSize = 64;
 constexpr size_t kSixteenFirst = 128;
 constexpr size_t kSixteenLast = 4096;
 
+// Sixteen floats per vector, for the copy of the kernels that runs where the processor has
+// AVX-512 (only that copy instantiates what uses them).
+using Float16 = float __attribute__((vector_size(64)));
+
+BALLOON_INLINE Float16 Load16(const float* p) {
+  Float16 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+BALLOON_INLINE void Store16(float* p, Float16 v) { std::memcpy(p, &v, sizeof v); }
+
+BALLOON_INLINE Float8 Low8(Float16 v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7); }
+BALLOON_INLINE Float8 High8(Float16 v) {
+  return __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+
 size_t TableFloats(size_t points) { return points >= 16 ? 2 * (points - 8) : 0; }
 
 void BuildTwiddles(size_t firstSpan, size_t lastSpan, float* table) {
@@ -92,24 +109,25 @@ unsigned ReverseBits(unsigned value, int bits) {
 }
 
 // Forward 8-point transforms down the eight rows (each lane is its own transform).
-BALLOON_INLINE void Dft8(Float8* xr, Float8* xi) {
-  const Float8 h = simd::Splat8(0.70710678118654752f);
-  Float8 ar[4], ai[4], br[4], bi[4];
+template <typename V>
+BALLOON_INLINE void Dft8(V* xr, V* xi) {
+  const V h = V{} + 0.70710678118654752f;
+  V ar[4], ai[4], br[4], bi[4];
 #pragma GCC unroll 2
   for (int odd = 0; odd < 2; ++odd) {
-    Float8* yr = odd ? br : ar;
-    Float8* yi = odd ? bi : ai;
-    const Float8 pr = xr[odd] + xr[odd + 4], pi = xi[odd] + xi[odd + 4];
-    const Float8 qr = xr[odd] - xr[odd + 4], qi = xi[odd] - xi[odd + 4];
-    const Float8 rr = xr[odd + 2] + xr[odd + 6], ri = xi[odd + 2] + xi[odd + 6];
-    const Float8 tr = xr[odd + 2] - xr[odd + 6], ti = xi[odd + 2] - xi[odd + 6];
+    V* yr = odd ? br : ar;
+    V* yi = odd ? bi : ai;
+    const V pr = xr[odd] + xr[odd + 4], pi = xi[odd] + xi[odd + 4];
+    const V qr = xr[odd] - xr[odd + 4], qi = xi[odd] - xi[odd + 4];
+    const V rr = xr[odd + 2] + xr[odd + 6], ri = xi[odd + 2] + xi[odd + 6];
+    const V tr = xr[odd + 2] - xr[odd + 6], ti = xi[odd + 2] - xi[odd + 6];
     yr[0] = pr + rr, yi[0] = pi + ri;
     yr[2] = pr - rr, yi[2] = pi - ri;
     yr[1] = qr + ti, yi[1] = qi - tr;
     yr[3] = qr - ti, yi[3] = qi + tr;
   }
   // Odd half times e^(-i pi k / 4).
-  Float8 wr[4], wi[4];
+  V wr[4], wi[4];
   wr[0] = br[0], wi[0] = bi[0];
   wr[1] = (br[1] + bi[1]) * h, wi[1] = (bi[1] - br[1]) * h;
   wr[2] = bi[2], wi[2] = -br[2];
@@ -178,6 +196,93 @@ BALLOON_INLINE void FirstPass(float* x, int log2Points, bool inverse) {
     TransformTile<Wide, UpperZero>(x + 16 * rb, rowFloats, inverse, re, im);
     StoreTile(x + 16 * b, rowFloats, re, im);
     StoreTile(x + 16 * rb, rowFloats, held, held + 8);
+  }
+}
+
+// The first pass sixteen lanes at a time: two tiles side by side, b in lanes 0-7 and
+// b ^ (1 + M/128 / 2) in lanes 8-15, whose partner tiles rev(b) and rev(b) ^ (1 + ...) are
+// again such a pair, so pairs swap places as single tiles do. Each half goes through the
+// same 8-point transforms and the same transpose as a single tile (needs M >= 256).
+BALLOON_INLINE void Transpose8x8Pair(Float16* r) {
+  Float16 t[8];
+#pragma GCC unroll 4
+  for (int i = 0; i < 8; i += 2) {
+    t[i] = __builtin_shufflevector(r[i], r[i + 1], 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29);
+    t[i + 1] = __builtin_shufflevector(r[i], r[i + 1], 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31);
+  }
+  Float16 u[8];
+#pragma GCC unroll 2
+  for (int i = 0; i < 8; i += 4) {
+#pragma GCC unroll 2
+    for (int j = 0; j < 2; ++j) {
+      u[i + 2 * j] = __builtin_shufflevector(t[i + j], t[i + j + 2], 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29);
+      u[i + 2 * j + 1] = __builtin_shufflevector(t[i + j], t[i + j + 2], 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31);
+    }
+  }
+#pragma GCC unroll 4
+  for (int j = 0; j < 4; ++j) {
+    r[j] = __builtin_shufflevector(u[j], u[j + 4], 0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24, 25, 26, 27);
+    r[j + 4] = __builtin_shufflevector(u[j], u[j + 4], 4, 5, 6, 7, 20, 21, 22, 23, 12, 13, 14, 15, 28, 29, 30, 31);
+  }
+}
+
+template <bool UpperZero>
+BALLOON_INLINE void TransformTilePair(const float* tile, const float* tile2, size_t rowFloats,
+                                      bool inverse, Float16* re, Float16* im) {
+#pragma GCC unroll 8
+  for (int a = 0; a < 8; ++a) {
+    if (UpperZero && a >= 4) {
+      re[a] = Float16{};
+      im[a] = Float16{};
+    } else {
+      const Float16 lo = Load16(tile + a * rowFloats), hi = Load16(tile2 + a * rowFloats);
+      re[a] = __builtin_shufflevector(lo, hi, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+      im[a] = __builtin_shufflevector(lo, hi, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    }
+    if (inverse) im[a] = -im[a];
+  }
+  Dft8(re, im);
+  Transpose8x8Pair(re);
+  Transpose8x8Pair(im);
+}
+
+BALLOON_INLINE void StoreTilePair(float* tile, float* tile2, size_t rowFloats, const Float16* re,
+                                  const Float16* im) {
+  static constexpr int kRev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+#pragma GCC unroll 8
+  for (int c = 0; c < 8; ++c) {
+    simd::Store8(tile + kRev3[c] * rowFloats, Low8(re[c]));
+    simd::Store8(tile + kRev3[c] * rowFloats + 8, Low8(im[c]));
+    simd::Store8(tile2 + kRev3[c] * rowFloats, High8(re[c]));
+    simd::Store8(tile2 + kRev3[c] * rowFloats + 8, High8(im[c]));
+  }
+}
+
+template <bool UpperZero>
+BALLOON_INLINE void FirstPassPairs(float* x, int log2Points, bool inverse) {
+  const size_t points = size_t{1} << log2Points;
+  const int middleBits = log2Points - 6;
+  const size_t rowFloats = points / 4;
+  const size_t pairMask = 1 | (size_t{1} << (middleBits - 1));
+  for (size_t b = 0; b < (size_t{1} << middleBits); b += 2) {
+    const size_t b2 = b ^ pairMask;
+    const size_t rb = ReverseBits(static_cast<unsigned>(b), middleBits), rb2 = rb ^ pairMask;
+    const size_t partner = rb & 1 ? rb2 : rb;  // the partner pair's tile with bit 0 clear
+    if (partner < b) continue;
+    Float16 re[8], im[8];
+    TransformTilePair<UpperZero>(x + 16 * b, x + 16 * b2, rowFloats, inverse, re, im);
+    if (partner == b) {
+      StoreTilePair(x + 16 * rb, x + 16 * rb2, rowFloats, re, im);
+      continue;
+    }
+    Float16 held[16];
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) held[i] = re[i], held[8 + i] = im[i];
+    const size_t p2 = partner ^ pairMask;
+    TransformTilePair<UpperZero>(x + 16 * partner, x + 16 * p2, rowFloats, inverse, re, im);
+    const size_t rp = ReverseBits(static_cast<unsigned>(partner), middleBits);
+    StoreTilePair(x + 16 * rp, x + 16 * (rp ^ pairMask), rowFloats, re, im);
+    StoreTilePair(x + 16 * rb, x + 16 * rb2, rowFloats, held, held + 8);
   }
 }
 
@@ -296,18 +401,6 @@ BALLOON_INLINE void Radix2Then4(float* x, size_t begin, size_t end, const float*
   }
 }
 
-// Sixteen floats per vector, for the copy of the steps after the first pass that runs where
-// the processor has AVX-512 (only that copy instantiates these).
-using Float16 = float __attribute__((vector_size(64)));
-
-BALLOON_INLINE Float16 Load16(const float* p) {
-  Float16 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-BALLOON_INLINE void Store16(float* p, Float16 v) { std::memcpy(p, &v, sizeof v); }
-
 // Eight factors of the table's 8-point block at t and eight of the next block (t + 16).
 BALLOON_INLINE Float16 LoadTwiddles16(const float* t) {
   return __builtin_shufflevector(simd::Load8(t), simd::Load8(t + 16), 0, 1, 2, 3, 4, 5, 6, 7, 8, 9,
@@ -403,15 +496,19 @@ BALLOON_INLINE void Transform(float* x, int log2Points, const float* table, bool
   const size_t points = size_t{1} << log2Points;
   const float scaleValue = inverse ? 1.0f / static_cast<float>(points) : 1.0f;
   const LastScale scale{simd::Splat8(scaleValue), simd::Splat8(inverse ? -scaleValue : scaleValue)};
-  FirstPass<Wide, UpperZero>(x, log2Points, inverse);
   const int remaining = log2Points - 3;
   const size_t firstRadix4Span = remaining % 2 ? 16 : 8;
   if constexpr (Sixteen) {
     if (points >= kSixteenFirst && points <= kSixteenLast) {
+      if (points >= 256)
+        FirstPassPairs<UpperZero>(x, log2Points, inverse);
+      else
+        FirstPass<Wide, UpperZero>(x, log2Points, inverse);
       StepsOf16<Wide>(x, points, table, inverse, scaleValue, remaining % 2 != 0);
       return;
     }
   }
+  FirstPass<Wide, UpperZero>(x, log2Points, inverse);
   const size_t outerChunk = points < kOuterChunkPoints ? points : kOuterChunkPoints;
   const size_t chunk = outerChunk < kChunkPoints ? outerChunk : kChunkPoints;
   const size_t level1 = chunk < kLevel1Points ? chunk : kLevel1Points;
