@@ -235,9 +235,13 @@ BALLOON_INLINE void TransformTilePair(const float* tile, const float* tile2, siz
       re[a] = Float16{};
       im[a] = Float16{};
     } else {
-      const Float16 lo = Load16(tile + a * rowFloats), hi = Load16(tile2 + a * rowFloats);
-      re[a] = __builtin_shufflevector(lo, hi, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
-      im[a] = __builtin_shufflevector(lo, hi, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+      // Two 32-byte loads per row and tile (aligned wherever the data are 32-byte aligned).
+      const float* p = tile + a * rowFloats;
+      const float* q = tile2 + a * rowFloats;
+      const Float16 lo = __builtin_shufflevector(simd::Load8(p), simd::Load8(q), 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+      const Float16 hi = __builtin_shufflevector(simd::Load8(p + 8), simd::Load8(q + 8), 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+      re[a] = __builtin_shufflevector(lo, hi, 0, 2, 4, 6, 16, 18, 20, 22, 8, 10, 12, 14, 24, 26, 28, 30);
+      im[a] = __builtin_shufflevector(lo, hi, 1, 3, 5, 7, 17, 19, 21, 23, 9, 11, 13, 15, 25, 27, 29, 31);
     }
     if (inverse) im[a] = -im[a];
   }
@@ -473,16 +477,78 @@ BALLOON_INLINE void Step(float* x, size_t begin, size_t end, size_t s, size_t po
     StepTo<Wide, Radix2First, Out::kInterleaved>(x, begin, end, s, table, scale);
 }
 
+// The step that holds the stage of span 8 in sixteen lanes: two groups side by side (g in
+// lanes 0-7, the next group in lanes 8-15), read from the first pass's 8-point blocks and
+// written as 16-point blocks. Radix2First: the radix-2 stage of span 8 and the radix-4 step
+// of spans 16 and 32 on groups of 64 points, as Radix2Then4; otherwise the radix-4 step of
+// spans 8 and 16 on groups of 32 points. The same butterflies as the 8-lane steps.
+template <bool Radix2First>
+BALLOON_INLINE void FirstStep16(float* x, size_t points, const float* table) {
+  constexpr size_t kGroup = Radix2First ? 64 : 32;
+  constexpr int kBlocks = kGroup / 8;
+  const auto twiddles = [](const float* t) {
+    const Float8 v = simd::Load8(t);
+    return Float16(__builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7));
+  };
+  for (size_t g = 0; g < points; g += 2 * kGroup) {
+    float* p = x + 2 * g;
+    float* q = p + 2 * kGroup;
+    Float16 re[kBlocks], im[kBlocks];
+#pragma GCC unroll 8
+    for (int j = 0; j < kBlocks; ++j) {
+      re[j] = __builtin_shufflevector(simd::Load8(p + 16 * j), simd::Load8(q + 16 * j), 0, 1, 2, 3, 4, 5,
+                                      6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+      im[j] = __builtin_shufflevector(simd::Load8(p + 16 * j + 8), simd::Load8(q + 16 * j + 8), 0, 1, 2,
+                                      3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    }
+    Float16 out[2 * kBlocks];
+    if constexpr (Radix2First) {
+      const Float16 t8r = twiddles(table), t8i = twiddles(table + 8);
+#pragma GCC unroll 4
+      for (int j = 0; j < 8; j += 2) {
+        const Float16 a0r = re[j], a0i = im[j], a1r = re[j + 1], a1i = im[j + 1];
+        const Float16 mr = t8r * a1r - t8i * a1i, mi = t8r * a1i + t8i * a1r;
+        re[j] = a0r + mr, im[j] = a0i + mi;
+        re[j + 1] = a0r - mr, im[j + 1] = a0i - mi;
+      }
+      const float* ts = table + 2 * (16 - 8);
+      const float* tu = table + 2 * (32 - 8);
+#pragma GCC unroll 2
+      for (int kb = 0; kb < 2; ++kb) {
+        const Float16 a[8] = {re[kb], im[kb], re[kb + 2], im[kb + 2], re[kb + 4], im[kb + 4], re[kb + 6], im[kb + 6]};
+        Float16 b[8];
+        Radix4Butterfly(a, twiddles(ts + 16 * kb), twiddles(ts + 16 * kb + 8), twiddles(tu + 16 * kb),
+                        twiddles(tu + 16 * kb + 8), b);
+#pragma GCC unroll 4
+        for (int m = 0; m < 4; ++m) out[2 * (kb + 2 * m)] = b[2 * m], out[2 * (kb + 2 * m) + 1] = b[2 * m + 1];
+      }
+    } else {
+      const float* ts = table;
+      const float* tu = table + 2 * (16 - 8);
+      const Float16 a[8] = {re[0], im[0], re[1], im[1], re[2], im[2], re[3], im[3]};
+      Radix4Butterfly(a, twiddles(ts), twiddles(ts + 8), twiddles(tu), twiddles(tu + 8), out);
+    }
+    // 8-point block j of a group: the lower (j even) or upper half of 16-point block j / 2.
+#pragma GCC unroll 8
+    for (int j = 0; j < kBlocks; ++j) {
+      const int at = 32 * (j / 2) + 8 * (j % 2);
+      simd::Store8(p + at, Low8(out[2 * j]));
+      simd::Store8(p + at + 16, Low8(out[2 * j + 1]));
+      simd::Store8(q + at, High8(out[2 * j]));
+      simd::Store8(q + at + 16, High8(out[2 * j + 1]));
+    }
+  }
+}
+
 // Sizes 128 ... 4096 in the 16-float copy: the step that holds the stage of span 8 leaves
 // 16-point blocks, and the radix-4 steps after it run sixteen lanes at a time.
 template <bool Wide>
 BALLOON_INLINE void StepsOf16(float* x, size_t points, const float* table, bool inverse,
                               float scaleValue, bool radix2First) {
-  const LastScale none{simd::Splat8(1.0f), simd::Splat8(1.0f)};
   if (radix2First)
-    Radix2Then4<Wide, Out::kBlocks16>(x, 0, points, table, none.re, none.im);
+    FirstStep16<true>(x, points, table);
   else
-    Radix4Stage<Wide, Out::kBlocks16>(x, 0, points, 8, table, none.re, none.im);
+    FirstStep16<false>(x, points, table);
   size_t s = radix2First ? 64 : 32;
   for (; 4 * s < points; s *= 4) Radix4Stage16<Out::kBlocks>(x, points, s, table, 1.0f, 1.0f);
   if (inverse)
