@@ -43,10 +43,9 @@ constexpr size_t kOuterChunkPoints = 65536;
 // The first stages after the first pass run on pieces of 16 KiB, in the level-1 cache.
 constexpr size_t kLevel1Points = 2048;
 constexpr int kSmallSize = 64;
-// The sizes whose steps after the first pass run sixteen floats per vector where the
+// From this size on the steps after the first pass run sixteen floats per vector where the
 // processor has AVX-512.
 constexpr size_t kSixteenFirst = 128;
-constexpr size_t kSixteenLast = 4096;
 
 // Sixteen floats per vector, for the copy of the kernels that runs where the processor has
 // AVX-512 (only that copy instantiates what uses them).
@@ -414,12 +413,12 @@ BALLOON_INLINE Float16 LoadTwiddles16(const float* t) {
 // A radix-4 step of spans s and 2s (s >= 16) on 16-point blocks, sixteen lanes at a time,
 // through the same butterfly: every lane rounds as in the 8-lane step.
 template <Out Mode>
-BALLOON_INLINE void Radix4Stage16(float* x, size_t points, size_t s, const float* table,
+BALLOON_INLINE void Radix4Stage16(float* x, size_t begin, size_t end, size_t s, const float* table,
                                   float scaleRe, float scaleIm) {
   const float* ts = table + 2 * (s - 8);
   const float* tu = table + 2 * (2 * s - 8);
   const Float16 sr = Float16{} + scaleRe, si = Float16{} + scaleIm;
-  for (size_t g = 0; g < points; g += 4 * s) {
+  for (size_t g = begin; g < end; g += 4 * s) {
 #pragma GCC unroll 2
     for (size_t k = 0; k < s; k += 16) {
       float* p0 = x + 2 * (g + k);
@@ -466,16 +465,6 @@ BALLOON_INLINE void StepTo(float* x, size_t begin, size_t end, size_t s, const f
     Radix4Stage<Wide, Mode>(x, begin, end, s, table, scale.re, scale.im);
 }
 
-template <bool Wide, bool Radix2First>
-BALLOON_INLINE void Step(float* x, size_t begin, size_t end, size_t s, size_t points,
-                         const float* table, bool inverse, LastScale scale) {
-  if (4 * s != points)
-    StepTo<Wide, Radix2First, Out::kBlocks>(x, begin, end, s, table, scale);
-  else if (inverse)
-    StepTo<Wide, Radix2First, Out::kInterleavedScaled>(x, begin, end, s, table, scale);
-  else
-    StepTo<Wide, Radix2First, Out::kInterleaved>(x, begin, end, s, table, scale);
-}
 
 // The step that holds the stage of span 8 in sixteen lanes: two groups side by side (g in
 // lanes 0-7, the next group in lanes 8-15), read from the first pass's 8-point blocks and
@@ -483,14 +472,14 @@ BALLOON_INLINE void Step(float* x, size_t begin, size_t end, size_t s, size_t po
 // of spans 16 and 32 on groups of 64 points, as Radix2Then4; otherwise the radix-4 step of
 // spans 8 and 16 on groups of 32 points. The same butterflies as the 8-lane steps.
 template <bool Radix2First>
-BALLOON_INLINE void FirstStep16(float* x, size_t points, const float* table) {
+BALLOON_INLINE void FirstStep16(float* x, size_t begin, size_t end, const float* table) {
   constexpr size_t kGroup = Radix2First ? 64 : 32;
   constexpr int kBlocks = kGroup / 8;
   const auto twiddles = [](const float* t) {
     const Float8 v = simd::Load8(t);
     return Float16(__builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7));
   };
-  for (size_t g = 0; g < points; g += 2 * kGroup) {
+  for (size_t g = begin; g < end; g += 2 * kGroup) {
     float* p = x + 2 * g;
     float* q = p + 2 * kGroup;
     Float16 re[kBlocks], im[kBlocks];
@@ -540,41 +529,42 @@ BALLOON_INLINE void FirstStep16(float* x, size_t points, const float* table) {
   }
 }
 
-// Sizes 128 ... 4096 in the 16-float copy: the step that holds the stage of span 8 leaves
-// 16-point blocks, and the radix-4 steps after it run sixteen lanes at a time.
-template <bool Wide>
-BALLOON_INLINE void StepsOf16(float* x, size_t points, const float* table, bool inverse,
-                              float scaleValue, bool radix2First) {
-  if (radix2First)
-    FirstStep16<true>(x, points, table);
+
+// One step over [begin, end): a radix-4 step of spans s and 2s, or with Radix2First the
+// radix-2 stage of span 8 and the step of spans 16 and 32 (s = 16). The step that ends the
+// transform (4s = M) writes the points interleaved. Sixteen (M >= 128): the step holding the
+// stage of span 8 leaves 16-point blocks and the later ones run sixteen lanes at a time.
+template <bool Wide, bool Radix2First, bool Sixteen>
+BALLOON_INLINE void Step(float* x, size_t begin, size_t end, size_t s, size_t points,
+                         const float* table, bool inverse, LastScale scale, float scaleValue) {
+  if constexpr (Sixteen) {
+    if (Radix2First || s == 8) {
+      FirstStep16<Radix2First>(x, begin, end, table);
+    } else if (4 * s != points) {
+      Radix4Stage16<Out::kBlocks>(x, begin, end, s, table, 1.0f, 1.0f);
+    } else if (inverse) {
+      Radix4Stage16<Out::kInterleavedScaled>(x, begin, end, s, table, scaleValue, -scaleValue);
+    } else {
+      Radix4Stage16<Out::kInterleaved>(x, begin, end, s, table, 1.0f, 1.0f);
+    }
+    return;
+  }
+  if (4 * s != points)
+    StepTo<Wide, Radix2First, Out::kBlocks>(x, begin, end, s, table, scale);
+  else if (inverse)
+    StepTo<Wide, Radix2First, Out::kInterleavedScaled>(x, begin, end, s, table, scale);
   else
-    FirstStep16<false>(x, points, table);
-  size_t s = radix2First ? 64 : 32;
-  for (; 4 * s < points; s *= 4) Radix4Stage16<Out::kBlocks>(x, points, s, table, 1.0f, 1.0f);
-  if (inverse)
-    Radix4Stage16<Out::kInterleavedScaled>(x, points, s, table, scaleValue, -scaleValue);
-  else
-    Radix4Stage16<Out::kInterleaved>(x, points, s, table, 1.0f, 1.0f);
+    StepTo<Wide, Radix2First, Out::kInterleaved>(x, begin, end, s, table, scale);
 }
 
-template <bool Wide, bool UpperZero, bool Sixteen = false>
-BALLOON_INLINE void Transform(float* x, int log2Points, const float* table, bool inverse) {
-  const size_t points = size_t{1} << log2Points;
-  const float scaleValue = inverse ? 1.0f / static_cast<float>(points) : 1.0f;
-  const LastScale scale{simd::Splat8(scaleValue), simd::Splat8(inverse ? -scaleValue : scaleValue)};
+// The steps after the first pass for sizes of 64 points and more: stages whose groups fit in
+// a chunk of the level-2 cache run chunk by chunk, the first of them in pieces that stay in
+// the level-1 cache.
+template <bool Wide, bool Sixteen>
+BALLOON_INLINE void LaterSteps(float* x, size_t points, int log2Points, const float* table,
+                               bool inverse, LastScale scale, float scaleValue) {
   const int remaining = log2Points - 3;
   const size_t firstRadix4Span = remaining % 2 ? 16 : 8;
-  if constexpr (Sixteen) {
-    if (points >= kSixteenFirst && points <= kSixteenLast) {
-      if (points >= 256)
-        FirstPassPairs<UpperZero>(x, log2Points, inverse);
-      else
-        FirstPass<Wide, UpperZero>(x, log2Points, inverse);
-      StepsOf16<Wide>(x, points, table, inverse, scaleValue, remaining % 2 != 0);
-      return;
-    }
-  }
-  FirstPass<Wide, UpperZero>(x, log2Points, inverse);
   const size_t outerChunk = points < kOuterChunkPoints ? points : kOuterChunkPoints;
   const size_t chunk = outerChunk < kChunkPoints ? outerChunk : kChunkPoints;
   const size_t level1 = chunk < kLevel1Points ? chunk : kLevel1Points;
@@ -591,21 +581,36 @@ BALLOON_INLINE void Transform(float* x, int log2Points, const float* table, bool
       for (size_t piece = begin; piece < begin + chunk; piece += level1) {
         size_t s = firstRadix4Span;
         if (remaining % 2) {
-          Step<Wide, true>(x, piece, piece + level1, 16, points, table, inverse, scale);
+          Step<Wide, true, Sixteen>(x, piece, piece + level1, 16, points, table, inverse, scale, scaleValue);
           s *= 4;
         }
         for (; s < level1Span; s *= 4)
-          Step<Wide, false>(x, piece, piece + level1, s, points, table, inverse, scale);
+          Step<Wide, false, Sixteen>(x, piece, piece + level1, s, points, table, inverse, scale, scaleValue);
       }
       for (size_t s = level1Span; s < midSpan; s *= 4)
-        Step<Wide, false>(x, begin, begin + chunk, s, points, table, inverse, scale);
+        Step<Wide, false, Sixteen>(x, begin, begin + chunk, s, points, table, inverse, scale, scaleValue);
     }
     // Then those whose groups fit in the outer chunk, while it is in the level-2 cache.
     for (size_t s = midSpan; s < wideSpan; s *= 4)
-      Step<Wide, false>(x, outer, outer + outerChunk, s, points, table, inverse, scale);
+      Step<Wide, false, Sixteen>(x, outer, outer + outerChunk, s, points, table, inverse, scale, scaleValue);
   }
   for (size_t s = wideSpan; 4 * s <= points; s *= 4)
-    Step<Wide, false>(x, 0, points, s, points, table, inverse, scale);
+    Step<Wide, false, Sixteen>(x, 0, points, s, points, table, inverse, scale, scaleValue);
+}
+
+template <bool Wide, bool UpperZero, bool Sixteen = false>
+BALLOON_INLINE void Transform(float* x, int log2Points, const float* table, bool inverse) {
+  const size_t points = size_t{1} << log2Points;
+  const float scaleValue = inverse ? 1.0f / static_cast<float>(points) : 1.0f;
+  const LastScale scale{simd::Splat8(scaleValue), simd::Splat8(inverse ? -scaleValue : scaleValue)};
+  if (Sixteen && points >= 256)
+    FirstPassPairs<UpperZero>(x, log2Points, inverse);
+  else
+    FirstPass<Wide, UpperZero>(x, log2Points, inverse);
+  if (Sixteen && points >= kSixteenFirst)
+    LaterSteps<Wide, Sixteen>(x, points, log2Points, table, inverse, scale, scaleValue);
+  else
+    LaterSteps<Wide, false>(x, points, log2Points, table, inverse, scale, scaleValue);
 }
 
 void TransformBaseline(float* x, int log2Points, const float* table, bool inverse, bool upperZero) {
