@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -646,10 +647,9 @@ __attribute__((target("avx2,fma,avx512f,avx512vl"))) void TransformAvx2Wide(
 enum class KernelCopy { kBaseline, kAvx2, kAvx2Wide };
 
 // The AVX2 copies run as simd::UseAvx2() says (BALLOON_NO_AVX2 keeps the baseline one); of
-// them, the 32-register copy where the processor has AVX-512 (VL), unless the environment
-// variable BALLOON_NO_AVX512 is set (the tests compare it with the 16-register one). Both
-// variables are looked up in one walk over the environment: at 1024 points two getenv
-// calls would cost about 5 % of the transform.
+// them, the AVX-512 copy where the processor has AVX-512 (F and VL), unless the environment
+// variable BALLOON_NO_AVX512 is set (the tests compare it with the AVX2 one). Both variables
+// are looked up in one walk over the environment.
 KernelCopy ChooseKernelCopy() {
 #if BALLOON_HAVE_AVX2_COPY
   if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return KernelCopy::kBaseline;
@@ -666,6 +666,19 @@ KernelCopy ChooseKernelCopy() {
 #else
   return KernelCopy::kBaseline;
 #endif
+}
+
+// The copy chosen at the first transform, or -1 until then: the walk over the environment
+// cost about 6 % of a 1024-point transform when it was done at every call.
+std::atomic<int> chosenCopy{-1};
+
+KernelCopy CurrentKernelCopy() {
+  int copy = chosenCopy.load(std::memory_order_relaxed);
+  if (copy < 0) {
+    copy = static_cast<int>(ChooseKernelCopy());
+    chosenCopy.store(copy, std::memory_order_relaxed);
+  }
+  return static_cast<KernelCopy>(copy);
 }
 
 bool Run(int floatCount, int sign, std::span<float> data, std::span<std::int32_t> fftIndexWork,
@@ -696,7 +709,7 @@ bool Run(int floatCount, int sign, std::span<float> data, std::span<std::int32_t
   int log2Points = 0;
   while ((size_t{1} << log2Points) < points) ++log2Points;
 #if BALLOON_HAVE_AVX2_COPY
-  switch (ChooseKernelCopy()) {
+  switch (CurrentKernelCopy()) {
     case KernelCopy::kAvx2Wide:
       TransformAvx2Wide(data.data(), log2Points, fftTrigTable.data(), inverse, upperZero);
       return true;
@@ -722,5 +735,7 @@ bool ComplexFftUpperHalfZero(int floatCount, int sign, std::span<float> data,
                              std::span<std::int32_t> fftIndexWork, std::span<float> fftTrigTable) {
   return Run(floatCount, sign, data, fftIndexWork, fftTrigTable, true);
 }
+
+void RereadFftKernelSwitches() { chosenCopy.store(-1, std::memory_order_relaxed); }
 
 }  // namespace balloon
