@@ -23,8 +23,15 @@
 //     them in 16 KiB pieces that stay in the level-1 cache.
 //  3. The last stage writes the points back interleaved (and, inverse, conjugated and scaled).
 // The inverse transform is the forward one of the conjugated input, conjugated again.
-// The kernels are compiled three times from the same source: baseline, AVX2, and AVX2 with
-// AVX-512's 32 vector registers (fewer spills; the same instructions, so the same bits).
+// The kernels are compiled three times from the same source: baseline, AVX2, and one for
+// processors with AVX-512, which has 32 vector registers and works sixteen floats per
+// vector: its first pass takes two tiles side by side (from 256 points), and the steps
+// after it keep the points in blocks of 16 (from 128 points). Every copy with FMA computes
+// each butterfly with the same operations in the same order, so the AVX2 and AVX-512
+// copies give the same bits.
+// (The compiler decides which products it fuses into multiply-adds from the code around
+// them: the kernels stay always-inline functions of the copy's target, whose results the
+// tests compare bit for bit.)
 //
 // Twiddle table: for every stage span s = 8, 16, ..., M/2, the s factors e^(-i pi k / s),
 // k < s, in the same 8-point blocks, at float offset 2 (s - 8). A span's factors do not
@@ -293,19 +300,11 @@ BALLOON_INLINE void FirstPassPairs(float* x, int log2Points, bool inverse) {
 // How a step leaves its points: in blocks for the next step, or (the last step) interleaved,
 // and for the inverse transform conjugated and scaled by 1/M. The forward transform's last
 // step skips the multiplication by 1, which changes no bit.
-// kBlocks16: into blocks of 16 points (16 real parts, then 16 imaginary parts) for the
-// 16-float steps that follow; an 8-point block at point 8j (float 16j) is the lower half of
-// its 16-point block when j is even, the upper half when j is odd.
-enum class Out { kBlocks, kBlocks16, kInterleaved, kInterleavedScaled };
+enum class Out { kBlocks, kInterleaved, kInterleavedScaled };
 
 template <bool Wide, Out Mode>
-BALLOON_INLINE void StoreBlock(float* p, Float8 re, Float8 im, Float8 scaleRe, Float8 scaleIm,
-                               bool odd = false) {
-  if constexpr (Mode == Out::kBlocks16) {
-    float* half = odd ? p - 8 : p;
-    simd::Store8(half, re);
-    simd::Store8(half + 16, im);
-  } else if constexpr (Mode == Out::kInterleavedScaled) {
+BALLOON_INLINE void StoreBlock(float* p, Float8 re, Float8 im, Float8 scaleRe, Float8 scaleIm) {
+  if constexpr (Mode == Out::kInterleavedScaled) {
     simd::Interleave8<Wide>(p, re * scaleRe, im * scaleIm);
   } else if constexpr (Mode == Out::kInterleaved) {
     simd::Interleave8<Wide>(p, re, im);
@@ -337,16 +336,14 @@ BALLOON_INLINE void Radix4Butterfly(const V* a, V tr, V ti, V ur, V ui, V* b) {
 }
 
 // The butterfly with its outputs stored to `out` in the inputs' places.
-// `odd[j]`: whether out[j] is an odd 8-point block (for kBlocks16).
 template <bool Wide, Out Mode>
 BALLOON_INLINE void Radix4ButterflyTo(const Float8* a, Float8 tr, Float8 ti, Float8 ur, Float8 ui,
-                                      float* const* out, Float8 scaleRe, Float8 scaleIm,
-                                      const bool* odd) {
+                                      float* const* out, Float8 scaleRe, Float8 scaleIm) {
   Float8 b[8];
   Radix4Butterfly(a, tr, ti, ur, ui, b);
 #pragma GCC unroll 4
   for (int j = 0; j < 4; ++j)
-    StoreBlock<Wide, Mode>(out[j], b[2 * j], b[2 * j + 1], scaleRe, scaleIm, odd[j]);
+    StoreBlock<Wide, Mode>(out[j], b[2 * j], b[2 * j + 1], scaleRe, scaleIm);
 }
 
 // Two stages at once (spans s and 2s) over points [begin, end), groups of 4s points.
@@ -365,9 +362,7 @@ BALLOON_INLINE void Radix4Stage(float* x, size_t begin, size_t end, size_t s, co
       Float8 a[8];
 #pragma GCC unroll 4
       for (int j = 0; j < 4; ++j) a[2 * j] = simd::Load8(out[j]), a[2 * j + 1] = simd::Load8(out[j] + 8);
-      // With s = 8 the four blocks are even, odd, even, odd.
-      static constexpr bool kOdd[4] = {false, true, false, true};
-      Radix4ButterflyTo<Wide, Mode>(a, tr, ti, ur, ui, out, scaleRe, scaleIm, kOdd);
+      Radix4ButterflyTo<Wide, Mode>(a, tr, ti, ur, ui, out, scaleRe, scaleIm);
     }
   }
 }
@@ -399,8 +394,7 @@ BALLOON_INLINE void Radix2Then4(float* x, size_t begin, size_t end, const float*
       const Float8 ur = simd::Load8(tu + 16 * kb), ui = simd::Load8(tu + 16 * kb + 8);
       const Float8 a[8] = {re[kb], im[kb], re[kb + 2], im[kb + 2], re[kb + 4], im[kb + 4], re[kb + 6], im[kb + 6]};
       float* const out[4] = {p + 16 * kb, p + 16 * (kb + 2), p + 16 * (kb + 4), p + 16 * (kb + 6)};
-      const bool odd[4] = {kb == 1, kb == 1, kb == 1, kb == 1};
-      Radix4ButterflyTo<Wide, Mode>(a, tr, ti, ur, ui, out, scaleRe, scaleIm, odd);
+      Radix4ButterflyTo<Wide, Mode>(a, tr, ti, ur, ui, out, scaleRe, scaleIm);
     }
   }
 }
@@ -454,9 +448,6 @@ struct LastScale {
   Float8 re, im;
 };
 
-// One radix-4 step of spans s and 2s over [begin, end), or with `radix2First` the radix-2
-// stage of span 8 and the step of spans 16 and 32; the last step of the transform (4s = M)
-// writes the points interleaved.
 template <bool Wide, bool Radix2First, Out Mode>
 BALLOON_INLINE void StepTo(float* x, size_t begin, size_t end, size_t s, const float* table,
                            LastScale scale) {
@@ -630,10 +621,9 @@ BALLOON_TARGET_AVX2 void TransformAvx2(float* x, int log2Points, const float* ta
     Transform<true, false>(x, log2Points, table, inverse);
 }
 
-// The same AVX2 code for processors that also have AVX-512 (VL): still eight floats per
-// vector, but 32 vector registers instead of 16, so the 8-point transforms of the first
-// pass and the radix-4 butterflies keep their operands in registers instead of spilling
-// them to the stack. The same instructions on the same values: the same bits.
+// The copy for processors that also have AVX-512 (F and VL): 32 vector registers instead of
+// 16, and sixteen floats per vector in the first pass (from 256 points) and the steps after
+// it (from 128 points). The same operations on every lane: the same bits as the AVX2 copy.
 __attribute__((target("avx2,fma,avx512f,avx512vl"))) void TransformAvx2Wide(
     float* x, int log2Points, const float* table, bool inverse, bool upperZero) {
   if (upperZero)
