@@ -20,9 +20,12 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "dsp/AnalysisWindows.h"
@@ -134,12 +137,19 @@ class FftwForwardPair {
 // transform of the same kind, so that all three start with their data in the cache; the counters give the time of one
 // transform (transform_us), of FFTW's better variant (anchor_us) and their ratio
 // (per_anchor). Goal: per_anchor at most 0.9 at every size.
-void BM_ComplexFft(benchmark::State& state) {
+// The data start `offsetFloats` floats past a 64-byte boundary: 0 in BM_ComplexFft (the
+// 16-float vectors of the AVX-512 copy then never straddle two cache lines, as FFTW's own
+// buffers are aligned for its vectors), 4 in BM_ComplexFftOffset16 (16 bytes past, where
+// calloc and a std::vector's allocation put large arrays).
+void ComplexFftBench(benchmark::State& state, std::size_t offsetFloats) {
   const std::size_t points = std::size_t{1} << state.range(0);
   const std::size_t batch = std::max<std::size_t>(1, (std::size_t{1} << 16) / points);
   auto& stores = Stores();
   const auto input = RandomFloats(2 * points, 1);
-  std::vector<float> x = input;
+  const std::unique_ptr<float, decltype(&std::free)> buffer(
+      static_cast<float*>(std::aligned_alloc(64, (2 * points + 16) * sizeof(float))), &std::free);
+  const std::span<float> x(buffer.get() + offsetFloats, 2 * points);
+  std::copy(input.begin(), input.end(), x.begin());
   ComplexFft(static_cast<int>(2 * points), -1, x, stores.fft.index.span(), stores.fft.trig.span());
   state.counters["rms_error"] = RelativeRmsError(input, x.data());
   // Timed on zeros, which stay zeros transform after transform: neither transform's
@@ -176,7 +186,10 @@ void BM_ComplexFft(benchmark::State& state) {
     state.counters["per_anchor"] = ours / best;
   }
 }
+void BM_ComplexFft(benchmark::State& state) { ComplexFftBench(state, 0); }
 BENCHMARK(BM_ComplexFft)->DenseRange(10, 18)->Unit(benchmark::kMicrosecond);
+void BM_ComplexFftOffset16(benchmark::State& state) { ComplexFftBench(state, 4); }
+BENCHMARK(BM_ComplexFftOffset16)->DenseRange(10, 13)->Unit(benchmark::kMicrosecond);
 
 void BuildTables(int order) {
   MlsSettings settings;

@@ -4,22 +4,36 @@
 
 #include <cstdlib>
 
+#include "dsp/ComplexFft.h"
+
 namespace balloon::test {
 
 class BaselineKernels {
  public:
-  BaselineKernels() { setenv("BALLOON_NO_AVX2", "1", 1); }
-  ~BaselineKernels() { unsetenv("BALLOON_NO_AVX2"); }
+  BaselineKernels() {
+    setenv("BALLOON_NO_AVX2", "1", 1);
+    RereadFftKernelSwitches();
+  }
+  ~BaselineKernels() {
+    unsetenv("BALLOON_NO_AVX2");
+    RereadFftKernelSwitches();
+  }
   BaselineKernels(const BaselineKernels&) = delete;
   BaselineKernels& operator=(const BaselineKernels&) = delete;
 };
 
-// Runs the AVX2 kernels' 16-register copy where the processor would take the 32-register
-// one (AVX-512), for the lifetime of the guard.
+// Runs the AVX2 kernels where the processor would take the AVX-512 copy, for the lifetime of
+// the guard.
 class SixteenRegisterKernels {
  public:
-  SixteenRegisterKernels() { setenv("BALLOON_NO_AVX512", "1", 1); }
-  ~SixteenRegisterKernels() { unsetenv("BALLOON_NO_AVX512"); }
+  SixteenRegisterKernels() {
+    setenv("BALLOON_NO_AVX512", "1", 1);
+    RereadFftKernelSwitches();
+  }
+  ~SixteenRegisterKernels() {
+    unsetenv("BALLOON_NO_AVX512");
+    RereadFftKernelSwitches();
+  }
   SixteenRegisterKernels(const SixteenRegisterKernels&) = delete;
   SixteenRegisterKernels& operator=(const SixteenRegisterKernels&) = delete;
 };

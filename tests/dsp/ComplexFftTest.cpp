@@ -102,32 +102,43 @@ TEST(ComplexFft, BaselineKernelsAreAsAccurate) {
   }
 }
 
-// The 32-register copy of the AVX2 kernels (processors with AVX-512) runs the same
-// instructions as the 16-register one: the same bits at every size, forward and inverse,
-// with and without the zero upper half. (Where the processor has no AVX-512 both runs take
-// the same copy.)
+// The copy for processors with AVX-512 (32 registers, sixteen floats per vector, two tiles of
+// the first pass side by side) computes every butterfly as the AVX2 copy does: the same bits
+// at every size, forward and inverse, with and without the zero upper half, on plain inputs
+// and on inputs of widely spread magnitudes with zeros of both signs. (Where the processor
+// has no AVX-512 both runs take the same copy.)
 TEST(ComplexFft, SixteenAndThirtyTwoRegisterCopiesGiveTheSameBits) {
   FftTables tables;
   for (int log2Points = 0; log2Points <= 18; ++log2Points) {
     const std::size_t points = std::size_t{1} << log2Points;
-    for (int sign : {-1, 1}) {
-      for (bool upperZero : {false, true}) {
-        SCOPED_TRACE(testing::Message() << "2^" << log2Points << " sign " << sign
-                                        << (upperZero ? " upper half zero" : ""));
-        auto input = RandomPoints(points, static_cast<unsigned>(log2Points));
-        if (upperZero) std::fill(input.begin() + static_cast<long>(points), input.end(), 0.0f);
-        const auto run = [&](std::vector<float>& x) {
-          const int floats = static_cast<int>(x.size());
-          return upperZero ? ComplexFftUpperHalfZero(floats, sign, x, tables.index, tables.trig)
-                           : ComplexFft(floats, sign, x, tables.index, tables.trig);
-        };
-        auto wide = input, narrow = input;
-        ASSERT_TRUE(run(wide));
-        {
-          test::SixteenRegisterKernels guard;
-          ASSERT_TRUE(run(narrow));
+    for (bool spread : {false, true}) {
+      auto input = RandomPoints(points, static_cast<unsigned>(log2Points));
+      if (spread) {
+        for (std::size_t i = 0; i < input.size(); ++i) {
+          input[i] = std::ldexp(input[i], static_cast<int>(i * 7919 % 61) - 30);
+          if (i % 5 == 0) input[i] = i % 2 ? -0.0f : 0.0f;
         }
-        ASSERT_EQ(std::memcmp(wide.data(), narrow.data(), wide.size() * sizeof(float)), 0);
+      }
+      for (int sign : {-1, 1}) {
+        for (bool upperZero : {false, true}) {
+          SCOPED_TRACE(testing::Message() << "2^" << log2Points << " sign " << sign
+                                          << (upperZero ? " upper half zero" : "")
+                                          << (spread ? " spread" : ""));
+          auto x = input;
+          if (upperZero) std::fill(x.begin() + static_cast<long>(points), x.end(), 0.0f);
+          const auto run = [&](std::vector<float>& y) {
+            const int floats = static_cast<int>(y.size());
+            return upperZero ? ComplexFftUpperHalfZero(floats, sign, y, tables.index, tables.trig)
+                             : ComplexFft(floats, sign, y, tables.index, tables.trig);
+          };
+          auto wide = x, narrow = x;
+          ASSERT_TRUE(run(wide));
+          {
+            test::SixteenRegisterKernels guard;
+            ASSERT_TRUE(run(narrow));
+          }
+          ASSERT_EQ(std::memcmp(wide.data(), narrow.data(), wide.size() * sizeof(float)), 0);
+        }
       }
     }
   }
