@@ -4,12 +4,20 @@
 
 #include <cstdlib>
 
+#include "dsp/KernelChoice.h"
+
 namespace balloon::test {
 
 class BaselineKernels {
  public:
-  BaselineKernels() { setenv("BALLOON_NO_AVX2", "1", 1); }
-  ~BaselineKernels() { unsetenv("BALLOON_NO_AVX2"); }
+  BaselineKernels() {
+    setenv("BALLOON_NO_AVX2", "1", 1);
+    simd::RereadKernelChoice();
+  }
+  ~BaselineKernels() {
+    unsetenv("BALLOON_NO_AVX2");
+    simd::RereadKernelChoice();
+  }
   BaselineKernels(const BaselineKernels&) = delete;
   BaselineKernels& operator=(const BaselineKernels&) = delete;
 };
