@@ -35,31 +35,44 @@ void Deconvolve(const MlsTables& tables, RecoveryWork& work, int order, const fl
                    std::span<float>(out, length), static_cast<float>(length));
 }
 
-// The earliest lag of the largest magnitude: the largest one found eight lanes at a time
-// (each lane keeps a larger value only, as the scalar search does), then its first lag.
+// The earliest lag of the largest magnitude: the largest one found four lanes at a time
+// in two accumulators (each lane keeps a larger value only, as the scalar search does),
+// then its first lag.
 int FindPeak(const float* response, size_t length) {
-  const size_t end = std::min(length, kPeakSearch);
-  const auto magnitude = [](simd::Float8 v) {
-    using Bits = std::uint32_t __attribute__((vector_size(32)));
+  using simd::Float4;
+  using Bits = std::int32_t __attribute__((vector_size(16)));
+  const auto magnitude = [](const float* p) {
     Bits b;
-    std::memcpy(&b, &v, sizeof b);
-    b &= 0x7fffffffu;
+    std::memcpy(&b, p, sizeof b);
+    b &= 0x7fffffff;
+    Float4 v;
     std::memcpy(&v, &b, sizeof v);
     return v;
   };
-  simd::Float8 lanes = simd::Splat8(0.0f);
+  const size_t end = std::min(length, kPeakSearch);
+  Float4 lanes[2] = {};  // +0
   size_t i = 0;
-  for (; i + 8 <= end; i += 8) {
-    const simd::Float8 m = magnitude(simd::Load8(response + i));
-    lanes = m > lanes ? m : lanes;
-  }
+  for (; i + 8 <= end; i += 8)
+    for (int h = 0; h < 2; ++h) {
+      const Float4 m = magnitude(response + i + 4 * h);
+      lanes[h] = m > lanes[h] ? m : lanes[h];  // false for NaN
+    }
   float best = 0;
-  for (int lane = 0; lane < 8; ++lane)
-    if (lanes[lane] > best) best = lanes[lane];
+  for (const Float4& l : lanes)
+    for (int lane = 0; lane < 4; ++lane)
+      if (l[lane] > best) best = l[lane];
   for (; i < end; ++i)
     if (std::fabs(response[i]) > best) best = std::fabs(response[i]);
   if (best == 0) return 0;  // silence (or nothing but NaN): no peak
-  for (i = 0; i < end; ++i)
+  // The first group of four that holds it, then its lag within the group.
+  const Float4 target = {best, best, best, best};
+  for (i = 0; i + 4 <= end; i += 4) {
+    const Bits equal = magnitude(response + i) == target;
+    std::uint64_t words[2];
+    std::memcpy(words, &equal, sizeof words);
+    if ((words[0] | words[1]) != 0) break;
+  }
+  for (; i < end; ++i)
     if (std::fabs(response[i]) == best) break;
   return static_cast<int>(i);
 }
