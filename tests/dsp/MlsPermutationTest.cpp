@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <random>
@@ -143,15 +144,26 @@ TEST(MlsPermutation, FillOrderIsTheScattersInverseWithSlotZeroLeftAtTheFirstSamp
 }
 
 // The kernel choice is made once, so the guard that runs the baseline copies has to make it
-// again on the way in and out; otherwise every baseline case would test the AVX2 copies.
+// again on the way in and out (otherwise every baseline case would test the AVX2 copies),
+// and leave BALLOON_NO_AVX2 as it found it, set or not.
 TEST(KernelChoice, BaselineGuardSwitchesTheCopiesAndRestoresThem) {
-  const bool avx2 = simd::AskForAvx2();
-  EXPECT_EQ(simd::UseAvx2(), avx2);
-  {
-    test::BaselineKernels guard;
-    EXPECT_FALSE(simd::UseAvx2());
+  const test::BaselineKernels outer;  // restores the variable as the run had it
+  for (const bool setBefore : {false, true}) {
+    SCOPED_TRACE(setBefore);
+    if (setBefore)
+      setenv("BALLOON_NO_AVX2", "1", 1);
+    else
+      unsetenv("BALLOON_NO_AVX2");
+    simd::RereadKernelChoice();
+    const bool avx2 = simd::AskForAvx2();
+    EXPECT_EQ(simd::UseAvx2(), avx2);
+    {
+      const test::BaselineKernels guard;
+      EXPECT_FALSE(simd::UseAvx2());
+    }
+    EXPECT_EQ(simd::UseAvx2(), avx2);
+    EXPECT_EQ(std::getenv("BALLOON_NO_AVX2") != nullptr, setBefore);
   }
-  EXPECT_EQ(simd::UseAvx2(), avx2);
 }
 
 }  // namespace
