@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dsp/KernelChoice.h"
+
 namespace balloon::simd {
 
 using Float8 = float __attribute__((vector_size(32)));
@@ -120,26 +122,4 @@ BALLOON_INLINE void Transpose8x8(Float8* r) {
   }
 }
 
-}  // namespace balloon::simd
-
-// Marks the AVX2 copy of a kernel; empty where the run-time check is not available.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define BALLOON_HAVE_AVX2_COPY 1
-#define BALLOON_TARGET_AVX2 __attribute__((target("avx2,fma")))
-#else
-#define BALLOON_HAVE_AVX2_COPY 0
-#define BALLOON_TARGET_AVX2
-#endif
-
-namespace balloon::simd {
-/// True when the AVX2 copies of the kernels may run on this processor. Setting the
-/// environment variable BALLOON_NO_AVX2 keeps the baseline copies (the tests run both).
-inline bool UseAvx2() {
-#if BALLOON_HAVE_AVX2_COPY
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
-         std::getenv("BALLOON_NO_AVX2") == nullptr;
-#else
-  return false;
-#endif
-}
 }  // namespace balloon::simd

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "base/TextNumber.h"
 #include "dsp/Float8.h"
@@ -33,16 +35,46 @@ void Deconvolve(const MlsTables& tables, RecoveryWork& work, int order, const fl
                    std::span<float>(out, length), static_cast<float>(length));
 }
 
+// The earliest lag of the largest magnitude: the largest one found four lanes at a time
+// in two accumulators (each lane keeps a larger value only, as the scalar search does),
+// then its first lag.
 int FindPeak(const float* response, size_t length) {
-  float best = 0;
-  int peak = 0;
+  using simd::Float4;
+  using Bits = std::int32_t __attribute__((vector_size(16)));
+  const auto magnitude = [](const float* p) {
+    Bits b;
+    std::memcpy(&b, p, sizeof b);
+    b &= 0x7fffffff;
+    Float4 v;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+  };
   const size_t end = std::min(length, kPeakSearch);
-  for (size_t i = 0; i < end; ++i)
-    if (std::fabs(response[i]) > best) {  // strictly greater: the earliest of equal maxima
-      best = std::fabs(response[i]);
-      peak = static_cast<int>(i);
+  Float4 lanes[2] = {};  // +0
+  size_t i = 0;
+  for (; i + 8 <= end; i += 8)
+    for (int h = 0; h < 2; ++h) {
+      const Float4 m = magnitude(response + i + 4 * h);
+      lanes[h] = m > lanes[h] ? m : lanes[h];  // false for NaN
     }
-  return peak;
+  float best = 0;
+  for (const Float4& l : lanes)
+    for (int lane = 0; lane < 4; ++lane)
+      if (l[lane] > best) best = l[lane];
+  for (; i < end; ++i)
+    if (std::fabs(response[i]) > best) best = std::fabs(response[i]);
+  if (best == 0) return 0;  // silence (or nothing but NaN): no peak
+  // The first group of four that holds it, then its lag within the group.
+  const Float4 target = {best, best, best, best};
+  for (i = 0; i + 4 <= end; i += 4) {
+    const Bits equal = magnitude(response + i) == target;
+    std::uint64_t words[2];
+    std::memcpy(words, &equal, sizeof words);
+    if ((words[0] | words[1]) != 0) break;
+  }
+  for (; i < end; ++i)
+    if (std::fabs(response[i]) == best) break;
+  return static_cast<int>(i);
 }
 
 void Clear(std::span<float> store, size_t begin, size_t end) {
@@ -77,32 +109,19 @@ int DeconvolveChannel(const MlsTables& tables, RecoveryWork& work, int order, st
 
 // Both channels at once, when the work arrays hold two channels' transforms: each pass
 // correlates the Ref and In periods side by side in one correlation (one scattered access
-// serves both), with the same floats as the passes one channel at a time. Step 1's copy
-// and step 5's head are made in the interleaving: T[w] = X[w + L] for w < P, else X[w],
-// samples from 268,000 on read as 0.
-float RecordSample(std::span<const float> record, size_t i) { return i < kRecordSamples ? record[i] : 0.0f; }
-
-void Interleave(std::span<const float> ref, std::span<const float> in, size_t length, size_t refHead,
-                size_t inHead, float* pair) {
-  const float* a = ref.data();
-  const float* b = in.data();
-  size_t w = 0;
-  for (; w + 4 <= length; w += 4) {
-    const simd::Float4 x = simd::Load4(a + w), y = simd::Load4(b + w);
-    simd::Store4(pair + 2 * w, __builtin_shufflevector(x, y, 0, 4, 1, 5));
-    simd::Store4(pair + 2 * w + 4, __builtin_shufflevector(x, y, 2, 6, 3, 7));
-  }
-  for (; w < length; ++w) {
-    pair[2 * w] = a[w];
-    pair[2 * w + 1] = b[w];
-  }
-  for (size_t w = 0; w < refHead; ++w) pair[2 * w] = RecordSample(ref, w + length);
-  for (size_t w = 0; w < inHead; ++w) pair[2 * w + 1] = RecordSample(in, w + length);
+// serves both), with the same floats as the passes one channel at a time. The transform is
+// filled from the two records directly. Step 5's head is put in place in each record
+// before the second pass: X[w] = X[w + L] for w < P, samples from 268,000 on read as 0
+// (the record's first P samples are no longer needed: the second pass overwrites them).
+void TakeHeadFromNextPeriod(std::span<float> record, size_t length, size_t head) {
+  float* x = record.data();
+  const size_t recorded = kRecordSamples > length ? std::min(head, kRecordSamples - length) : 0;
+  std::copy_n(x + length, recorded, x);  // P < L: the two ranges do not overlap
+  std::fill(x + recorded, x + head, 0.0f);
 }
 
 bool FitsPair(const RecoveryWork& work, size_t length) {
-  return work.period.size() >= 2 * length && work.hadamard.size() >= 2 * (length + 1) &&
-         work.response.size() >= 2 * std::min(length, kPeakSearch);
+  return work.hadamard.size() >= 2 * (length + 1) && work.response.size() >= 2 * std::min(length, kPeakSearch);
 }
 
 // Steps 1 to 7 for both channels: returns their peaks; leaves the second-pass responses
@@ -111,44 +130,60 @@ ImpulsePeaks DeconvolveBoth(const MlsTables& tables, RecoveryWork& work, int ord
                             std::span<float> refRecord, std::span<float> inRecord) {
   const size_t length = (size_t{1} << order) - 1, lags = std::min(length, kPeakSearch);
   const auto divisor = static_cast<float>(length);
-  float* pair = work.period.data();
-  const std::span<const float> pairs(pair, 2 * length);
   float* refResponse = work.response.data();
   float* inResponse = refResponse + lags;
+  const std::span<float> ref = refRecord.first(length), in = inRecord.first(length);
 
-  Interleave(refRecord, inRecord, length, 0, 0, pair);
-  CorrelatePairWithMlsFirstLags(tables, work.hadamard.span(), order, pairs, std::span<float>(refResponse, lags),
-                                std::span<float>(inResponse, lags), divisor, kPeakSearch);
+  CorrelateTwoWithMlsFirstLags(tables, work.hadamard.span(), order, ref, in, std::span<float>(refResponse, lags),
+                               std::span<float>(inResponse, lags), divisor, kPeakSearch);
   ImpulsePeaks peaks;
   peaks.refPeak = FindPeak(refResponse, length);
   peaks.inPeak = FindPeak(inResponse, length);
 
-  Interleave(refRecord, inRecord, length, static_cast<size_t>(peaks.refPeak), static_cast<size_t>(peaks.inPeak),
-             pair);
-  CorrelatePairWithMlsFirstLags(tables, work.hadamard.span(), order, pairs, refRecord.first(length),
-                                inRecord.first(length), divisor, length);
+  TakeHeadFromNextPeriod(refRecord, length, static_cast<size_t>(peaks.refPeak));
+  TakeHeadFromNextPeriod(inRecord, length, static_cast<size_t>(peaks.inPeak));
+  CorrelateTwoWithMlsFirstLags(tables, work.hadamard.span(), order, ref, in, ref, in, divisor, length);
   Clear(refRecord, length, kRecordSamples);
   Clear(inRecord, length, kRecordSamples);
   return peaks;
 }
 
 // Steps 10 to 12: the response from `start` on, doubled, from position 50; positions at
-// and beyond L hold zeros.
-void Align(RecoveryWork& work, size_t length, std::span<float> record, size_t start,
-           bool keepCopy) {
-  float* h = work.response.data();
-  const float* x = record.data();
+// and beyond L hold zeros. Shifted in place, eight samples at a time: towards the start
+// when the response moves down (start >= 50), from the end when it moves up, so that no
+// sample is overwritten before it is read. The In response's copy is written in the same
+// pass.
+void Align(RecoveryWork& work, size_t length, std::span<float> record, size_t start, bool keepCopy) {
+  float* x = record.data();
+  float* out = x + kResponseLeadIn;
+  float* copy = keepCopy ? work.inResponseCopy.data() + kResponseLeadIn : nullptr;
   const size_t available = start < length ? length - start : 0;
-  std::copy_n(x + start, available, h);
-  std::fill(h + available, h + length, 0.0f);
-  float* out = record.data();
-  std::fill_n(out, kResponseLeadIn, 0.0f);
-  for (size_t v = 0; v < length; ++v) out[kResponseLeadIn + v] = 2 * h[v];
+  const float* from = x + start;
+  const auto move8 = [&](size_t v) {
+    const simd::Float8 h = simd::Load8(from + v);
+    const simd::Float8 doubled = h + h;
+    simd::Store8(out + v, doubled);
+    if (copy) simd::Store8(copy + v, doubled);
+  };
+  const auto move1 = [&](size_t v) {
+    const float doubled = 2 * from[v];
+    out[v] = doubled;
+    if (copy) copy[v] = doubled;
+  };
+  const size_t whole = available / 8 * 8;
+  if (start >= kResponseLeadIn) {
+    for (size_t v = 0; v < whole; v += 8) move8(v);
+    for (size_t v = whole; v < available; ++v) move1(v);
+  } else {
+    for (size_t v = available; v > whole; --v) move1(v - 1);
+    for (size_t v = whole; v > 0; v -= 8) move8(v - 8);
+  }
+  std::fill(out + available, out + length, 0.0f);
+  std::fill_n(x, kResponseLeadIn, 0.0f);
   if (!keepCopy) return;
   // Cleared up to 536,000 samples, the response written in between.
   Clear(work.inResponseCopy.span(), 0, kResponseLeadIn);
-  std::copy_n(out + kResponseLeadIn, length, work.inResponseCopy.data() + kResponseLeadIn);
-  Clear(work.inResponseCopy.span(), kResponseLeadIn + length, kCopyCleared);
+  Clear(work.inResponseCopy.span(), kResponseLeadIn + available, kCopyCleared);
 }
 
 bool Fits(const MlsTables& tables, const RecoveryWork& work, std::span<const float> refRecord,

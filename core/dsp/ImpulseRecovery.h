@@ -28,9 +28,9 @@ constexpr int kResponseLeadIn = 50;
 /// leading number of `frontWindowText`. Works in `work` only. Returns both peaks; an order
 /// outside 2..18, or records or work too short for it (each needs max(268,000, L + 100,000)
 /// samples, the copy 536,000), returns none and changes nothing. When the work's
-/// period, transform and response arrays hold two channels as well (2L, 2L + 2 and
-/// 2 min(L, 100,000) floats), both channels are correlated side by side, one pass for the
-/// two, with the same results. User-interface thread; allocates nothing.
+/// transform and response arrays hold two channels as well (2L + 2 and 2 min(L, 100,000)
+/// floats), both channels are correlated side by side, one pass for the two, with the same
+/// results. User-interface thread; allocates nothing.
 ImpulsePeaks RecoverImpulseResponses(const MlsTables& tables, RecoveryWork& work,
                                      std::span<float> refRecord, std::span<float> inRecord,
                                      int order, std::string_view frontWindowText);

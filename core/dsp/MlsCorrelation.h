@@ -57,4 +57,14 @@ bool CorrelatePairWithMlsFirstLags(const MlsTables& tables, std::span<float> wor
                                    std::span<const float> pair, std::span<float> outA,
                                    std::span<float> outB, float divisor, std::size_t lags);
 
+/// The same with the two periods in arrays of their own (`a` and `b`, L floats each)
+/// instead of side by side: each slot reads its two floats from the two arrays, the same
+/// floats to the last bit without an interleaved copy first. `outA` and `outB` may be `a`
+/// and `b` themselves (every sample is read before a lag is written). Returns false,
+/// touching nothing, where CorrelatePairWithMls would, or for `a` or `b` shorter than L.
+bool CorrelateTwoWithMlsFirstLags(const MlsTables& tables, std::span<float> work, int order,
+                                  std::span<const float> a, std::span<const float> b,
+                                  std::span<float> outA, std::span<float> outB, float divisor,
+                                  std::size_t lags);
+
 }  // namespace balloon

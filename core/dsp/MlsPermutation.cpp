@@ -77,6 +77,24 @@ BALLOON_INLINE void FillPair(const float* pair, const std::int32_t* fill, size_t
   if (size > 0) work[0] = work[1] = 0;
 }
 
+// Two separate arrays: the eight slots' floats of each are gathered into a vector and the
+// two vectors interleaved into the slots' pairs.
+template <bool Wide>
+BALLOON_INLINE void FillTwo(const float* a, const float* b, const std::int32_t* fill, size_t size, float* work) {
+  size_t d = 0;
+  for (; d + 8 <= size; d += 8) {
+    const std::int32_t* f = fill + d;
+    const Float8 x = {a[f[0]], a[f[1]], a[f[2]], a[f[3]], a[f[4]], a[f[5]], a[f[6]], a[f[7]]};
+    const Float8 y = {b[f[0]], b[f[1]], b[f[2]], b[f[3]], b[f[4]], b[f[5]], b[f[6]], b[f[7]]};
+    simd::Interleave8<Wide>(work + 2 * d, x, y);
+  }
+  for (; d < size; ++d) {
+    work[2 * d] = a[fill[d]];
+    work[2 * d + 1] = b[fill[d]];
+  }
+  if (size > 0) work[0] = work[1] = 0;
+}
+
 // Eight slots' pairs (lo: slots 0-3, hi: 4-7) -> channel a's eight floats and channel b's.
 template <bool Wide>
 BALLOON_INLINE void SplitPairs(Pair4 lo, Pair4 hi, Float8& a, Float8& b) {
@@ -131,6 +149,9 @@ BALLOON_INLINE void ReadPairEither(const float* work, const std::int32_t* gather
 void FillPairBaseline(const float* pair, const std::int32_t* fill, size_t size, float* work) {
   FillPair(pair, fill, size, work);
 }
+void FillTwoBaseline(const float* a, const float* b, const std::int32_t* fill, size_t size, float* work) {
+  FillTwo<false>(a, b, fill, size, work);
+}
 void ReadPairBaseline(const float* work, const std::int32_t* gather, std::uint32_t mask, size_t count,
                       const float* divisor, float* outA, float* outB) {
   ReadPairEither<false>(work, gather, mask, count, divisor, outA, outB);
@@ -154,6 +175,10 @@ BALLOON_TARGET_AVX2 void ReadAvx2(const float* work, const std::int32_t* gather,
 }
 BALLOON_TARGET_AVX2 void FillPairAvx2(const float* pair, const std::int32_t* fill, size_t size, float* work) {
   FillPair(pair, fill, size, work);
+}
+BALLOON_TARGET_AVX2 void FillTwoAvx2(const float* a, const float* b, const std::int32_t* fill, size_t size,
+                                     float* work) {
+  FillTwo<true>(a, b, fill, size, work);
 }
 BALLOON_TARGET_AVX2 void ReadPairAvx2(const float* work, const std::int32_t* gather, std::uint32_t mask,
                                       size_t count, const float* divisor, float* outA, float* outB) {
@@ -202,6 +227,16 @@ void FillPairInOrder(const float* pair, const std::int32_t* fill, size_t size, f
   }
 #endif
   FillPairBaseline(pair, fill, size, work);
+}
+
+void FillTwoInOrder(const float* a, const float* b, const std::int32_t* fill, size_t size, float* work) {
+#if BALLOON_HAVE_AVX2_COPY
+  if (simd::UseAvx2()) {
+    FillTwoAvx2(a, b, fill, size, work);
+    return;
+  }
+#endif
+  FillTwoBaseline(a, b, fill, size, work);
 }
 
 void ReadPairLags(const float* work, const std::int32_t* gather, std::uint32_t mask, size_t count,

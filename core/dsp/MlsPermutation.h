@@ -33,6 +33,12 @@ void ReadLags(const float* work, const std::int32_t* gather, std::uint32_t mask,
 /// both channels' samples. Allocates nothing.
 void FillPairInOrder(const float* pair, const std::int32_t* fill, std::size_t size, float* work);
 
+/// The same with the two channels in arrays of their own: work[2d] = a[fill[d]] and
+/// work[2d + 1] = b[fill[d]] for 0 < d < size, work[0] = work[1] = 0, as FillPairInOrder
+/// on the two interleaved, without that copy. Allocates nothing.
+void FillTwoInOrder(const float* a, const float* b, const std::int32_t* fill, std::size_t size,
+                    float* work);
+
 /// outA[k] = work[2 (gather[k] & mask)] and outB[k] = work[2 (gather[k] & mask) + 1] for
 /// k < count, divided by *divisor when it is given (as ReadLags divides). Allocates nothing.
 void ReadPairLags(const float* work, const std::int32_t* gather, std::uint32_t mask,

@@ -243,9 +243,9 @@ void MatchedFilterSpectrum(const SplInputs& in, const Setup& s, int start) {
   float* x = sp.filterTransform.data();
   const float* hbRe = bins.re.data();
   const float* hbIm = bins.im.data();
-  DivideByFilter(x, hbRe, hbIm, n);
-  // Only the positive frequencies (the upper half taken as zeros): the real part of the
-  // result is half the response.
+  // Only the positive frequencies go back (the upper half is taken as zeros and not read),
+  // so only they are divided: the real part of the result is half the response.
+  DivideByFilter(x, hbRe, hbIm, n / 2);
   ComplexFftUpperHalfZero(2 * n, 1, sp.filterTransform.span(), w.fft.index.span(), w.fft.trig.span());
 
   const double offset = (double{x[0]} + x[2]) / 2;

@@ -1,41 +1,56 @@
 #pragma once
-// Runs the vector kernels' baseline copies for the lifetime of the guard, so that the tests
-// cover them on processors where the AVX2 copies would otherwise be chosen.
+// Guards that switch the vector kernels' copies for their lifetime, so that the tests cover
+// the baseline and the AVX2 copies on processors where a wider copy would otherwise be
+// chosen.
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "dsp/ComplexFft.h"
+#include "dsp/KernelChoice.h"
 
 namespace balloon::test {
 
-class BaselineKernels {
+// Sets the environment variable `name` for the lifetime of the guard and leaves it as it
+// found it (a run started with it set stays switched); the kernel choices are asked again
+// on the way in and on the way out.
+class KernelSwitch {
  public:
-  BaselineKernels() {
-    setenv("BALLOON_NO_AVX2", "1", 1);
+  explicit KernelSwitch(const char* name) : name_(name) {
+    if (const char* value = std::getenv(name)) previous_ = value;
+    setenv(name, "1", 1);
+    Reread();
+  }
+  ~KernelSwitch() {
+    if (previous_)
+      setenv(name_, previous_->c_str(), 1);
+    else
+      unsetenv(name_);
+    Reread();
+  }
+  KernelSwitch(const KernelSwitch&) = delete;
+  KernelSwitch& operator=(const KernelSwitch&) = delete;
+
+ private:
+  static void Reread() {
+    simd::RereadKernelChoice();
     RereadFftKernelSwitches();
   }
-  ~BaselineKernels() {
-    unsetenv("BALLOON_NO_AVX2");
-    RereadFftKernelSwitches();
-  }
-  BaselineKernels(const BaselineKernels&) = delete;
-  BaselineKernels& operator=(const BaselineKernels&) = delete;
+  const char* name_;
+  std::optional<std::string> previous_;
 };
 
-// Runs the AVX2 kernels where the processor would take the AVX-512 copy, for the lifetime of
-// the guard.
-class SixteenRegisterKernels {
+// The baseline copies.
+class BaselineKernels : KernelSwitch {
  public:
-  SixteenRegisterKernels() {
-    setenv("BALLOON_NO_AVX512", "1", 1);
-    RereadFftKernelSwitches();
-  }
-  ~SixteenRegisterKernels() {
-    unsetenv("BALLOON_NO_AVX512");
-    RereadFftKernelSwitches();
-  }
-  SixteenRegisterKernels(const SixteenRegisterKernels&) = delete;
-  SixteenRegisterKernels& operator=(const SixteenRegisterKernels&) = delete;
+  BaselineKernels() : KernelSwitch("BALLOON_NO_AVX2") {}
+};
+
+// The AVX2 copies where the processor would take the AVX-512 copy.
+class SixteenRegisterKernels : KernelSwitch {
+ public:
+  SixteenRegisterKernels() : KernelSwitch("BALLOON_NO_AVX512") {}
 };
 
 }  // namespace balloon::test

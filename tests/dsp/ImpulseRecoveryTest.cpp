@@ -128,6 +128,22 @@ TEST_F(ImpulseRecoveryTest, EarlierOfTwoEqualMaximaIsThePeak) {
   EXPECT_EQ(peaks.inPeak, 100);
 }
 
+// An inverted In channel: its peak is its largest magnitude, in the first lags, in the middle
+// and in the last lags, which do not fill a group of eight.
+TEST_F(ImpulseRecoveryTest, InvertedChannelPeaksAtItsLargestMagnitudeAtAnyLag) {
+  UseOrder(13);
+  for (const std::size_t delay : {std::size_t{1}, std::size_t{4000}, std::size_t{8188}}) {
+    std::fill(Ref().begin(), Ref().end(), 0.0f);
+    std::fill(In().begin(), In().end(), 0.0f);
+    AddPeriodic(Ref(), 37);
+    AddPeriodic(In(), delay);
+    for (float& v : In()) v = -v;
+    const auto peaks = Recover(13, "6");
+    EXPECT_EQ(peaks.refPeak, 37);
+    EXPECT_EQ(peaks.inPeak, static_cast<int>(delay));
+  }
+}
+
 TEST_F(ImpulseRecoveryTest, SilentRecordingGivesNoPeaksAndSilentResponses) {
   UseOrder(18);
   std::fill(Ref().begin(), Ref().end(), 0.0f);

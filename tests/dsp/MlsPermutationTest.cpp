@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <random>
@@ -99,7 +100,17 @@ TEST(MlsPermutation, CorrelationInFillOrderIsTheScatteredOneToTheLastBit) {
       std::vector<float> firstB(lags);
       ASSERT_TRUE(CorrelatePairWithMlsFirstLags(tables, work, order, pair, first, firstB, divisor, lags));
       EXPECT_TRUE(SameBits(first, Head(divided, lags)));
-      EXPECT_TRUE(SameBits(firstB, Head(ScatterTransformGather(tables, order, z, &divisor), lags)));
+      const auto dividedB = ScatterTransformGather(tables, order, z, &divisor);
+      EXPECT_TRUE(SameBits(firstB, Head(dividedB, lags)));
+
+      // The two channels from arrays of their own, the lags written over them.
+      ASSERT_TRUE(CorrelateTwoWithMlsFirstLags(tables, work, order, y, z, first, firstB, divisor, lags));
+      EXPECT_TRUE(SameBits(first, Head(divided, lags)));
+      EXPECT_TRUE(SameBits(firstB, Head(dividedB, lags)));
+      std::vector<float> a = y, b = z;
+      ASSERT_TRUE(CorrelateTwoWithMlsFirstLags(tables, work, order, a, b, a, b, divisor, length));
+      EXPECT_TRUE(SameBits(a, divided));
+      EXPECT_TRUE(SameBits(b, dividedB));
     }
   }
 }
@@ -130,6 +141,29 @@ TEST(MlsPermutation, FillOrderIsTheScattersInverseWithSlotZeroLeftAtTheFirstSamp
   EXPECT_EQ(MlsFillOrder(std::vector<std::int32_t>{3, 1, 2}), (std::vector<std::int32_t>{0, 1, 2, 0}));
   // Entries outside 1..L send nothing anywhere.
   EXPECT_EQ(MlsFillOrder(std::vector<std::int32_t>{0, 9, 1}), (std::vector<std::int32_t>{0, 2, 0, 0}));
+}
+
+// The kernel choice is made once, so the guard that runs the baseline copies has to make it
+// again on the way in and out (otherwise every baseline case would test the AVX2 copies),
+// and leave BALLOON_NO_AVX2 as it found it, set or not.
+TEST(KernelChoice, BaselineGuardSwitchesTheCopiesAndRestoresThem) {
+  const test::BaselineKernels outer;  // restores the variable as the run had it
+  for (const bool setBefore : {false, true}) {
+    SCOPED_TRACE(setBefore);
+    if (setBefore)
+      setenv("BALLOON_NO_AVX2", "1", 1);
+    else
+      unsetenv("BALLOON_NO_AVX2");
+    simd::RereadKernelChoice();
+    const bool avx2 = simd::AskForAvx2();
+    EXPECT_EQ(simd::UseAvx2(), avx2);
+    {
+      const test::BaselineKernels guard;
+      EXPECT_FALSE(simd::UseAvx2());
+    }
+    EXPECT_EQ(simd::UseAvx2(), avx2);
+    EXPECT_EQ(std::getenv("BALLOON_NO_AVX2") != nullptr, setBefore);
+  }
 }
 
 }  // namespace
