@@ -56,8 +56,10 @@ for size in 10 11 12 13 14 15 16 17 18; do
 done
 channel=$(median DspBench BM_CorrelatePairWithMls/18 per_channel_us)
 plain=$(median DspBench BM_CorrelatePairWithMls/18 anchor_us)
+# The goal was set as 0.45 ms beside a plain correlation of 2.35 ms: 0.191 x that anchor.
 row "MLS correlation, order 18, per channel" "plain scalar correlation: $(calc "$plain / 1000") ms" \
-    "$(calc "$channel / 1000") ms" "$(calc "$channel / $plain") ×" "≤ 0.45 ms" "$(met "$channel <= 450")"
+    "$(calc "$channel / 1000") ms" "$(calc "$channel / $plain") ×" "≤ 0.191 × (0.45 of 2.35 ms)" \
+    "$(met "$channel <= 0.191 * $plain")"
 
 bench MlsBench 'BM_Measurement/1' 0.3 5
 cpu=$(median MlsBench BM_Measurement/1 cpu_time)
