@@ -254,11 +254,6 @@ void BM_CorrelatePairWithMls(benchmark::State& state) {
   BuildTables(order);
   const std::size_t length = (std::size_t{1} << order) - 1;
   const auto a = RandomFloats(length, 2), b = RandomFloats(length, 5);
-  std::vector<float> pair(2 * length);
-  for (std::size_t i = 0; i < length; ++i) {
-    pair[2 * i] = a[i];
-    pair[2 * i + 1] = b[i];
-  }
   std::vector<float> outA(length), outB(length), singleA(length), singleB(length), plain(length);
   std::span<float> work = Stores().recovery.hadamard.span();
   double anchorSeconds = 0, singleSeconds = 0, pairSeconds = 0;
@@ -276,7 +271,7 @@ void BM_CorrelatePairWithMls(benchmark::State& state) {
     benchmark::DoNotOptimize(singleB.data());
     state.ResumeTiming();
     start = ThreadCpuSeconds();
-    CorrelatePairWithMls(Stores().mls, work, order, pair, outA, outB);
+    CorrelatePairWithMls(Stores().mls, work, order, a, b, outA, outB);
     pairSeconds += ThreadCpuSeconds() - start;
     benchmark::DoNotOptimize(outB.data());
   }

@@ -134,15 +134,15 @@ ImpulsePeaks DeconvolveBoth(const MlsTables& tables, RecoveryWork& work, int ord
   float* inResponse = refResponse + lags;
   const std::span<float> ref = refRecord.first(length), in = inRecord.first(length);
 
-  CorrelateTwoWithMlsFirstLags(tables, work.hadamard.span(), order, ref, in, std::span<float>(refResponse, lags),
-                               std::span<float>(inResponse, lags), divisor, kPeakSearch);
+  CorrelatePairWithMlsFirstLags(tables, work.hadamard.span(), order, ref, in, std::span<float>(refResponse, lags),
+                                std::span<float>(inResponse, lags), divisor, kPeakSearch);
   ImpulsePeaks peaks;
   peaks.refPeak = FindPeak(refResponse, length);
   peaks.inPeak = FindPeak(inResponse, length);
 
   TakeHeadFromNextPeriod(refRecord, length, static_cast<size_t>(peaks.refPeak));
   TakeHeadFromNextPeriod(inRecord, length, static_cast<size_t>(peaks.inPeak));
-  CorrelateTwoWithMlsFirstLags(tables, work.hadamard.span(), order, ref, in, ref, in, divisor, length);
+  CorrelatePairWithMlsFirstLags(tables, work.hadamard.span(), order, ref, in, ref, in, divisor, length);
   Clear(refRecord, length, kRecordSamples);
   Clear(inRecord, length, kRecordSamples);
   return peaks;

@@ -184,25 +184,13 @@ bool Correlate(const MlsTables& tables, std::span<float> hadamardWork, int order
   return true;
 }
 
-// The two channels' periods: side by side in `pair` (a[w] at 2w, b[w] at 2w + 1), or, where
-// `pair` is empty, in `a` and `b`.
-struct TwoPeriods {
-  std::span<const float> pair, a, b;
-
-  bool Hold(size_t length) const {
-    return pair.empty() ? a.size() >= length && b.size() >= length : pair.size() >= 2 * length;
-  }
-  float A(size_t w) const { return pair.empty() ? a[w] : pair[2 * w]; }
-  float B(size_t w) const { return pair.empty() ? b[w] : pair[2 * w + 1]; }
-};
-
 bool CorrelatePair(const MlsTables& tables, std::span<float> hadamardWork, int order,
-                   const TwoPeriods& periods, std::span<float> outA, std::span<float> outB,
-                   const float* divisor, size_t lags) {
+                   std::span<const float> a, std::span<const float> b, std::span<float> outA,
+                   std::span<float> outB, const float* divisor, size_t lags) {
   if (order < kMinMlsOrder || order > kMaxMlsOrder) return false;
   const size_t length = (size_t{1} << order) - 1, size = length + 1;
   const size_t outputs = std::min(lags, length);
-  if (!periods.Hold(length) || outA.size() < outputs || outB.size() < outputs ||
+  if (a.size() < length || b.size() < length || outA.size() < outputs || outB.size() < outputs ||
       hadamardWork.size() < 2 * size || tables.scatter.size() < length ||
       tables.gather.size() < length)
     return false;
@@ -211,15 +199,12 @@ bool CorrelatePair(const MlsTables& tables, std::span<float> hadamardWork, int o
   const std::uint32_t mask = static_cast<std::uint32_t>(size - 1);
   const MlsOrderTables& kept = MlsTablesOf(order);
   if (HoldsTheOrdersScatter(scatter, kept.scatter, length)) {
-    if (periods.pair.empty())
-      FillTwoInOrder(periods.a.data(), periods.b.data(), kept.fill.data(), size, work);
-    else
-      FillPairInOrder(periods.pair.data(), kept.fill.data(), size, work);
+    FillTwoInOrder(a.data(), b.data(), kept.fill.data(), size, work);
   } else {
     for (size_t w = 0; w < length; ++w) {
       const size_t slot = static_cast<std::uint32_t>(scatter[w]) & mask;
-      work[2 * slot] = periods.A(w);
-      work[2 * slot + 1] = periods.B(w);
+      work[2 * slot] = a[w];
+      work[2 * slot + 1] = b[w];
     }
     work[0] = work[1] = 0;
   }
@@ -231,22 +216,16 @@ bool CorrelatePair(const MlsTables& tables, std::span<float> hadamardWork, int o
 }  // namespace
 
 bool CorrelatePairWithMls(const MlsTables& tables, std::span<float> work, int order,
-                          std::span<const float> pair, std::span<float> outA,
-                          std::span<float> outB) {
-  return CorrelatePair(tables, work, order, {pair, {}, {}}, outA, outB, nullptr, SIZE_MAX);
+                          std::span<const float> a, std::span<const float> b,
+                          std::span<float> outA, std::span<float> outB) {
+  return CorrelatePair(tables, work, order, a, b, outA, outB, nullptr, SIZE_MAX);
 }
 
 bool CorrelatePairWithMlsFirstLags(const MlsTables& tables, std::span<float> work, int order,
-                                   std::span<const float> pair, std::span<float> outA,
-                                   std::span<float> outB, float divisor, std::size_t lags) {
-  return CorrelatePair(tables, work, order, {pair, {}, {}}, outA, outB, &divisor, lags);
-}
-
-bool CorrelateTwoWithMlsFirstLags(const MlsTables& tables, std::span<float> work, int order,
-                                  std::span<const float> a, std::span<const float> b,
-                                  std::span<float> outA, std::span<float> outB, float divisor,
-                                  std::size_t lags) {
-  return CorrelatePair(tables, work, order, {{}, a, b}, outA, outB, &divisor, lags);
+                                   std::span<const float> a, std::span<const float> b,
+                                   std::span<float> outA, std::span<float> outB, float divisor,
+                                   std::size_t lags) {
+  return CorrelatePair(tables, work, order, a, b, outA, outB, &divisor, lags);
 }
 
 bool CorrelateWithMls(const MlsTables& tables, std::span<float> work, int order,

@@ -41,30 +41,23 @@ bool CorrelateWithMlsFirstLags(const MlsTables& tables, std::span<float> work, i
                                std::span<const float> y, std::span<float> out, float divisor,
                                std::size_t lags);
 
-/// Both channels of a recording in one pass: `pair` holds the two periods side by side
-/// (a[w] at 2w, b[w] at 2w + 1; 2L floats) and `work` the two transforms the same way
-/// (2L + 2 floats are overwritten). outA and outB get each channel's correlation, the same
-/// floats to the last bit as CorrelateWithMls on that channel alone; one scattered access
-/// serves both channels. Returns false, touching nothing, where CorrelateWithMls would, or
-/// for `pair` shorter than 2L or `work` shorter than 2L + 2. Allocates nothing.
+/// Both channels of a recording in one pass: the periods `a` and `b` (L floats each) fill
+/// one transform of the two side by side in `work` (2L + 2 floats are overwritten), each
+/// slot reading its two floats from the two arrays. outA and outB get each channel's
+/// correlation, the same floats to the last bit as CorrelateWithMls on that channel alone;
+/// one scattered access of the transform serves both channels. `outA` and `outB` may be
+/// `a` and `b` themselves (every sample is read before a lag is written). Returns false,
+/// touching nothing, where CorrelateWithMls would, or for `a` or `b` shorter than L or
+/// `work` shorter than 2L + 2. Allocates nothing.
 bool CorrelatePairWithMls(const MlsTables& tables, std::span<float> work, int order,
-                          std::span<const float> pair, std::span<float> outA,
-                          std::span<float> outB);
+                          std::span<const float> a, std::span<const float> b,
+                          std::span<float> outA, std::span<float> outB);
 
 /// The same for the first min(`lags`, L) outputs of each channel, each divided by `divisor`
 /// as CorrelateWithMlsFirstLags divides them.
 bool CorrelatePairWithMlsFirstLags(const MlsTables& tables, std::span<float> work, int order,
-                                   std::span<const float> pair, std::span<float> outA,
-                                   std::span<float> outB, float divisor, std::size_t lags);
-
-/// The same with the two periods in arrays of their own (`a` and `b`, L floats each)
-/// instead of side by side: each slot reads its two floats from the two arrays, the same
-/// floats to the last bit without an interleaved copy first. `outA` and `outB` may be `a`
-/// and `b` themselves (every sample is read before a lag is written). Returns false,
-/// touching nothing, where CorrelatePairWithMls would, or for `a` or `b` shorter than L.
-bool CorrelateTwoWithMlsFirstLags(const MlsTables& tables, std::span<float> work, int order,
-                                  std::span<const float> a, std::span<const float> b,
-                                  std::span<float> outA, std::span<float> outB, float divisor,
-                                  std::size_t lags);
+                                   std::span<const float> a, std::span<const float> b,
+                                   std::span<float> outA, std::span<float> outB, float divisor,
+                                   std::size_t lags);
 
 }  // namespace balloon

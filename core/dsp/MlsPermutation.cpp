@@ -61,24 +61,8 @@ BALLOON_INLINE std::uint64_t PairAt(const float* a, size_t slot) {
   return v;
 }
 
-BALLOON_INLINE void FillPair(const float* pair, const std::int32_t* fill, size_t size, float* work) {
-  const auto at = [&](size_t d) { return PairAt(pair, static_cast<size_t>(fill[d])); };
-  size_t d = 0;
-  for (; d + 8 <= size; d += 8) {
-    const Pair4 lo = {at(d), at(d + 1), at(d + 2), at(d + 3)};
-    const Pair4 hi = {at(d + 4), at(d + 5), at(d + 6), at(d + 7)};
-    std::memcpy(work + 2 * d, &lo, sizeof lo);
-    std::memcpy(work + 2 * d + 8, &hi, sizeof hi);
-  }
-  for (; d < size; ++d) {
-    const std::uint64_t v = at(d);
-    std::memcpy(work + 2 * d, &v, sizeof v);
-  }
-  if (size > 0) work[0] = work[1] = 0;
-}
-
-// Two separate arrays: the eight slots' floats of each are gathered into a vector and the
-// two vectors interleaved into the slots' pairs.
+// The two channels come from arrays of their own: the eight slots' floats of each are
+// gathered into a vector and the two vectors interleaved into the slots' pairs.
 template <bool Wide>
 BALLOON_INLINE void FillTwo(const float* a, const float* b, const std::int32_t* fill, size_t size, float* work) {
   size_t d = 0;
@@ -146,9 +130,6 @@ BALLOON_INLINE void ReadPairEither(const float* work, const std::int32_t* gather
     ReadPair<Wide, false>(work, gather, mask, count, 1.0f, outA, outB);
 }
 
-void FillPairBaseline(const float* pair, const std::int32_t* fill, size_t size, float* work) {
-  FillPair(pair, fill, size, work);
-}
 void FillTwoBaseline(const float* a, const float* b, const std::int32_t* fill, size_t size, float* work) {
   FillTwo<false>(a, b, fill, size, work);
 }
@@ -172,9 +153,6 @@ BALLOON_TARGET_AVX2 void FillAvx2(const float* y, const std::int32_t* fill, size
 BALLOON_TARGET_AVX2 void ReadAvx2(const float* work, const std::int32_t* gather, std::uint32_t mask,
                                   size_t count, const float* divisor, float* out) {
   ReadEither(work, gather, mask, count, divisor, out);
-}
-BALLOON_TARGET_AVX2 void FillPairAvx2(const float* pair, const std::int32_t* fill, size_t size, float* work) {
-  FillPair(pair, fill, size, work);
 }
 BALLOON_TARGET_AVX2 void FillTwoAvx2(const float* a, const float* b, const std::int32_t* fill, size_t size,
                                      float* work) {
@@ -217,16 +195,6 @@ void ReadLags(const float* work, const std::int32_t* gather, std::uint32_t mask,
   }
 #endif
   ReadBaseline(work, gather, mask, count, divisor, out);
-}
-
-void FillPairInOrder(const float* pair, const std::int32_t* fill, size_t size, float* work) {
-#if BALLOON_HAVE_AVX2_COPY
-  if (simd::UseAvx2()) {
-    FillPairAvx2(pair, fill, size, work);
-    return;
-  }
-#endif
-  FillPairBaseline(pair, fill, size, work);
 }
 
 void FillTwoInOrder(const float* a, const float* b, const std::int32_t* fill, size_t size, float* work) {

@@ -27,15 +27,9 @@ void FillInOrder(const float* y, const std::int32_t* fill, std::size_t size, flo
 void ReadLags(const float* work, const std::int32_t* gather, std::uint32_t mask, std::size_t count,
               const float* divisor, float* out);
 
-/// The same two permutations for two channels side by side (channel a at even, channel b at
-/// odd positions): work[2d + c] = pair[2 fill[d] + c] for 0 < d < size, work[0] = work[1] = 0.
-/// `pair` holds 2 x (largest entry + 1) floats, `work` 2 x size. One scattered access fetches
-/// both channels' samples. Allocates nothing.
-void FillPairInOrder(const float* pair, const std::int32_t* fill, std::size_t size, float* work);
-
-/// The same with the two channels in arrays of their own: work[2d] = a[fill[d]] and
-/// work[2d + 1] = b[fill[d]] for 0 < d < size, work[0] = work[1] = 0, as FillPairInOrder
-/// on the two interleaved, without that copy. Allocates nothing.
+/// The same fill for two channels at once, into their slots side by side: work[2d] =
+/// a[fill[d]] and work[2d + 1] = b[fill[d]] for 0 < d < size, work[0] = work[1] = 0. `a` and
+/// `b` each hold more than the largest entry, `work` 2 x size floats. Allocates nothing.
 void FillTwoInOrder(const float* a, const float* b, const std::int32_t* fill, std::size_t size,
                     float* work);
 

@@ -153,8 +153,8 @@ TEST(MlsCorrelation, RefusesOrdersOutsideItsTablesWithoutWriting) {
   EXPECT_FALSE(CorrelateWithMls(tables, c.work, 19, y, out));
   EXPECT_FALSE(CorrelateWithMls(tables, c.work, 13, std::span<const float>(y).first(8190), out));
   std::vector<float> outB(600'000, 7.0f);
-  EXPECT_FALSE(CorrelateTwoWithMlsFirstLags(tables, c.work, 13, y, std::span<const float>(y).first(8190), out,
-                                            outB, 8191.0f, 8191));
+  EXPECT_FALSE(CorrelatePairWithMlsFirstLags(tables, c.work, 13, y, std::span<const float>(y).first(8190), out,
+                                             outB, 8191.0f, 8191));
   EXPECT_TRUE(std::all_of(outB.begin(), outB.end(), [](float v) { return v == 7.0f; }));
   EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == 7.0f; }));
 }

@@ -47,23 +47,14 @@ bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
-std::vector<float> SideBySide(const std::vector<float>& a, const std::vector<float>& b) {
-  std::vector<float> pair(2 * a.size());
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    pair[2 * i] = a[i];
-    pair[2 * i + 1] = b[i];
-  }
-  return pair;
-}
-
 std::vector<float> Head(const std::vector<float>& a, std::size_t count) {
   return std::vector<float>(a.begin(), a.begin() + static_cast<long>(count));
 }
 
 // Orders whose transforms are shorter than a vector, exactly one, and long; with and without
 // the divisor; the first lags of a count that is not a multiple of eight; both copies of
-// the kernels; one channel alone and two side by side (each channel's lags those of the
-// channel alone).
+// the kernels; one channel alone and two at once (each channel's lags those of the channel
+// alone).
 TEST(MlsPermutation, CorrelationInFillOrderIsTheScatteredOneToTheLastBit) {
   for (bool baseline : {false, true}) {
     std::optional<test::BaselineKernels> guard;
@@ -91,24 +82,20 @@ TEST(MlsPermutation, CorrelationInFillOrderIsTheScatteredOneToTheLastBit) {
       EXPECT_TRUE(SameBits(first, Head(divided, lags)));
 
       const auto z = RandomSamples(length, static_cast<unsigned>(order) + 100);
-      const auto pair = SideBySide(y, z);
       std::vector<float> outB(length);
-      ASSERT_TRUE(CorrelatePairWithMls(tables, work, order, pair, out, outB));
+      ASSERT_TRUE(CorrelatePairWithMls(tables, work, order, y, z, out, outB));
       EXPECT_TRUE(SameBits(out, ScatterTransformGather(tables, order, y, nullptr)));
       EXPECT_TRUE(SameBits(outB, ScatterTransformGather(tables, order, z, nullptr)));
 
       std::vector<float> firstB(lags);
-      ASSERT_TRUE(CorrelatePairWithMlsFirstLags(tables, work, order, pair, first, firstB, divisor, lags));
+      ASSERT_TRUE(CorrelatePairWithMlsFirstLags(tables, work, order, y, z, first, firstB, divisor, lags));
       EXPECT_TRUE(SameBits(first, Head(divided, lags)));
       const auto dividedB = ScatterTransformGather(tables, order, z, &divisor);
       EXPECT_TRUE(SameBits(firstB, Head(dividedB, lags)));
 
-      // The two channels from arrays of their own, the lags written over them.
-      ASSERT_TRUE(CorrelateTwoWithMlsFirstLags(tables, work, order, y, z, first, firstB, divisor, lags));
-      EXPECT_TRUE(SameBits(first, Head(divided, lags)));
-      EXPECT_TRUE(SameBits(firstB, Head(dividedB, lags)));
+      // The lags written over the channels themselves.
       std::vector<float> a = y, b = z;
-      ASSERT_TRUE(CorrelateTwoWithMlsFirstLags(tables, work, order, a, b, a, b, divisor, length));
+      ASSERT_TRUE(CorrelatePairWithMlsFirstLags(tables, work, order, a, b, a, b, divisor, length));
       EXPECT_TRUE(SameBits(a, divided));
       EXPECT_TRUE(SameBits(b, dividedB));
     }
@@ -129,12 +116,13 @@ TEST(MlsPermutation, TablesOfAnotherOrderScatterThroughTheirOwn) {
 
   const auto z = RandomSamples(LengthOf(order), 5);
   std::vector<float> pairWork(std::size_t{2} << order), outA(LengthOf(order)), outB(LengthOf(order));
-  ASSERT_TRUE(CorrelatePairWithMls(tables, pairWork, order, SideBySide(y, z), outA, outB));
+  ASSERT_TRUE(CorrelatePairWithMls(tables, pairWork, order, y, z, outA, outB));
   EXPECT_TRUE(SameBits(outA, out));
   EXPECT_TRUE(SameBits(outB, ScatterTransformGather(tables, order, z, nullptr)));
   // A transform array for one channel only is refused, as are too few samples.
-  EXPECT_FALSE(CorrelatePairWithMls(tables, work, order, SideBySide(y, z), outA, outB));
-  EXPECT_FALSE(CorrelatePairWithMls(tables, pairWork, order, y, outA, outB));
+  EXPECT_FALSE(CorrelatePairWithMls(tables, work, order, y, z, outA, outB));
+  EXPECT_FALSE(CorrelatePairWithMls(tables, pairWork, order, y, std::span<const float>(z).first(z.size() - 1),
+                                    outA, outB));
 }
 
 TEST(MlsPermutation, FillOrderIsTheScattersInverseWithSlotZeroLeftAtTheFirstSample) {
@@ -143,10 +131,10 @@ TEST(MlsPermutation, FillOrderIsTheScattersInverseWithSlotZeroLeftAtTheFirstSamp
   EXPECT_EQ(MlsFillOrder(std::vector<std::int32_t>{0, 9, 1}), (std::vector<std::int32_t>{0, 2, 0, 0}));
 }
 
-// The kernel choice is made once, so the guard that runs the baseline copies has to make it
-// again on the way in and out (otherwise every baseline case would test the AVX2 copies),
-// and leave BALLOON_NO_AVX2 as it found it, set or not.
-TEST(KernelChoice, BaselineGuardSwitchesTheCopiesAndRestoresThem) {
+// The kernel choice is made once, so the guards that run the baseline and the AVX2 copies
+// have to make it again on the way in and out (otherwise every guarded case would test the
+// widest copy), and leave BALLOON_NO_AVX2 as they found it, set or not.
+TEST(KernelChoice, GuardsSwitchTheCopiesAndRestoreThem) {
   const test::BaselineKernels outer;  // restores the variable as the run had it
   for (const bool setBefore : {false, true}) {
     SCOPED_TRACE(setBefore);
@@ -160,8 +148,15 @@ TEST(KernelChoice, BaselineGuardSwitchesTheCopiesAndRestoresThem) {
     {
       const test::BaselineKernels guard;
       EXPECT_FALSE(simd::UseAvx2());
+      EXPECT_FALSE(simd::UseAvx512());
     }
     EXPECT_EQ(simd::UseAvx2(), avx2);
+    {
+      const test::SixteenRegisterKernels guard;
+      EXPECT_EQ(simd::UseAvx2(), avx2);
+      EXPECT_FALSE(simd::UseAvx512());
+    }
+    EXPECT_EQ(simd::UseAvx512(), avx2 && simd::AskForAvx512());
     EXPECT_EQ(std::getenv("BALLOON_NO_AVX2") != nullptr, setBefore);
   }
 }
