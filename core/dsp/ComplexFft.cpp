@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-
-#include <unistd.h>
 
 #include "dsp/Float8.h"
 
@@ -637,38 +634,12 @@ __attribute__((target("avx2,fma,avx512f,avx512vl"))) void TransformAvx2Wide(
 enum class KernelCopy { kBaseline, kAvx2, kAvx2Wide };
 
 // The AVX2 copies run as simd::UseAvx2() says (BALLOON_NO_AVX2 keeps the baseline one); of
-// them, the AVX-512 copy where the processor has AVX-512 (F and VL), unless the environment
-// variable BALLOON_NO_AVX512 is set (the tests compare it with the AVX2 one). Both variables
-// are looked up in one walk over the environment.
-KernelCopy ChooseKernelCopy() {
-#if BALLOON_HAVE_AVX2_COPY
-  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return KernelCopy::kBaseline;
-  bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-  static constexpr char kPrefix[] = "BALLOON_NO_AVX";
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    const char* e = *entry;
-    if (e[0] != 'B' || std::strncmp(e, kPrefix, sizeof kPrefix - 1) != 0) continue;
-    const char* rest = e + sizeof kPrefix - 1;
-    if (std::strncmp(rest, "2=", 2) == 0) return KernelCopy::kBaseline;
-    if (std::strncmp(rest, "512=", 4) == 0) wide = false;
-  }
-  return wide ? KernelCopy::kAvx2Wide : KernelCopy::kAvx2;
-#else
-  return KernelCopy::kBaseline;
-#endif
-}
-
-// The copy chosen at the first transform, or -1 until then: the walk over the environment
-// cost about 6 % of a 1024-point transform when it was done at every call.
-std::atomic<int> chosenCopy{-1};
-
+// them, the AVX-512 copy as simd::UseAvx512() says (BALLOON_NO_AVX512 keeps the AVX2 one).
+// Both are asked once: looking the variables up cost about 6 % of a 1024-point transform
+// when it was done at every call.
 KernelCopy CurrentKernelCopy() {
-  int copy = chosenCopy.load(std::memory_order_relaxed);
-  if (copy < 0) {
-    copy = static_cast<int>(ChooseKernelCopy());
-    chosenCopy.store(copy, std::memory_order_relaxed);
-  }
-  return static_cast<KernelCopy>(copy);
+  if (!simd::UseAvx2()) return KernelCopy::kBaseline;
+  return simd::UseAvx512() ? KernelCopy::kAvx2Wide : KernelCopy::kAvx2;
 }
 
 bool Run(int floatCount, int sign, std::span<float> data, std::span<std::int32_t> fftIndexWork,
@@ -726,6 +697,5 @@ bool ComplexFftUpperHalfZero(int floatCount, int sign, std::span<float> data,
   return Run(floatCount, sign, data, fftIndexWork, fftTrigTable, true);
 }
 
-void RereadFftKernelSwitches() { chosenCopy.store(-1, std::memory_order_relaxed); }
 
 }  // namespace balloon

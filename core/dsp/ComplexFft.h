@@ -30,9 +30,4 @@ bool ComplexFft(int floatCount, int sign, std::span<float> data,
 bool ComplexFftUpperHalfZero(int floatCount, int sign, std::span<float> data,
                              std::span<std::int32_t> fftIndexWork, std::span<float> fftTrigTable);
 
-/// The transform chooses its kernel copy (baseline, AVX2, AVX-512) at its first call, from
-/// the processor and the environment variables BALLOON_NO_AVX2 and BALLOON_NO_AVX512. Makes
-/// the next call choose again: for a program (the tests) that changes them while it runs.
-void RereadFftKernelSwitches();
-
 }  // namespace balloon

@@ -44,7 +44,35 @@ inline bool UseAvx2() {
   return choice != 0;
 }
 
-/// Makes the next UseAvx2() ask the environment again.
-inline void RereadKernelChoice() { avx2Choice.store(-1, std::memory_order_relaxed); }
+/// Whether, of the AVX2 copies, the one compiled for AVX-512 may run (the complex
+/// transform has one): the processor has AVX-512 F and VL, and the environment variable
+/// BALLOON_NO_AVX512 is not set (the tests compare the two copies).
+inline bool AskForAvx512() {
+#if BALLOON_HAVE_AVX2_COPY
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+         std::getenv("BALLOON_NO_AVX512") == nullptr;
+#else
+  return false;
+#endif
+}
+
+inline std::atomic<int> avx512Choice{-1};
+
+/// True when UseAvx2() and the AVX-512 copy may run; asked once, as UseAvx2() is.
+inline bool UseAvx512() {
+  if (!UseAvx2()) return false;
+  int choice = avx512Choice.load(std::memory_order_relaxed);
+  if (choice < 0) {
+    choice = AskForAvx512() ? 1 : 0;
+    avx512Choice.store(choice, std::memory_order_relaxed);
+  }
+  return choice != 0;
+}
+
+/// Makes the next UseAvx2() and UseAvx512() ask the environment again.
+inline void RereadKernelChoice() {
+  avx2Choice.store(-1, std::memory_order_relaxed);
+  avx512Choice.store(-1, std::memory_order_relaxed);
+}
 
 }  // namespace balloon::simd

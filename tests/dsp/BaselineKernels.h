@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "dsp/ComplexFft.h"
 #include "dsp/KernelChoice.h"
 
 namespace balloon::test {
@@ -20,23 +19,19 @@ class KernelSwitch {
   explicit KernelSwitch(const char* name) : name_(name) {
     if (const char* value = std::getenv(name)) previous_ = value;
     setenv(name, "1", 1);
-    Reread();
+    simd::RereadKernelChoice();
   }
   ~KernelSwitch() {
     if (previous_)
       setenv(name_, previous_->c_str(), 1);
     else
       unsetenv(name_);
-    Reread();
+    simd::RereadKernelChoice();
   }
   KernelSwitch(const KernelSwitch&) = delete;
   KernelSwitch& operator=(const KernelSwitch&) = delete;
 
  private:
-  static void Reread() {
-    simd::RereadKernelChoice();
-    RereadFftKernelSwitches();
-  }
   const char* name_;
   std::optional<std::string> previous_;
 };
