@@ -26,9 +26,6 @@
 #include <memory>
 #include <random>
 #include <span>
-#include <sys/mman.h>
-#include <cstdio>
-#include <string>
 #include <vector>
 
 #include "dsp/AnalysisWindows.h"
@@ -37,7 +34,6 @@
 #include "dsp/MatchedFilter.h"
 #include "dsp/MlsCorrelation.h"
 #include "dsp/MlsGenerator.h"
-#include "dsp/MlsPermutation.h"
 #include "dsp/MlsSequence.h"
 #include "model/FrequencyAxis.h"
 #include "model/Workspaces.h"
@@ -292,13 +288,12 @@ BENCHMARK(BM_CorrelatePairWithMls)->DenseRange(13, 18)->Unit(benchmark::kMicrose
 // The transform alone at order 18, for the share of the permutation.
 void BM_WalshHadamardTransform(benchmark::State& state) {
   std::vector<float> a = RandomFloats(std::size_t{1} << 18, 3);
-  gExperiment = static_cast<int>(state.range(0));
   for (auto _ : state) {
     WalshHadamardTransform(a, static_cast<int>(a.size()));
     benchmark::DoNotOptimize(a.data());
   }
 }
-BENCHMARK(BM_WalshHadamardTransform)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WalshHadamardTransform)->Unit(benchmark::kMicrosecond);
 
 // Building the tables of an order once more, as every run does: the copy of the kept ones.
 void BM_BuildMlsTables(benchmark::State& state) {
@@ -428,129 +423,3 @@ BENCHMARK(BM_FftwCorrelation)->DenseRange(13, 18)->Unit(benchmark::kMicrosecond)
 }  // namespace balloon
 
 BENCHMARK_MAIN();
-
-namespace balloon {
-namespace {
-
-void BM_PairPhases(benchmark::State& state) {
-  const int order = static_cast<int>(state.range(0));
-  BuildTables(order);
-  const std::size_t length = (std::size_t{1} << order) - 1;
-  const auto a = RandomFloats(length, 2), b = RandomFloats(length, 5);
-  std::vector<float> outA(length), outB(length), singleA(length), plain(length);
-  std::span<float> work = Stores().recovery.hadamard.span();
-  const auto& kept = MlsTablesOf(order);
-  double t[5] = {0, 0, 0, 0, 0};
-  for (auto _ : state) {
-    double s = ThreadCpuSeconds();
-    PlainHadamardCorrelation(Stores(), order, a, plain);
-    PlainHadamardCorrelation(Stores(), order, b, plain);
-    t[0] += ThreadCpuSeconds() - s;
-    gExperiment = 0;
-    CorrelateWithMls(Stores().mls, work, order, a, singleA);
-    CorrelateWithMls(Stores().mls, work, order, b, singleA);
-    s = ThreadCpuSeconds();
-    FillTwoInOrder(a.data(), b.data(), kept.fill.data(), length + 1, work.data());
-    t[1] += ThreadCpuSeconds() - s;
-    s = ThreadCpuSeconds();
-    WalshHadamardTransform(work, static_cast<int>(2 * (length + 1)));
-    t[2] += ThreadCpuSeconds() - s;
-    s = ThreadCpuSeconds();
-    ReadPairLags(work.data(), Stores().mls.gather.data(), static_cast<std::uint32_t>(length), length, nullptr, outA.data(), outB.data());
-    t[3] += ThreadCpuSeconds() - s;
-  }
-  const auto it = static_cast<double>(state.iterations());
-  state.counters["anchor_ch_us"] = 1e6 * t[0] / 2 / it;
-  state.counters["fill_pair_us"] = 1e6 * t[1] / it;
-  state.counters["wht_pair_us"] = 1e6 * t[2] / it;
-  state.counters["read_pair_us"] = 1e6 * t[3] / it;
-  state.counters["passes_per_anchor"] = (t[1] + t[3]) / t[0];
-}
-BENCHMARK(BM_PairPhases)->Arg(18)->Unit(benchmark::kMicrosecond);
-}  // namespace
-}  // namespace balloon
-
-namespace balloon {
-namespace {
-float* HugeFloats(std::size_t n, bool huge) {
-  const std::size_t bytes = (n * 4 + (2u << 20) - 1) / (2u << 20) * (2u << 20);
-  void* p = std::aligned_alloc(2u << 20, bytes);
-  if (huge) madvise(p, bytes, MADV_HUGEPAGE);
-  std::memset(p, 0, bytes);
-  return static_cast<float*>(p);
-}
-
-void BM_PairHuge(benchmark::State& state) {
-  const int order = 18;
-  const bool huge = state.range(0) != 0;
-  BuildTables(order);
-  const std::size_t length = (std::size_t{1} << order) - 1;
-  const auto a0 = RandomFloats(length, 2), b0 = RandomFloats(length, 5);
-  float* a = HugeFloats(length, huge); float* b = HugeFloats(length, huge); float* w = HugeFloats(4 * (length + 1), huge);
-  std::copy(a0.begin(), a0.end(), a); std::copy(b0.begin(), b0.end(), b);
-  std::vector<float> outA(length), outB(length), singleA(length), plain(length);
-  std::span<float> work(w, 4 * (length + 1));
-  std::span<const float> as(a, length), bs(b, length);
-  double anchor = 0, pair = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    double s = ThreadCpuSeconds();
-    PlainHadamardCorrelation(Stores(), order, a0, plain);
-    PlainHadamardCorrelation(Stores(), order, b0, plain);
-    anchor += ThreadCpuSeconds() - s;
-    CorrelateWithMls(Stores().mls, work, order, as, singleA);
-    CorrelateWithMls(Stores().mls, work, order, bs, singleA);
-    state.ResumeTiming();
-    s = ThreadCpuSeconds();
-    CorrelatePairWithMls(Stores().mls, work, order, as, bs, outA, outB);
-    pair += ThreadCpuSeconds() - s;
-  }
-  const auto it = static_cast<double>(state.iterations());
-  state.counters["anchor_us"] = 1e6 * anchor / 2 / it;
-  state.counters["per_channel_us"] = 1e6 * pair / 2 / it;
-  state.counters["per_anchor"] = pair / anchor;
-  std::FILE* f = std::fopen("/proc/self/smaps_rollup", "r"); char line[256];
-  while (f && std::fgets(line, sizeof line, f)) if (std::strstr(line, "AnonHuge")) state.SetLabel(line);
-  if (f) std::fclose(f);
-}
-BENCHMARK(BM_PairHuge)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-void BM_PairAB(benchmark::State& state) {
-  const int order = 18;
-  BuildTables(order);
-  const std::size_t length = (std::size_t{1} << order) - 1;
-  const auto a = RandomFloats(length, 2), b = RandomFloats(length, 5);
-  std::vector<float> outA(length), outB(length), singleA(length), plain(length);
-  std::span<float> work = Stores().recovery.hadamard.span();
-  const int variants[] = {0, 1, 3, 7};
-  constexpr int kV = 4;
-  std::vector<double> t[kV];
-  double anchor = 0;
-  auto evict = [&] {
-    const double s = ThreadCpuSeconds();
-    PlainHadamardCorrelation(Stores(), order, a, plain);
-    PlainHadamardCorrelation(Stores(), order, b, plain);
-    anchor += ThreadCpuSeconds() - s;
-    gExperiment = 0;
-    CorrelateWithMls(Stores().mls, work, order, a, singleA);
-    CorrelateWithMls(Stores().mls, work, order, b, singleA);
-  };
-  for (auto _ : state) {
-    for (int v = 0; v < kV; ++v) {
-      evict();
-      gExperiment = variants[v];
-      const double s = ThreadCpuSeconds();
-      CorrelatePairWithMls(Stores().mls, work, order, a, b, outA, outB);
-      t[v].push_back(ThreadCpuSeconds() - s);
-    }
-  }
-  const auto it = static_cast<double>(state.iterations());
-  state.counters["anchor_us"] = 1e6 * anchor / 2 / kV / it;
-  for (int v = 0; v < kV; ++v) {
-    std::sort(t[v].begin(), t[v].end());
-    state.counters["v" + std::to_string(variants[v]) + "_med_us"] = 1e6 * t[v][t[v].size() / 2] / 2;
-  }
-}
-BENCHMARK(BM_PairAB)->Unit(benchmark::kMillisecond);
-}  // namespace
-}  // namespace balloon

@@ -1,7 +1,6 @@
 #include "dsp/MlsCorrelation.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,7 +16,6 @@
 // eight the half-widths 1, 2 and 4 are a shuffle and one signed add each.
 
 namespace balloon {
-int gExperiment = 7;
 
 namespace {
 
@@ -51,19 +49,7 @@ BALLOON_INLINE Float8 InVectorPasses(Float8 v) {
   return v;
 }
 
-template <bool Fma>
-BALLOON_INLINE Float8 Difference(Float8 x, Float8 y) {
-  if constexpr (Fma) {
-    Float8 one = simd::Splat8(1.0f);
-    asm("" : "+x"(one));
-    return x - y * one;
-  } else {
-    return x - y;
-  }
-}
-
 // Passes h, 2h, ... (count of them, 1 to 3) over [begin, end), h a multiple of 8.
-template <bool Fma>
 BALLOON_INLINE void VerticalPasses(float* a, size_t begin, size_t end, size_t h, int count) {
   const size_t group = h << count;
   const int width = 1 << count;
@@ -83,7 +69,7 @@ BALLOON_INLINE void VerticalPasses(float* a, size_t begin, size_t end, size_t h,
           if (q >= width || (q & d)) continue;
           const Float8 x = v[q], y = v[q + d];
           v[q] = x + y;
-          v[q + d] = Difference<Fma>(x, y);
+          v[q + d] = x - y;
         }
       }
 #pragma GCC unroll 8
@@ -93,168 +79,37 @@ BALLOON_INLINE void VerticalPasses(float* a, size_t begin, size_t end, size_t h,
 }
 
 // Passes with half-widths from h up to (not including) endHalfWidth over [begin, end).
-template <bool Fma = false>
 BALLOON_INLINE void WidePasses(float* a, size_t begin, size_t end, size_t h, size_t endHalfWidth) {
   while (h < endHalfWidth) {
     int count = 1;
     while (count < 3 && (h << count) < endHalfWidth) ++count;
     switch (count) {
-      case 3: VerticalPasses<Fma>(a, begin, end, h, 3); break;
-      case 2: VerticalPasses<Fma>(a, begin, end, h, 2); break;
-      default: VerticalPasses<Fma>(a, begin, end, h, 1); break;
+      case 3: VerticalPasses(a, begin, end, h, 3); break;
+      case 2: VerticalPasses(a, begin, end, h, 2); break;
+      default: VerticalPasses(a, begin, end, h, 1); break;
     }
     h <<= count;
   }
 }
 
 // `size` floats; with Pair, the transform of size / 2 slots of two floats each.
-template <bool Pair, bool Fma = false>
-BALLOON_INLINE void BlockPasses(float* a, size_t b, size_t block) {
-  for (size_t i = b; i < b + block; i += 8) simd::Store8(a + i, InVectorPasses<Pair>(simd::Load8(a + i)));
-  WidePasses<Fma>(a, b, b + block, 8, block);
-}
-
-template <bool Pair, bool Fma = false>
+template <bool Pair>
 BALLOON_INLINE void Transform(float* a, size_t size) {
   const size_t block = size < kBlockFloats ? size : kBlockFloats;
-  for (size_t b = 0; b < size; b += block) BlockPasses<Pair, Fma>(a, b, block);
-  WidePasses<Fma>(a, 0, size, block, size);
+  for (size_t b = 0; b < size; b += block) {
+    for (size_t i = b; i < b + block; i += 8) simd::Store8(a + i, InVectorPasses<Pair>(simd::Load8(a + i)));
+    WidePasses(a, b, b + block, 8, block);
+  }
+  WidePasses(a, 0, size, block, size);
 }
 
 void TransformBaseline(float* a, size_t size) { Transform<false>(a, size); }
 void PairTransformBaseline(float* a, size_t size) { Transform<true>(a, size); }
-void PairBlockBaseline(float* a, size_t b) { BlockPasses<true>(a, b, kBlockFloats); }
-void SingleBlockBaseline(float* a, size_t b) { BlockPasses<false>(a, b, kBlockFloats); }
-void PairWideBaseline(float* a, size_t begin, size_t end, size_t h, size_t endHalfWidth) {
-  WidePasses(a, begin, end, h, endHalfWidth);
-}
 
 #if BALLOON_HAVE_AVX2_COPY
-#define kFma (gExperiment & 2)
-BALLOON_TARGET_AVX2 void TransformAvx2(float* a, size_t size) { if (kFma) Transform<false, true>(a, size); else Transform<false>(a, size); }
-BALLOON_TARGET_AVX2 void PairTransformAvx2(float* a, size_t size) { if (kFma) Transform<true, true>(a, size); else Transform<true>(a, size); }
-BALLOON_TARGET_AVX2 void PairBlockAvx2(float* a, size_t b) { if (kFma) BlockPasses<true, true>(a, b, kBlockFloats); else BlockPasses<true>(a, b, kBlockFloats); }
-BALLOON_TARGET_AVX2 void SingleBlockAvx2(float* a, size_t b) { BlockPasses<false>(a, b, kBlockFloats); }
-BALLOON_TARGET_AVX2 void PairWideAvx2(float* a, size_t begin, size_t end, size_t h, size_t endHalfWidth) {
-  if (kFma) WidePasses<true>(a, begin, end, h, endHalfWidth); else WidePasses(a, begin, end, h, endHalfWidth);
-}
+BALLOON_TARGET_AVX2 void TransformAvx2(float* a, size_t size) { Transform<false>(a, size); }
+BALLOON_TARGET_AVX2 void PairTransformAvx2(float* a, size_t size) { Transform<true>(a, size); }
 #endif
-
-void PairBlock(float* a, size_t b) {
-#if BALLOON_HAVE_AVX2_COPY
-  if (simd::UseAvx2()) return PairBlockAvx2(a, b);
-#endif
-  PairBlockBaseline(a, b);
-}
-void SingleBlock(float* a, size_t b) {
-#if BALLOON_HAVE_AVX2_COPY
-  if (simd::UseAvx2()) return SingleBlockAvx2(a, b);
-#endif
-  SingleBlockBaseline(a, b);
-}
-void PairWide(float* a, size_t begin, size_t end, size_t h, size_t endHalfWidth) {
-#if BALLOON_HAVE_AVX2_COPY
-  if (simd::UseAvx2()) return PairWideAvx2(a, begin, end, h, endHalfWidth);
-#endif
-  PairWideBaseline(a, begin, end, h, endHalfWidth);
-}
-
-constexpr size_t kChunkFloats = 8 * kBlockFloats;
-
-// Eight slots of the pair, gathered from the two channels, interleaved and put through the
-// in-vector passes before they are stored (slot 0 holds zeros).
-template <bool Wide>
-BALLOON_INLINE void FillEight(const float* a, const float* b, const std::int32_t* f, bool first, float* p) {
-  Float8 x = {a[f[0]], a[f[1]], a[f[2]], a[f[3]], a[f[4]], a[f[5]], a[f[6]], a[f[7]]};
-  Float8 y = {b[f[0]], b[f[1]], b[f[2]], b[f[3]], b[f[4]], b[f[5]], b[f[6]], b[f[7]]};
-  if (first) {
-    x[0] = 0;
-    y[0] = 0;
-  }
-  simd::Store8(p, InVectorPasses<true>(__builtin_shufflevector(x, y, 0, 8, 1, 9, 2, 10, 3, 11)));
-  simd::Store8(p + 8, InVectorPasses<true>(__builtin_shufflevector(x, y, 4, 12, 5, 13, 6, 14, 7, 15)));
-}
-
-// One of the 192 radix-8 steps that take a 4096-float block from the in-vector passes
-// through the half-widths 8 ... 2048: 64 steps of half-widths 8, 16, 32, then 64 of 64, 128,
-// 256, then 64 of 512, 1024, 2048.
-constexpr int kBlockSteps = 192;
-template <bool Fma>
-BALLOON_INLINE void BlockStep(float* block, int step) {
-  const int round = step >> 6, j = step & 63;
-  const size_t h = size_t{8} << (3 * round);
-  const size_t perGroup = h / 8;
-  float* p = block + (j / perGroup) * 8 * h + (j % perGroup) * 8;
-  Float8 v[8];
-#pragma GCC unroll 8
-  for (int q = 0; q < 8; ++q) v[q] = simd::Load8(p + q * h);
-#pragma GCC unroll 3
-  for (int pass = 0; pass < 3; ++pass) {
-    const int d = 1 << pass;
-#pragma GCC unroll 8
-    for (int q = 0; q < 8; ++q) {
-      if (q & d) continue;
-      const Float8 x = v[q], y = v[q + d];
-      v[q] = x + y;
-      v[q + d] = Difference<Fma>(x, y);
-    }
-  }
-#pragma GCC unroll 8
-  for (int q = 0; q < 8; ++q) simd::Store8(p + q * h, v[q]);
-}
-
-// The fill and the passes inside each block, software-pipelined: while block k is filled
-// (its loads wait on the caches), block k - 1 goes through its radix-8 steps, three for
-// every four fills of eight slots. Each 128 KiB chunk then takes its three wider passes.
-template <bool Wide, bool Fma>
-BALLOON_INLINE void FillAndTransformBlocks(const float* a, const float* b, const std::int32_t* fill, size_t floats,
-                                           float* work) {
-  const size_t blocks = floats / kBlockFloats;
-  constexpr size_t kFills = kBlockFloats / 16;
-  for (size_t k = 0; k <= blocks; ++k) {
-    float* prev = k > 0 ? work + (k - 1) * kBlockFloats : nullptr;
-    if (k < blocks) {
-      float* cur = work + k * kBlockFloats;
-      const std::int32_t* f = fill + k * (kBlockFloats / 2);
-      int step = 0;
-      if (prev) {
-        for (size_t t = 0; t < kFills; ++t) {
-          FillEight<Wide>(a, b, f + 8 * t, false, cur + 16 * t);
-          if ((t & 3) != 3) BlockStep<Fma>(prev, step++);
-        }
-      } else {
-        for (size_t t = 0; t < kFills; ++t) FillEight<Wide>(a, b, f + 8 * t, t == 0, cur + 16 * t);
-      }
-    } else {
-      for (int step = 0; step < kBlockSteps; ++step) BlockStep<Fma>(prev, step);
-    }
-    // Chunk c is whole once its last block has had its steps.
-    if (k > 0 && k % 8 == 0) {
-      const size_t c = (k - 8) * kBlockFloats;
-      WidePasses<Fma>(work, c, c + kChunkFloats, kBlockFloats, kChunkFloats);
-    }
-  }
-  WidePasses<Fma>(work, 0, floats, kChunkFloats, floats);
-}
-
-void PipelinedBaseline(const float* a, const float* b, const std::int32_t* fill, size_t floats, float* work) {
-  FillAndTransformBlocks<false, false>(a, b, fill, floats, work);
-}
-#if BALLOON_HAVE_AVX2_COPY
-BALLOON_TARGET_AVX2 void PipelinedAvx2(const float* a, const float* b, const std::int32_t* fill, size_t floats,
-                                       float* work) {
-  if (kFma)
-    FillAndTransformBlocks<true, true>(a, b, fill, floats, work);
-  else
-    FillAndTransformBlocks<true, false>(a, b, fill, floats, work);
-}
-#endif
-void Pipelined(const float* a, const float* b, const std::int32_t* fill, size_t floats, float* work) {
-#if BALLOON_HAVE_AVX2_COPY
-  if (simd::UseAvx2()) return PipelinedAvx2(a, b, fill, floats, work);
-#endif
-  PipelinedBaseline(a, b, fill, floats, work);
-}
 
 // The transforms of two channels side by side: `slots` (a power of two, at least 4) pairs.
 void PairTransform(float* a, size_t slots) {
@@ -318,18 +173,6 @@ bool Correlate(const MlsTables& tables, std::span<float> hadamardWork, int order
   // another order; for the tables of this order it changes nothing.
   const std::uint32_t mask = static_cast<std::uint32_t>(size - 1);
   const MlsOrderTables& kept = MlsTablesOf(order);
-  if (HoldsTheOrdersScatter(scatter, kept.scatter, length) && size >= 2 * kChunkFloats && std::getenv("FUSE1")) {
-    for (size_t c = 0; c < size; c += kChunkFloats) {
-      for (size_t blk = c; blk < c + kChunkFloats; blk += kBlockFloats) {
-        FillSlots(y.data(), kept.fill.data(), blk, blk + kBlockFloats, work);
-        SingleBlock(work, blk);
-      }
-      PairWide(work, c, c + kChunkFloats, kBlockFloats, kChunkFloats);
-    }
-    PairWide(work, 0, size, kChunkFloats, size);
-    ReadLags(work, gather, mask, outputs, divisor, out.data());
-    return true;
-  }
   if (HoldsTheOrdersScatter(scatter, kept.scatter, length)) {
     FillInOrder(y.data(), kept.fill.data(), size, work);
   } else {
@@ -355,24 +198,6 @@ bool CorrelatePair(const MlsTables& tables, std::span<float> hadamardWork, int o
   const std::int32_t* scatter = tables.scatter.data();
   const std::uint32_t mask = static_cast<std::uint32_t>(size - 1);
   const MlsOrderTables& kept = MlsTablesOf(order);
-  if (HoldsTheOrdersScatter(scatter, kept.scatter, length) && 2 * size >= 2 * kChunkFloats && (gExperiment & 4)) {
-    Pipelined(a.data(), b.data(), kept.fill.data(), 2 * size, work);
-    ReadPairLags(work, tables.gather.data(), mask, outputs, divisor, outA.data(), outB.data());
-    return true;
-  }
-  if (HoldsTheOrdersScatter(scatter, kept.scatter, length) && 2 * size >= 2 * kChunkFloats && (gExperiment & 1)) {
-    const size_t floats = 2 * size;
-    for (size_t c = 0; c < floats; c += kChunkFloats) {
-      for (size_t blk = c; blk < c + kChunkFloats; blk += kBlockFloats) {
-        FillTwoSlots(a.data(), b.data(), kept.fill.data(), blk / 2, (blk + kBlockFloats) / 2, work);
-        PairBlock(work, blk);
-      }
-      PairWide(work, c, c + kChunkFloats, kBlockFloats, kChunkFloats);
-    }
-    PairWide(work, 0, floats, kChunkFloats, floats);
-    ReadPairLags(work, tables.gather.data(), mask, outputs, divisor, outA.data(), outB.data());
-    return true;
-  }
   if (HoldsTheOrdersScatter(scatter, kept.scatter, length)) {
     FillTwoInOrder(a.data(), b.data(), kept.fill.data(), size, work);
   } else {

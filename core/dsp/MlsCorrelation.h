@@ -10,7 +10,6 @@
 #include "model/Workspaces.h"
 
 namespace balloon {
-extern int gExperiment;
 
 /// Unnormalised Walsh-Hadamard transform, in place on the first `size` floats of `data`:
 /// half-widths h = 1, 2, ..., size/2 in turn, each pair (x, y) becoming (x + y, x - y),

@@ -11,27 +11,22 @@
 // instead and storing the transform's slots eight at a time in one vector store keeps far
 // more misses in flight; the lags are read back the same way.
 
-#include <cstdlib>
-static const std::size_t PF_DIST = std::getenv("PF_DIST") ? std::strtoul(std::getenv("PF_DIST"), nullptr, 10) : 0;
-static const std::size_t NT_MIN = std::getenv("NT_MIN") ? std::strtoul(std::getenv("NT_MIN"), nullptr, 10) : 0;
-#include <immintrin.h>
 namespace balloon {
-BALLOON_TARGET_AVX2 inline void StreamStore8(float* p, simd::Float8 v) { _mm256_stream_ps(p, v); }
 
 namespace {
 
 using simd::Float8;
 using std::size_t;
 
-BALLOON_INLINE void Fill(const float* y, const std::int32_t* fill, size_t begin, size_t size, float* work) {
-  size_t d = begin;
+BALLOON_INLINE void Fill(const float* y, const std::int32_t* fill, size_t size, float* work) {
+  size_t d = 0;
   for (; d + 8 <= size; d += 8) {
     const std::int32_t* f = fill + d;
     const Float8 v = {y[f[0]], y[f[1]], y[f[2]], y[f[3]], y[f[4]], y[f[5]], y[f[6]], y[f[7]]};
     simd::Store8(work + d, v);
   }
   for (; d < size; ++d) work[d] = y[fill[d]];
-  if (begin == 0 && size > 0) work[0] = 0;
+  if (size > 0) work[0] = 0;
 }
 
 template <bool Divide>
@@ -69,9 +64,8 @@ BALLOON_INLINE std::uint64_t PairAt(const float* a, size_t slot) {
 // The two channels come from arrays of their own: the eight slots' floats of each are
 // gathered into a vector and the two vectors interleaved into the slots' pairs.
 template <bool Wide>
-BALLOON_INLINE void FillTwo(const float* a, const float* b, const std::int32_t* fill, size_t begin, size_t size,
-                            float* work) {
-  size_t d = begin;
+BALLOON_INLINE void FillTwo(const float* a, const float* b, const std::int32_t* fill, size_t size, float* work) {
+  size_t d = 0;
   for (; d + 8 <= size; d += 8) {
     const std::int32_t* f = fill + d;
     const Float8 x = {a[f[0]], a[f[1]], a[f[2]], a[f[3]], a[f[4]], a[f[5]], a[f[6]], a[f[7]]};
@@ -82,7 +76,7 @@ BALLOON_INLINE void FillTwo(const float* a, const float* b, const std::int32_t* 
     work[2 * d] = a[fill[d]];
     work[2 * d + 1] = b[fill[d]];
   }
-  if (begin == 0 && size > 0) work[0] = work[1] = 0;
+  if (size > 0) work[0] = work[1] = 0;
 }
 
 // Eight slots' pairs (lo: slots 0-3, hi: 4-7) -> channel a's eight floats and channel b's.
@@ -107,19 +101,7 @@ BALLOON_INLINE void ReadPair(const float* work, const std::int32_t* gather, std:
   const auto at = [&](size_t k) { return PairAt(work, static_cast<std::uint32_t>(gather[k]) & mask); };
   const Float8 d = simd::Splat8(divisor);
   size_t k = 0;
-  bool stream = false;
-  if (Wide && NT_MIN && count >= NT_MIN &&
-      (reinterpret_cast<std::uintptr_t>(outA) - reinterpret_cast<std::uintptr_t>(outB)) % 32 == 0) {
-    for (; k < count && reinterpret_cast<std::uintptr_t>(outA + k) % 32 != 0; ++k) {
-      const size_t slot = static_cast<std::uint32_t>(gather[k]) & mask;
-      outA[k] = Divide ? work[2 * slot] / divisor : work[2 * slot];
-      outB[k] = Divide ? work[2 * slot + 1] / divisor : work[2 * slot + 1];
-    }
-    stream = true;
-  }
   for (; k + 8 <= count; k += 8) {
-    if (PF_DIST && k + PF_DIST + 8 <= count)
-      for (int q = 0; q < 8; ++q) __builtin_prefetch(work + 2 * (static_cast<std::uint32_t>(gather[k + PF_DIST + q]) & mask), 0, 3);
     const Pair4 lo = {at(k), at(k + 1), at(k + 2), at(k + 3)};
     const Pair4 hi = {at(k + 4), at(k + 5), at(k + 6), at(k + 7)};
     Float8 a, b;
@@ -128,16 +110,9 @@ BALLOON_INLINE void ReadPair(const float* work, const std::int32_t* gather, std:
       a = a / d;
       b = b / d;
     }
-    if constexpr (Wide) if (stream) {
-      StreamStore8(outA + k, a);
-      StreamStore8(outB + k, b);
-      continue;
-    } {
-      simd::Store8(outA + k, a);
-      simd::Store8(outB + k, b);
-    }
+    simd::Store8(outA + k, a);
+    simd::Store8(outB + k, b);
   }
-  if (stream) _mm_sfence();
   for (; k < count; ++k) {
     const size_t slot = static_cast<std::uint32_t>(gather[k]) & mask;
     const float a = work[2 * slot], b = work[2 * slot + 1];
@@ -155,17 +130,16 @@ BALLOON_INLINE void ReadPairEither(const float* work, const std::int32_t* gather
     ReadPair<Wide, false>(work, gather, mask, count, 1.0f, outA, outB);
 }
 
-void FillTwoBaseline(const float* a, const float* b, const std::int32_t* fill, size_t begin, size_t size,
-                     float* work) {
-  FillTwo<false>(a, b, fill, begin, size, work);
+void FillTwoBaseline(const float* a, const float* b, const std::int32_t* fill, size_t size, float* work) {
+  FillTwo<false>(a, b, fill, size, work);
 }
 void ReadPairBaseline(const float* work, const std::int32_t* gather, std::uint32_t mask, size_t count,
                       const float* divisor, float* outA, float* outB) {
   ReadPairEither<false>(work, gather, mask, count, divisor, outA, outB);
 }
 
-void FillBaseline(const float* y, const std::int32_t* fill, size_t begin, size_t size, float* work) {
-  Fill(y, fill, begin, size, work);
+void FillBaseline(const float* y, const std::int32_t* fill, size_t size, float* work) {
+  Fill(y, fill, size, work);
 }
 void ReadBaseline(const float* work, const std::int32_t* gather, std::uint32_t mask, size_t count,
                   const float* divisor, float* out) {
@@ -173,16 +147,16 @@ void ReadBaseline(const float* work, const std::int32_t* gather, std::uint32_t m
 }
 
 #if BALLOON_HAVE_AVX2_COPY
-BALLOON_TARGET_AVX2 void FillAvx2(const float* y, const std::int32_t* fill, size_t begin, size_t size, float* work) {
-  Fill(y, fill, begin, size, work);
+BALLOON_TARGET_AVX2 void FillAvx2(const float* y, const std::int32_t* fill, size_t size, float* work) {
+  Fill(y, fill, size, work);
 }
 BALLOON_TARGET_AVX2 void ReadAvx2(const float* work, const std::int32_t* gather, std::uint32_t mask,
                                   size_t count, const float* divisor, float* out) {
   ReadEither(work, gather, mask, count, divisor, out);
 }
-BALLOON_TARGET_AVX2 void FillTwoAvx2(const float* a, const float* b, const std::int32_t* fill, size_t begin,
-                                     size_t size, float* work) {
-  FillTwo<true>(a, b, fill, begin, size, work);
+BALLOON_TARGET_AVX2 void FillTwoAvx2(const float* a, const float* b, const std::int32_t* fill, size_t size,
+                                     float* work) {
+  FillTwo<true>(a, b, fill, size, work);
 }
 BALLOON_TARGET_AVX2 void ReadPairAvx2(const float* work, const std::int32_t* gather, std::uint32_t mask,
                                       size_t count, const float* divisor, float* outA, float* outB) {
@@ -203,17 +177,13 @@ std::vector<std::int32_t> MlsFillOrder(std::span<const std::int32_t> scatter) {
 }
 
 void FillInOrder(const float* y, const std::int32_t* fill, size_t size, float* work) {
-  FillSlots(y, fill, 0, size, work);
-}
-
-void FillSlots(const float* y, const std::int32_t* fill, size_t begin, size_t end, float* work) {
 #if BALLOON_HAVE_AVX2_COPY
   if (simd::UseAvx2()) {
-    FillAvx2(y, fill, begin, end, work);
+    FillAvx2(y, fill, size, work);
     return;
   }
 #endif
-  FillBaseline(y, fill, begin, end, work);
+  FillBaseline(y, fill, size, work);
 }
 
 void ReadLags(const float* work, const std::int32_t* gather, std::uint32_t mask, size_t count,
@@ -228,18 +198,13 @@ void ReadLags(const float* work, const std::int32_t* gather, std::uint32_t mask,
 }
 
 void FillTwoInOrder(const float* a, const float* b, const std::int32_t* fill, size_t size, float* work) {
-  FillTwoSlots(a, b, fill, 0, size, work);
-}
-
-void FillTwoSlots(const float* a, const float* b, const std::int32_t* fill, size_t begin, size_t end,
-                  float* work) {
 #if BALLOON_HAVE_AVX2_COPY
   if (simd::UseAvx2()) {
-    FillTwoAvx2(a, b, fill, begin, end, work);
+    FillTwoAvx2(a, b, fill, size, work);
     return;
   }
 #endif
-  FillTwoBaseline(a, b, fill, begin, end, work);
+  FillTwoBaseline(a, b, fill, size, work);
 }
 
 void ReadPairLags(const float* work, const std::int32_t* gather, std::uint32_t mask, size_t count,

@@ -22,10 +22,6 @@ std::vector<std::int32_t> MlsFillOrder(std::span<const std::int32_t> scatter);
 /// length of `y` (not checked). Allocates nothing.
 void FillInOrder(const float* y, const std::int32_t* fill, std::size_t size, float* work);
 
-/// The same fill for the slots begin <= d < end only (slot 0 is zero when it is among
-/// them). Allocates nothing.
-void FillSlots(const float* y, const std::int32_t* fill, std::size_t begin, std::size_t end, float* work);
-
 /// out[k] = work[gather[k] & mask] for k < count, divided by *divisor when it is given (the
 /// quotient of each lag, rounded once as a float division rounds it). Allocates nothing.
 void ReadLags(const float* work, const std::int32_t* gather, std::uint32_t mask, std::size_t count,
@@ -36,11 +32,6 @@ void ReadLags(const float* work, const std::int32_t* gather, std::uint32_t mask,
 /// `b` each hold more than the largest entry, `work` 2 x size floats. Allocates nothing.
 void FillTwoInOrder(const float* a, const float* b, const std::int32_t* fill, std::size_t size,
                     float* work);
-
-/// The same fill for the slots begin <= d < end only (slot 0 is zero when it is among
-/// them). Allocates nothing.
-void FillTwoSlots(const float* a, const float* b, const std::int32_t* fill, std::size_t begin,
-                  std::size_t end, float* work);
 
 /// outA[k] = work[2 (gather[k] & mask)] and outB[k] = work[2 (gather[k] & mask) + 1] for
 /// k < count, divided by *divisor when it is given (as ReadLags divides). Allocates nothing.
