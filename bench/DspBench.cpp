@@ -34,6 +34,7 @@
 #include "dsp/MatchedFilter.h"
 #include "dsp/MlsCorrelation.h"
 #include "dsp/MlsGenerator.h"
+#include "dsp/MlsPermutation.h"
 #include "dsp/MlsSequence.h"
 #include "model/FrequencyAxis.h"
 #include "model/Workspaces.h"
@@ -284,6 +285,54 @@ void BM_CorrelatePairWithMls(benchmark::State& state) {
   state.counters["per_anchor"] = pairSeconds / anchorSeconds;
 }
 BENCHMARK(BM_CorrelatePairWithMls)->DenseRange(13, 18)->Unit(benchmark::kMicrosecond);
+
+// The pair correlation's steps timed one by one, in the state BM_CorrelatePairWithMls meets
+// them in (the plain and the one-channel correlations run between the iterations): the fill
+// through the fill order, a transform over the same 2 MiB (a 2^19-point one stands in for
+// the pair's 2^18 slots of two floats: one pass more) and the read through the gather table,
+// per pair. passes_per_anchor is the fill and the read alone, per channel, as a multiple of
+// the plain correlation: what the two permutations leave of the 0.191 x goal, whatever the
+// transform costs.
+void BM_CorrelatePairSteps(benchmark::State& state) {
+  const int order = static_cast<int>(state.range(0));
+  BuildTables(order);
+  const std::size_t length = (std::size_t{1} << order) - 1, size = length + 1;
+  const auto a = RandomFloats(length, 2), b = RandomFloats(length, 5);
+  std::vector<float> outA(length), outB(length), single(length), plain(length);
+  std::span<float> work = Stores().recovery.hadamard.span();
+  const MlsOrderTables& kept = MlsTablesOf(order);
+  const auto mask = static_cast<std::uint32_t>(size - 1);
+  double anchorSeconds = 0, fillSeconds = 0, transformSeconds = 0, readSeconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    double start = ThreadCpuSeconds();
+    PlainHadamardCorrelation(Stores(), order, a, plain);
+    PlainHadamardCorrelation(Stores(), order, b, plain);
+    anchorSeconds += ThreadCpuSeconds() - start;
+    CorrelateWithMls(Stores().mls, work, order, a, single);
+    CorrelateWithMls(Stores().mls, work, order, b, single);
+    benchmark::DoNotOptimize(single.data());
+    state.ResumeTiming();
+    start = ThreadCpuSeconds();
+    FillTwoInOrder(a.data(), b.data(), kept.fill.data(), size, work.data());
+    const double filled = ThreadCpuSeconds();
+    WalshHadamardTransform(work, static_cast<int>(2 * size));
+    const double transformed = ThreadCpuSeconds();
+    ReadPairLags(work.data(), Stores().mls.gather.data(), mask, length, nullptr, outA.data(), outB.data());
+    const double read = ThreadCpuSeconds();
+    benchmark::DoNotOptimize(outB.data());
+    fillSeconds += filled - start;
+    transformSeconds += transformed - filled;
+    readSeconds += read - transformed;
+  }
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["anchor_us"] = 1e6 * anchorSeconds / 2 / iterations;
+  state.counters["fill_us"] = 1e6 * fillSeconds / iterations;
+  state.counters["transform_us"] = 1e6 * transformSeconds / iterations;
+  state.counters["read_us"] = 1e6 * readSeconds / iterations;
+  state.counters["passes_per_anchor"] = (fillSeconds + readSeconds) / anchorSeconds;
+}
+BENCHMARK(BM_CorrelatePairSteps)->Arg(18)->Unit(benchmark::kMicrosecond);
 
 // The transform alone at order 18, for the share of the permutation.
 void BM_WalshHadamardTransform(benchmark::State& state) {

@@ -46,7 +46,7 @@ echo
 row "Work" "Anchor (same run)" "Now" "Ratio" "Goal" "Met"
 row "---" "---" "---" "---" "---" "---"
 
-bench DspBench 'BM_ComplexFft/|BM_CorrelatePairWithMls/18' 0.2 5
+bench DspBench 'BM_ComplexFft/|BM_CorrelatePairWithMls/18|BM_CorrelatePairSteps/18' 0.2 5
 for size in 10 11 12 13 14 15 16 17 18; do
   us=$(median DspBench "BM_ComplexFft/$size" transform_us)
   anchor=$(median DspBench "BM_ComplexFft/$size" anchor_us)
@@ -60,6 +60,14 @@ plain=$(median DspBench BM_CorrelatePairWithMls/18 anchor_us)
 row "MLS correlation, order 18, per channel" "plain scalar correlation: $(calc "$plain / 1000") ms" \
     "$(calc "$channel / 1000") ms" "$(calc "$channel / $plain") ×" "≤ 0.191 × (0.45 of 2.35 ms)" \
     "$(met "$channel <= 0.191 * $plain")"
+# The two permutations alone (fill and read, no transform), beside their own plain run: the
+# share of that budget no transform can give back.
+passes=$(median DspBench BM_CorrelatePairSteps/18 passes_per_anchor)
+plainSteps=$(median DspBench BM_CorrelatePairSteps/18 anchor_us)
+fill=$(median DspBench BM_CorrelatePairSteps/18 fill_us)
+read=$(median DspBench BM_CorrelatePairSteps/18 read_us)
+row "… its fill and read alone, per channel" "plain scalar correlation: $(calc "$plainSteps / 1000") ms" \
+    "$(calc "($fill + $read) / 2000") ms" "$(calc "$passes") ×" "(leaves $(calc "0.191 - $passes") × for the transform)" "—"
 
 bench MlsBench 'BM_Measurement/1' 0.3 5
 cpu=$(median MlsBench BM_Measurement/1 cpu_time)
