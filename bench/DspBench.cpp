@@ -244,22 +244,19 @@ void BM_CorrelateWithMls(benchmark::State& state) {
 }
 BENCHMARK(BM_CorrelateWithMls)->DenseRange(13, 18)->Unit(benchmark::kMicrosecond);
 
-// Both channels of a recording in one pass (CorrelatePairWithMls), as the recovery runs
-// them. The time shown is that of the pair; per_channel_us is half of it, the figure to set
-// beside BM_CorrelateWithMls and the 0.45 ms goal. Between the iterations the same two
-// channels are correlated one at a time by CorrelateWithMls (single_channel_us, per channel)
-// and by the plain correlation (anchor_us, per channel); per_single and per_anchor are the
-// pair's time per channel as a multiple of each.
-void BM_CorrelatePairWithMls(benchmark::State& state) {
-  const int order = static_cast<int>(state.range(0));
-  BuildTables(order);
-  const std::size_t length = (std::size_t{1} << order) - 1;
-  const auto a = RandomFloats(length, 2), b = RandomFloats(length, 5);
-  std::vector<float> outA(length), outB(length), singleA(length), singleB(length), plain(length);
-  std::span<float> work = Stores().recovery.hadamard.span();
-  double anchorSeconds = 0, singleSeconds = 0, pairSeconds = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
+// Two channels of random samples and what runs between the iterations of the pair
+// benchmarks: both channels correlated by the plain correlation (the anchor) and one at a
+// time by CorrelateWithMls, so that every iteration meets the caches those leave.
+struct PairChannels {
+  explicit PairChannels(int order)
+      : order(order), length((std::size_t{1} << order) - 1), a(RandomFloats(length, 2)), b(RandomFloats(length, 5)),
+        singleA(length), singleB(length), plain(length), work(Stores().recovery.hadamard.span()) {
+    BuildTables(order);
+  }
+
+  // Adds the two plain correlations' CPU time to anchorSeconds and the two one-channel
+  // correlations' to singleSeconds.
+  void BetweenIterations() {
     double start = ThreadCpuSeconds();
     PlainHadamardCorrelation(Stores(), order, a, plain);
     PlainHadamardCorrelation(Stores(), order, b, plain);
@@ -270,55 +267,68 @@ void BM_CorrelatePairWithMls(benchmark::State& state) {
     CorrelateWithMls(Stores().mls, work, order, b, singleB);
     singleSeconds += ThreadCpuSeconds() - start;
     benchmark::DoNotOptimize(singleB.data());
+  }
+
+  const int order;
+  const std::size_t length;
+  const std::vector<float> a, b;
+  std::vector<float> singleA, singleB, plain;
+  std::span<float> work;
+  double anchorSeconds = 0, singleSeconds = 0;
+};
+
+// Both channels of a recording in one pass (CorrelatePairWithMls), as the recovery runs
+// them. The time shown is that of the pair; per_channel_us is half of it, the figure to set
+// beside BM_CorrelateWithMls and the 0.45 ms goal. Between the iterations the same two
+// channels are correlated one at a time by CorrelateWithMls (single_channel_us, per channel)
+// and by the plain correlation (anchor_us, per channel); per_single and per_anchor are the
+// pair's time per channel as a multiple of each.
+void BM_CorrelatePairWithMls(benchmark::State& state) {
+  PairChannels pair(static_cast<int>(state.range(0)));
+  std::vector<float> outA(pair.length), outB(pair.length);
+  double pairSeconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    pair.BetweenIterations();
     state.ResumeTiming();
-    start = ThreadCpuSeconds();
-    CorrelatePairWithMls(Stores().mls, work, order, a, b, outA, outB);
+    const double start = ThreadCpuSeconds();
+    CorrelatePairWithMls(Stores().mls, pair.work, pair.order, pair.a, pair.b, outA, outB);
     pairSeconds += ThreadCpuSeconds() - start;
     benchmark::DoNotOptimize(outB.data());
   }
-  if (outA != singleA || outB != singleB) state.SkipWithError("the pair differs from the channels alone");
+  if (outA != pair.singleA || outB != pair.singleB) state.SkipWithError("the pair differs from the channels alone");
   const auto iterations = static_cast<double>(state.iterations());
   state.counters["per_channel_us"] = 1e6 * pairSeconds / 2 / iterations;
-  state.counters["single_channel_us"] = 1e6 * singleSeconds / 2 / iterations;
-  state.counters["anchor_us"] = 1e6 * anchorSeconds / 2 / iterations;
-  state.counters["per_single"] = pairSeconds / singleSeconds;
-  state.counters["per_anchor"] = pairSeconds / anchorSeconds;
+  state.counters["single_channel_us"] = 1e6 * pair.singleSeconds / 2 / iterations;
+  state.counters["anchor_us"] = 1e6 * pair.anchorSeconds / 2 / iterations;
+  state.counters["per_single"] = pairSeconds / pair.singleSeconds;
+  state.counters["per_anchor"] = pairSeconds / pair.anchorSeconds;
 }
 BENCHMARK(BM_CorrelatePairWithMls)->DenseRange(13, 18)->Unit(benchmark::kMicrosecond);
 
 // The pair correlation's steps timed one by one, in the state BM_CorrelatePairWithMls meets
-// them in (the plain and the one-channel correlations run between the iterations): the fill
-// through the fill order, a transform over the same 2 MiB (a 2^19-point one stands in for
-// the pair's 2^18 slots of two floats: one pass more) and the read through the gather table,
-// per pair. passes_per_anchor is the fill and the read alone, per channel, as a multiple of
-// the plain correlation: what the two permutations leave of the 0.191 x goal, whatever the
-// transform costs.
+// them in: the fill through the fill order, a transform over the same 2 MiB (a 2^19-point
+// one stands in for the pair's 2^18 slots of two floats: one pass more) and the read
+// through the gather table, per pair. passes_per_anchor is the fill and the read alone, per
+// channel, as a multiple of the plain correlation: what the two permutations leave of the
+// 0.191 x goal, whatever the transform costs.
 void BM_CorrelatePairSteps(benchmark::State& state) {
-  const int order = static_cast<int>(state.range(0));
-  BuildTables(order);
-  const std::size_t length = (std::size_t{1} << order) - 1, size = length + 1;
-  const auto a = RandomFloats(length, 2), b = RandomFloats(length, 5);
-  std::vector<float> outA(length), outB(length), single(length), plain(length);
-  std::span<float> work = Stores().recovery.hadamard.span();
-  const MlsOrderTables& kept = MlsTablesOf(order);
+  PairChannels pair(static_cast<int>(state.range(0)));
+  const std::size_t size = pair.length + 1;
+  std::vector<float> outA(pair.length), outB(pair.length);
+  const MlsOrderTables& kept = MlsTablesOf(pair.order);
   const auto mask = static_cast<std::uint32_t>(size - 1);
-  double anchorSeconds = 0, fillSeconds = 0, transformSeconds = 0, readSeconds = 0;
+  double fillSeconds = 0, transformSeconds = 0, readSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    double start = ThreadCpuSeconds();
-    PlainHadamardCorrelation(Stores(), order, a, plain);
-    PlainHadamardCorrelation(Stores(), order, b, plain);
-    anchorSeconds += ThreadCpuSeconds() - start;
-    CorrelateWithMls(Stores().mls, work, order, a, single);
-    CorrelateWithMls(Stores().mls, work, order, b, single);
-    benchmark::DoNotOptimize(single.data());
+    pair.BetweenIterations();
     state.ResumeTiming();
-    start = ThreadCpuSeconds();
-    FillTwoInOrder(a.data(), b.data(), kept.fill.data(), size, work.data());
+    const double start = ThreadCpuSeconds();
+    FillTwoInOrder(pair.a.data(), pair.b.data(), kept.fill.data(), size, pair.work.data());
     const double filled = ThreadCpuSeconds();
-    WalshHadamardTransform(work, static_cast<int>(2 * size));
+    WalshHadamardTransform(pair.work, static_cast<int>(2 * size));
     const double transformed = ThreadCpuSeconds();
-    ReadPairLags(work.data(), Stores().mls.gather.data(), mask, length, nullptr, outA.data(), outB.data());
+    ReadPairLags(pair.work.data(), Stores().mls.gather.data(), mask, pair.length, nullptr, outA.data(), outB.data());
     const double read = ThreadCpuSeconds();
     benchmark::DoNotOptimize(outB.data());
     fillSeconds += filled - start;
@@ -326,11 +336,11 @@ void BM_CorrelatePairSteps(benchmark::State& state) {
     readSeconds += read - transformed;
   }
   const auto iterations = static_cast<double>(state.iterations());
-  state.counters["anchor_us"] = 1e6 * anchorSeconds / 2 / iterations;
+  state.counters["anchor_us"] = 1e6 * pair.anchorSeconds / 2 / iterations;
   state.counters["fill_us"] = 1e6 * fillSeconds / iterations;
   state.counters["transform_us"] = 1e6 * transformSeconds / iterations;
   state.counters["read_us"] = 1e6 * readSeconds / iterations;
-  state.counters["passes_per_anchor"] = (fillSeconds + readSeconds) / anchorSeconds;
+  state.counters["passes_per_anchor"] = (fillSeconds + readSeconds) / pair.anchorSeconds;
 }
 BENCHMARK(BM_CorrelatePairSteps)->Arg(18)->Unit(benchmark::kMicrosecond);
 
