@@ -27,22 +27,26 @@ inline bool AskForAvx2() {
 #endif
 }
 
-/// The kernel choice once asked: -1 until then, else 0 or 1.
+/// The kernel choices once asked: -1 until then, else 0 or 1.
 inline std::atomic<int> avx2Choice{-1};
+inline std::atomic<int> avx512Choice{-1};
+
+/// The choice kept in `kept`, asked through `ask` when it has not been asked yet.
+inline bool KeptChoice(std::atomic<int>& kept, bool (*ask)()) {
+  int choice = kept.load(std::memory_order_relaxed);
+  if (choice < 0) {
+    choice = ask() ? 1 : 0;
+    kept.store(choice, std::memory_order_relaxed);
+  }
+  return choice != 0;
+}
 
 /// True when the AVX2 copies of the kernels may run on this processor. Setting the
 /// environment variable BALLOON_NO_AVX2 keeps the baseline copies (the tests run both).
 /// The processor and the environment are asked at the first call only (a measurement
 /// dispatches some twenty kernels); a program that sets or clears the variable while it
 /// runs calls RereadKernelChoice() after it.
-inline bool UseAvx2() {
-  int choice = avx2Choice.load(std::memory_order_relaxed);
-  if (choice < 0) {
-    choice = AskForAvx2() ? 1 : 0;
-    avx2Choice.store(choice, std::memory_order_relaxed);
-  }
-  return choice != 0;
-}
+inline bool UseAvx2() { return KeptChoice(avx2Choice, AskForAvx2); }
 
 /// Whether, of the AVX2 copies, the one compiled for AVX-512 may run (the complex
 /// transform has one): the processor has AVX-512 F and VL, and the environment variable
@@ -56,18 +60,8 @@ inline bool AskForAvx512() {
 #endif
 }
 
-inline std::atomic<int> avx512Choice{-1};
-
 /// True when UseAvx2() and the AVX-512 copy may run; asked once, as UseAvx2() is.
-inline bool UseAvx512() {
-  if (!UseAvx2()) return false;
-  int choice = avx512Choice.load(std::memory_order_relaxed);
-  if (choice < 0) {
-    choice = AskForAvx512() ? 1 : 0;
-    avx512Choice.store(choice, std::memory_order_relaxed);
-  }
-  return choice != 0;
-}
+inline bool UseAvx512() { return UseAvx2() && KeptChoice(avx512Choice, AskForAvx512); }
 
 /// Makes the next UseAvx2() and UseAvx512() ask the environment again.
 inline void RereadKernelChoice() {
