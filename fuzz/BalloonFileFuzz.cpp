@@ -5,7 +5,7 @@
 // Input: byte 0 picks the case. Odd: the input itself is the file (any length but the
 // right one is refused). Even: a file of the right length is built from the input, bytes
 // 1..32 being the trailer and the rest tiled over the grid, so NaNs, infinities and huge
-// values reach every view; bytes 33..36 choose the shown bin, half, slice and point.
+// values reach every view; bytes 33..37 choose the shown bin, half, slice, point and mode.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -85,8 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(out + grid, data + 1, std::min<std::size_t>(32, size - 1));
     const std::uint8_t* tile = size > 33 ? data + 33 : data;
     const std::size_t tileSize = size > 33 ? size - 33 : size;
-    for (std::size_t at = 0; at < grid; at += tileSize)
-      std::memcpy(out + at, tile, std::min(tileSize, grid - at));
+    // The tile once, then the filled part doubled: a few dozen copies, not one per tile
+    // (a one-byte tile would take 16 million).
+    std::size_t filled = std::min(tileSize, grid);
+    std::memcpy(out, tile, filled);
+    while (filled < grid) {
+      const std::size_t n = std::min(filled - filled % tileSize, grid - filled);
+      std::memcpy(out + filled, out, n);
+      filled += n;
+    }
     Require(WriteFile(w.fd, out, kMatrixBytes));
   }
 
@@ -112,11 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   d.repairSource = {pick(35, 37), pick(34, 73)};
   d.repairTarget = d.selectedPoint;
 
+  // One mode per input, chosen by it: drawing all five made every input five times as
+  // slow, and the inputs cover the modes between them.
   const ViewContext view{w.canvas, w.views, w.stores.matrix, d};
-  for (DisplayMode mode : {kMeasurementMode, kRawMode, kCoarseMode, kFineMode, kTestMode}) {
-    d.displayMode = mode;
-    RedrawViewsByMode(view, 0);
-  }
+  constexpr DisplayMode kModes[] = {kMeasurementMode, kRawMode, kCoarseMode, kFineMode, kTestMode};
+  d.displayMode = kModes[pick(37, 5)];
+  RedrawViewsByMode(view, 0);
   DrawColumnView(view, d.bin, d.selectedPoint.horizontal);
   DrawRepairView(view, false, d.repairSource, d.repairTarget, d.bin);
   SendPointCurvesToDialog(w.stores, d.selectedPoint, w.mls);
