@@ -199,6 +199,21 @@ std::optional<int> Parse(const Args& args, AnalyzeOptions& o) {
     if (stop) return stop;
   }
   if (line.Ended()) return line.Ended();
+  // With the matched filter on, the dialog refuses its values with its own messages;
+  // without it they would change nothing, so only the values the help names are taken.
+  if (!s.matchedFilterOn) {
+    const struct {
+      const char* option;
+      const std::string& text;
+      double low, high;
+    } filter[] = {{"--f3db", s.f3dbText, 5, 1000}, {"--q", s.qText, 0.25, 2.0}, {"--slope", s.slopeText, 1, 6}};
+    for (const auto& f : filter) {
+      const double value = ReadNumber(f.text).value;
+      if (!(value >= f.low && value <= f.high))
+        return Usage("bad value '" + f.text + "' for " + f.option + ": expected a number from " + Shortest(f.low) +
+                     " to " + Shortest(f.high));
+    }
+  }
   o.input = line.File();
   if (o.input.empty()) return Usage("no recording given");
   if (o.output.empty()) return Usage("no output file given (--out CURVE.txt)");
@@ -222,6 +237,11 @@ int RunAnalyzeCommand(const Args& args) {
   if (!axis.Compute(settings.fromIndex, settings.toIndex)) return Usage(kAxisRefusedMessage);
   if (!o.calibration.empty()) {
     const TargetFileStatus status = ReadTargetFile(o.calibration, stores->calibrationCurve.span());
+    if (status == TargetFileStatus::kCannotOpen) {
+      // The dialog's message names the file only; here the system's reason goes with it.
+      const std::string reason = CheckReadableFile(o.calibration);
+      return BadInput(o.calibration + ": cannot be opened: " + (reason.empty() ? "it cannot be read" : reason));
+    }
     if (status != TargetFileStatus::kRead) return BadInput(TargetFileMessage(status, o.calibration));
     settings.useCalibration = true;
   }

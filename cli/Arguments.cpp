@@ -70,13 +70,25 @@ bool CommandLine::Next() {
       file_ = a;
       continue;
     }
-    option_ = a;
+    // "--step=10" is "--step 10"; the value may be empty ("--out=") and is then refused
+    // by the option like any other useless value.
+    const std::size_t equals = a.find('=');
+    const bool joined = equals != std::string::npos;
+    option_ = joined ? a.substr(0, equals) : a;
     value_.clear();
-    if (std::find(flags_.begin(), flags_.end(), a) != flags_.end()) return true;
-    if (!valueOptions_.empty() &&
-        std::find(valueOptions_.begin(), valueOptions_.end(), a) == valueOptions_.end()) {
-      ended_ = ReportUsage(command_, "unknown option " + a, help_);
+    if (std::find(flags_.begin(), flags_.end(), option_) != flags_.end()) {
+      if (!joined) return true;
+      ended_ = ReportUsage(command_, "option " + option_ + " takes no value", help_);
       return false;
+    }
+    if (!valueOptions_.empty() &&
+        std::find(valueOptions_.begin(), valueOptions_.end(), option_) == valueOptions_.end()) {
+      ended_ = ReportUsage(command_, "unknown option " + option_, help_);
+      return false;
+    }
+    if (joined) {
+      value_ = a.substr(equals + 1);
+      return true;
     }
     if (next_ >= args_.size()) {
       ended_ = ReportUsage(command_, "option " + a + " needs a value", help_);

@@ -13,6 +13,9 @@
 
 namespace balloon::cli {
 
+/// The lowest frequency a sweep may start or stop at on the command line.
+constexpr double kLowestSweepHz = 1.0;
+
 /// A finite decimal number filling the whole text ("2.5", "-3", "1e3"); nothing else.
 std::optional<double> ParseDecimal(std::string_view text);
 

@@ -37,6 +37,10 @@ LoadedBalloon LoadBalloon(const std::string& path, std::string_view command) {
     loaded.error = "'" + path + "': " + kBalloonNotRecognized;
     return loaded;
   }
+  if (read.status == BalloonReadStatus::kNotNumbers) {
+    loaded.error = "'" + path + "': " + read.error;
+    return loaded;
+  }
   WarnLimitedSettings(command, *loaded.matrix, read.settings);
   BalloonOpening opened =
       OpenMeasuredBalloon(*loaded.matrix, read.settings.angleStep, read.settings.fromIndex,
@@ -91,7 +95,8 @@ std::vector<std::string> SplitList(std::string_view text) {
   std::size_t start = 0;
   while (start <= text.size()) {
     const std::size_t comma = std::min(text.find(',', start), text.size());
-    if (comma > start) items.emplace_back(text.substr(start, comma - start));
+    // An empty item ("1k,,2k", a trailing comma) is kept, so the option refuses it.
+    items.emplace_back(text.substr(start, comma - start));
     start = comma + 1;
   }
   return items;

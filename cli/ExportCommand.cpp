@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "analysis/CsvExport.h"
 #include "analysis/ExportSet.h"
 #include "analysis/FrdExport.h"
 #include "base/PathText.h"
@@ -25,6 +26,8 @@ constexpr const char* kHelp =
     "        \"NAME ver ...\": frequency (Hz), level (dB SPL), phase (degrees)\n"
     "  csv   \"NAME.csv\": every grid point and frequency with tilt, horizontal angle,\n"
     "        frequency, level and phase\n"
+    "  csv-wide  \"NAME-hor.csv\" and \"NAME-ver.csv\": one row per frequency, one level\n"
+    "        column and one phase column per direction of the plane (opens in a spreadsheet)\n"
     "  sofa  \"NAME.sofa\": AES69 SOFA, convention FreeFieldDirectivityTF 1.1, complex\n"
     "        pressure in pascals, one receiver per measured direction\n"
     "\n"
@@ -32,7 +35,8 @@ constexpr const char* kHelp =
     "  --out DIR             folder for the files, made if missing\n"
     "                        (default: \"<FILE name>-export\" beside FILE)\n"
     "  --name NAME           name in the file names (default: FILE's name without .bal)\n"
-    "  --format LIST         any of frd, csv, sofa, comma separated (default: all three)\n"
+    "  --format LIST         any of frd, csv, csv-wide, sofa, comma separated\n"
+    "                        (default: frd, csv and sofa)\n"
     "  --fmin HZ, --fmax HZ  only frequencies in this range (default: the whole measured band)\n"
     "  --mirror-horizontal   mirror the horizontal plane (+30 is read from -30), for a rig\n"
     "                        whose TT1 turns the other way (see docs/exports.md)\n"
@@ -49,7 +53,7 @@ int BadInput(const std::string& message) { return ReportBadInput("export", messa
 
 struct ExportOptions {
   std::string input, folder, name;
-  bool frd = true, csv = true, sofa = true;
+  bool frd = true, csv = true, sofa = true, csvWide = false;
   bool mirror = false;
   double fMin = 0, fMax = INFINITY;
   SofaDetails sofaDetails;
@@ -61,6 +65,7 @@ std::optional<int> Parse(const Args& args, ExportOptions& o) {
     const std::string& a = line.Option();
     const std::string& value = line.Value();
     if (a == "--out") {
+      if (value.empty()) return Usage("--out needs a folder");
       o.folder = value;
     } else if (a == "--name") {
       if (const std::string problem = CheckExportName(value); !problem.empty())
@@ -74,7 +79,8 @@ std::optional<int> Parse(const Args& args, ExportOptions& o) {
         if (f == "frd") o.frd = true;
         else if (f == "csv") o.csv = true;
         else if (f == "sofa") o.sofa = true;
-        else return Usage("unknown format '" + f + "': expected frd, csv or sofa");
+        else if (f == "csv-wide") o.csvWide = true;
+        else return Usage("unknown format '" + f + "': expected frd, csv, csv-wide or sofa");
       }
     } else if (a == "--mirror-horizontal") {
       o.mirror = true;
@@ -129,10 +135,15 @@ int RunExportCommand(const Args& args) {
   const std::vector<ExportResult> results = ExportFormats(balloon, o.folder, o.name, choice);
   for (std::size_t i = 0; i < results.size(); ++i) {
     const ExportResult& result = results[i];
-    if (!result.ok) return BadInput(result.error);
+    if (!result.ok) return BadInput(ExportFailureText(result));
     const bool frdSet = o.frd && i == 0;
     if (frdSet) std::printf("wrote %zu FRD files to %s\n", result.written.size(), o.folder.c_str());
     else std::printf("wrote %s\n", result.written.front().c_str());
+  }
+  if (o.csvWide) {
+    const ExportResult wide = ExportWideCsv(balloon, o.folder, o.name);
+    if (!wide.ok) return BadInput(ExportFailureText(wide));
+    for (const std::string& path : wide.written) std::printf("wrote %s\n", path.c_str());
   }
   return kExitOk;
 }

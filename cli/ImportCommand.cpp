@@ -1,6 +1,8 @@
 #include "cli/ImportCommand.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include "analysis/FrdImport.h"
 #include "analysis/OrbitTextImport.h"
 #include "analysis/SofaImport.h"
+#include "base/AtomicFile.h"
 #include "cli/Arguments.h"
 #include "files/BalloonFile.h"
 #include "mls/MlsDialogControls.h"
@@ -67,20 +70,25 @@ struct ImportOptions {
 };
 
 std::optional<std::vector<std::uint8_t>> ReadWhole(const std::string& path, std::string& error) {
+  if (std::string problem = CheckReadableFile(path); !problem.empty()) {
+    error = "cannot open '" + path + "': " + problem;
+    return std::nullopt;
+  }
   std::error_code code;
   const auto size = std::filesystem::file_size(path, code);
   if (code) {
-    error = "cannot open '" + path + "'";
+    error = "cannot open '" + path + "': " + code.message();
     return std::nullopt;
   }
   if (size > kLargestSource) {
     error = "'" + path + "' is larger than 512 MB";
     return std::nullopt;
   }
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
-    error = "cannot read '" + path + "'";
+    error = "cannot read '" + path + "': " + (errno != 0 ? std::strerror(errno) : "it ended early");
     return std::nullopt;
   }
   return bytes;
@@ -99,7 +107,7 @@ std::optional<int> Parse(const Args& args, ImportOptions& o) {
     } else if (a == "--name") {
       o.name = value;
     } else if (a == "--step") {
-      if (value != "5" && value != "10") return BadInput("bad value '" + value + "' for --step: expected 5 or 10");
+      if (value != "5" && value != "10") return Usage("bad value '" + value + "' for --step: expected 5 or 10");
       o.step = value == "5" ? kStep5 : kStep10;
     } else {
       o.sources.push_back({a.substr(2), value});
@@ -199,12 +207,14 @@ int RunImportCommand(const Args& args) {
   ImportSummary summary = FillImportedBalloon(curves, o.step, *matrix);
   for (const std::string& note : summary.notes) std::fprintf(stderr, "balloon-cli import: note: %s\n", note.c_str());
   if (!summary.ok) return BadInput(summary.error);
-  // The sampling rate: the lowest whose half covers the axis, so the whole axis is the
-  // measured band and only the sources' own gaps read as unmeasured.
+  // The sampling rate: the lowest whose half lies above every imported level, so the
+  // exports of the balloon hold what the sources held, and no band above them that
+  // they never measured.
   const auto limits = FrequencyAxisLimits(summary.settings.fromIndex, summary.settings.toIndex);
+  const double highest = summary.highestHz > 0 ? summary.highestHz : limits ? limits->fMax : 0.0;
   summary.settings.rateIndex = int(kSampleRates.size()) - 1;
   for (int i = int(kSampleRates.size()) - 1; i >= 0; --i)
-    if (limits && kSampleRates[std::size_t(i)] / 2.0 >= limits->fMax) summary.settings.rateIndex = i;
+    if (kSampleRates[std::size_t(i)] / 2.0 > highest) summary.settings.rateIndex = i;
   const WriteResult written = WriteBalloonFile(o.out, *matrix, summary.settings);
   if (!written.ok) return BadInput("Unable to write " + o.out + ": " + written.error);
   std::printf("imported %d curves onto %d directions of a %d degree balloon, %g Hz .. %g Hz\nwrote %s\n",

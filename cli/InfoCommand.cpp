@@ -50,6 +50,7 @@ int RunInfoCommand(const Args& args) {
   if (read.status == BalloonReadStatus::kNotRecognized) {
     return ReportBadInput("info", path + ": This Balloon File is NOT Recognized");
   }
+  if (read.status == BalloonReadStatus::kNotNumbers) return ReportBadInput("info", path + ": " + read.error);
   const BalloonFileSettings& s = read.settings;
   WarnLimitedSettings("info", *matrix, s);
   FrequencyAxis axis;

@@ -66,6 +66,7 @@ std::optional<int> Parse(const Args& args, PlotCommandOptions& o) {
     if (a == "--mirror-horizontal") {
       o.mirror = true;
     } else if (a == "--out") {
+      if (value.empty()) return Usage("--out needs a folder");
       o.folder = value;
     } else if (a == "--name") {
       o.name = value;

@@ -146,6 +146,7 @@ int RunRenderCommand(const std::vector<std::string>& args) {
     return BadInput("cannot open '" + o.input + "': " + read.error);
   if (read.status == BalloonReadStatus::kNotRecognized)
     return BadInput("'" + o.input + "': " + kBalloonNotRecognized);
+  if (read.status == BalloonReadStatus::kNotNumbers) return BadInput("'" + o.input + "': " + read.error);
   WarnLimitedSettings("render", *matrix, read.settings);
   o.display.angleStep = Grid::StepOfCode(read.settings.angleStep);
   if (ShownHorizontalView(o.display.viewAngles) < -180 ||

@@ -1,6 +1,7 @@
 #include "cli/SimulateCommand.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -45,7 +46,7 @@ constexpr const char* kHelp =
     "  --step D          grid step in degrees: 10 (667 points, default) or 5 (2,629)\n"
     "  --order N         MLS order: 13 (8191 samples) to 18 (262143); default 16\n"
     "  --noise DB        microphone noise in dB below full scale, -200..0 (default -100)\n"
-    "  --time-scale X    virtual seconds per real second, above 0 (default: unpaced)\n"
+    "  --time-scale X    virtual seconds per real second, 0.001..1e6 (default: unpaced)\n"
     "  --fast            fast sequence: dwell for the recording's length plus the settle\n"
     "                    time at each stop instead of the fixed 8 or 10 s\n"
     "  --settle MS       the settle time of --fast in milliseconds (default 1000)\n"
@@ -69,6 +70,13 @@ int Failed(const std::string& problem) { return ReportBadInput("simulate", probl
 // What a balloon file needs on the disk, so a full disk is found before the measurement.
 constexpr std::uintmax_t kBalloonFileBytes = 16'647'072;
 
+// The file-size limit (ulimit -f) in bytes; 0 when there is none.
+std::uintmax_t FileSizeLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+  return limit.rlim_cur;
+}
+
 // Whether `out` can be written once the measurement is done: the writer's own check (a
 // folder, device or FIFO, a missing or read-only folder) and the free space.
 std::string CheckTarget(const std::string& out) {
@@ -80,6 +88,9 @@ std::string CheckTarget(const std::string& out) {
   const auto space = std::filesystem::space(folder.empty() ? "." : folder, ignored);
   if (!ignored && space.available < kBalloonFileBytes)
     return "no space for a balloon file (16.6 MB) in " + (folder.empty() ? std::string(".") : folder.string());
+  if (const std::uintmax_t limit = FileSizeLimit(); limit != 0 && limit < kBalloonFileBytes)
+    return "the file size limit (ulimit -f) is " + std::to_string(limit) +
+           " bytes; a balloon file needs 16,647,072";
   return {};
 }
 
@@ -99,40 +110,30 @@ std::string KeepBalloon(Station& station) {
   return path;
 }
 
-// An interrupted run (Ctrl+C, SIGTERM) says where the points measured so far are, or
-// removes its empty working folder. Only async-signal-safe calls in the handler.
-char gInterruptedAutosave[4096];
-char gInterruptedFolder[4096];
+// Ctrl+C or SIGTERM stops the run as "ABORT Test" would: the handler only raises the flag
+// the run watches; the points measured so far are then written beside the target. A
+// second signal ends the program at once.
+volatile int gInterruptSignal = 0;
 
 void OnInterrupt(int signal) {
-  constexpr char kKept[] = "\nballoon-cli simulate: interrupted; the points measured so far are kept in ";
-  constexpr char kNone[] = "\nballoon-cli simulate: interrupted; no points were kept\n";
-  if (::access(gInterruptedAutosave, F_OK) == 0) {
-    ssize_t ignored = ::write(STDERR_FILENO, kKept, sizeof kKept - 1);
-    ignored = ::write(STDERR_FILENO, gInterruptedAutosave, std::strlen(gInterruptedAutosave));
-    ignored = ::write(STDERR_FILENO, "\n", 1);
-    (void)ignored;
-  } else {
-    ::rmdir(gInterruptedFolder);
-    ssize_t ignored = ::write(STDERR_FILENO, kNone, sizeof kNone - 1);
-    (void)ignored;
-  }
-  ::_exit(128 + signal);
+  if (gInterruptSignal != 0) ::_exit(128 + signal);
+  gInterruptSignal = signal;
 }
 
-void NameThePartialBalloonOnInterrupt(const Station& station) {
-  const std::string folder = station.AutosaveFolder();
-  const std::string autosave = (std::filesystem::path(folder) / kAutosaveFileName).string();
-  std::snprintf(gInterruptedAutosave, sizeof gInterruptedAutosave, "%s", autosave.c_str());
-  std::snprintf(gInterruptedFolder, sizeof gInterruptedFolder, "%s", folder.c_str());
+void StopOnInterrupt(bool on) {
   struct sigaction action {};
-  action.sa_handler = OnInterrupt;
+  action.sa_handler = on ? OnInterrupt : SIG_DFL;
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
 }
 
-
+// Where the points of an unfinished run are kept: "NAME-partial.bal" beside NAME.bal.
+std::string PartialPath(const std::string& out) {
+  std::string stem = out;
+  if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".bal") == 0) stem.resize(stem.size() - 4);
+  return stem + "-partial.bal";
+}
 
 std::string Clock(double seconds) {
   const long whole = std::lround(std::max(0.0, std::min(seconds, 359'999.0)));
@@ -212,7 +213,8 @@ int RunSimulateCommand(const Args& args) {
       options.sweep = value == "sweep";
     } else if (arg == "--sweep-start" || arg == "--sweep-stop") {
       const std::optional<double> hz = ParseDecimal(value);
-      if (!hz || !(*hz > 0) || *hz > 1e6) return Usage(arg + " takes a frequency in Hz, not '" + value + "'");
+      if (!hz || *hz < kLowestSweepHz || *hz > 1e6)
+        return Usage(arg + " takes a frequency in Hz from 1 to 1000000, not '" + value + "'");
       (arg == "--sweep-start" ? options.sweepStart : options.sweepStop) = value;
     } else if (arg == "--sweep-length") {
       const std::optional<double> seconds = ParseDecimal(value);
@@ -228,8 +230,9 @@ int RunSimulateCommand(const Args& args) {
       distortion = {*h2, *h3};
     } else if (arg == "--time-scale") {
       const std::optional<double> scale = ParseDecimal(value);
-      if (!scale || !(*scale > 0) || *scale > 1e6)
-        return Usage("--time-scale takes a number above 0 (at most 1e6), not '" + value + "'");
+      // Below a thousandth of the wall clock a run would not get anywhere.
+      if (!scale || *scale < 1e-3 || *scale > 1e6)
+        return Usage("--time-scale takes a number from 0.001 to 1e6, not '" + value + "'");
       options.timeScale = *scale;
     }
   }
@@ -255,6 +258,10 @@ int RunSimulateCommand(const Args& args) {
   const auto elapsed = [&] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   };
+  // The points measured so far are kept beside the target after every finished row, as
+  // the window's autosave keeps them, so neither a signal nor a failing disk loses them.
+  const std::string partial = PartialPath(out);
+  options.keepPath = partial;
   std::unique_ptr<SimulatedBalloonRun> run;
   try {
     run = std::make_unique<SimulatedBalloonRun>(options);
@@ -263,33 +270,81 @@ int RunSimulateCommand(const Args& args) {
   } catch (const std::filesystem::filesystem_error& e) {
     return Failed(e.what());
   }
-  NameThePartialBalloonOnInterrupt(run->StationOf());
   std::vector<std::string> problems;
   run->MessageLog().onShown = [&](const std::string& caption, const std::string& text) {
     if (text == "Process Completed") return;
     line.Break();
     std::fprintf(stderr, "balloon-cli simulate: %s: %s\n", caption.c_str(), text.c_str());
+    // A row that could not be kept is told; the run goes on, and its end says where the
+    // balloon went.
+    if (text.rfind("The measured points could not be kept in", 0) == 0) return;
+    // "Aborted at ..." after a signal is the stop the operator asked for.
+    if (gInterruptSignal != 0 && text.rfind("Aborted at", 0) == 0) return;
     problems.push_back(text);
   };
+  gInterruptSignal = 0;
+  run->StopWhen(&gInterruptSignal);
+  StopOnInterrupt(true);
   const std::clock_t cpuStarted = std::clock();
   const bool finished =
       run->Run([&](int measured, int total) { line.Show(measured, total, elapsed()); });
   line.Break();
-  ::signal(SIGINT, SIG_DFL);
-  ::signal(SIGTERM, SIG_DFL);
   const double seconds = elapsed();
   const double cpuSeconds = static_cast<double>(std::clock() - cpuStarted) / CLOCKS_PER_SEC;
-  if (!finished) return Failed("the measurement did not finish; no file written");
-  if (!problems.empty()) return Failed("the measurement was not clean; no file written");
 
   Station& station = run->StationOf();
+  // Writes the balloon as it stands to `path`, or, when that fails, to a new file in the
+  // temporary folder; says where it went, or why nowhere.
+  const auto keep = [&](const std::string& path, std::string& where) {
+    const WriteResult kept =
+        WriteBalloonFile(path, station.stores.matrix, BalloonSettingsOf(station.mls, station.display));
+    if (kept.ok) {
+      where = path;
+      return std::string();
+    }
+    where = KeepBalloon(station);
+    return kept.error;
+  };
+  const auto keptText = [&](const std::string& where, const std::string& error) {
+    if (where.empty()) return "; the points could not be kept (" + error + ")";
+    return "; the points measured so far are kept in " + where;
+  };
+  const int stored = run->Sequence().StoredPoints();
+  const int total = StopsInBalloon(station.display.angleStep);
+  const bool interrupted = gInterruptSignal != 0;
+  if (interrupted || !finished || !problems.empty()) {
+    const std::string how = interrupted ? "interrupted" : !finished ? "the measurement did not finish"
+                                                                    : "the measurement was not clean";
+    const std::string counted = " after " + std::to_string(stored) + " of " + std::to_string(total) + " points";
+    std::string text;
+    if (stored == 0) {
+      std::error_code ignored;
+      std::filesystem::remove(partial, ignored);
+      text = how + " before any point was measured; nothing was kept";
+    } else {
+      std::string where;
+      const std::string error = keep(partial, where);
+      text = how + counted + keptText(where, error) + " (not written to " + out + ")";
+    }
+    const int signal = gInterruptSignal;
+    StopOnInterrupt(false);
+    std::fprintf(stderr, "balloon-cli simulate: %s\n", text.c_str());
+    return signal != 0 ? 128 + signal : kExitBadInput;
+  }
+  StopOnInterrupt(false);
+
   const WriteResult written = WriteBalloonFile(out, station.stores.matrix,
                                                BalloonSettingsOf(station.mls, station.display));
   if (!written.ok) {
-    const std::string kept = KeepBalloon(station);
+    std::string where;
+    const std::string error = keep(partial, where);
     return Failed("cannot write " + out + ": " + written.error +
-                  (kept.empty() ? "; the measured balloon could not be kept either"
-                                : "; the measured balloon is kept in " + kept));
+                  (where.empty() ? "; the measured balloon could not be kept either (" + error + ")"
+                                 : "; the measured balloon is kept in " + where));
+  }
+  {
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
   }
   const WriteResult sidecar = SaveDistortionSidecar(out, station.distortionWriter.Balloon());
   if (!sidecar.ok) return Failed("the balloon was written to " + out + ", but not its distortion: " + sidecar.error);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "files/BalloonFile.h"
 #include "turntable/Turntables.h"
 
 namespace balloon::cli {
@@ -95,6 +96,13 @@ SimulatedBalloonRun::SimulatedBalloonRun(const SimulatedBalloonOptions& options)
     if (progress_ && total > 0) progress_(measured, total);
   };
   Station& s = *station_;
+  if (!options.keepPath.empty()) {
+    hooks.autosavePath = options.keepPath;
+    hooks.saveBalloon = [this](const std::string& path) {
+      return WriteBalloonFile(path, station_->stores.matrix,
+                              BalloonSettingsOf(station_->mls, station_->display));
+    };
+  }
   sequence_ = std::make_unique<MeasurementSequence>(
       SequenceServices{s.sequence, s.display, s.mls, s.turntables, messages_, loop, loop,
                        s.engine, s.sequenceOptions},
@@ -149,13 +157,15 @@ bool SimulatedBalloonRun::Run(const std::function<void(int, int)>& progress) {
   stationSeconds_ += SecondsSince(start);
 
   const MeasurementSequenceState& sequence = station_->sequence;
+  interrupted_ = false;
   if (options_.timeScale > 0) {
     RunPaced();
   } else {
-    simulated_.Loop().RunUntil([&] { return sequence.running == 0; },
+    simulated_.Loop().RunUntil([&] { return sequence.running == 0 || StopAsked(); },
                                std::numeric_limits<std::int64_t>::max());
   }
   progress_ = nullptr;
+  interrupted_ = sequence.running != 0 && StopAsked();
   // A run that ended by itself says so; one left waiting (a refusal) is stopped here, as
   // the operator would with "ABORT Test".
   const bool finished = sequence.running == 0 && measured_ == StopsInBalloon(station_->display.angleStep);
@@ -166,12 +176,13 @@ bool SimulatedBalloonRun::Run(const std::function<void(int, int)>& progress) {
 void SimulatedBalloonRun::RunPaced() {
   SimulationLoop& loop = simulated_.Loop();
   const auto start = std::chrono::steady_clock::now();
-  while (station_->sequence.running) {
+  while (station_->sequence.running && !StopAsked()) {
     const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::steady_clock::now() - start);
     if (!loop.HasPostedWork() && !loop.NextDeadlineUs()) return;  // waiting for nothing
     const int waitMs = loop.Pace(wall.count());
-    if (waitMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+    // Short naps, so a stop asked for by a signal is seen at once.
+    if (waitMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min(waitMs, 100)));
   }
 }
 

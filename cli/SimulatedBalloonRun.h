@@ -32,6 +32,9 @@ struct SimulatedBalloonOptions {
   std::string sweepStart = "20", sweepStop = "20000";  // Hz
   std::string sweepLength = "240000";                  // samples
   DriveNonlinearity nonlinearity;  // the simulated loudspeaker's bend (off: linear)
+  /// Where the points measured so far are kept after every finished row and when the run
+  /// is stopped, as the window's autosave keeps them; empty: nowhere.
+  std::string keepPath;
 };
 
 /// Every message box the run would have shown, answered with OK (or Yes).
@@ -61,6 +64,11 @@ class SimulatedBalloonRun {
   /// loop until it has finished or stands waiting with nothing left to happen. `progress` gets the
   /// sequence's progress (points measured, points in all). True when it finished.
   bool Run(const std::function<void(int measured, int total)>& progress = {});
+  /// The run stops (as "ABORT Test" stops it, keeping the points measured) as soon as
+  /// `*flag` is not zero; the flag may be set by a signal handler. Null: never.
+  void StopWhen(const volatile int* flag) { stopFlag_ = flag; }
+  /// Whether the last Run was stopped by that flag.
+  bool Interrupted() const { return interrupted_; }
 
   Station& StationOf() { return *station_; }
   MeasurementSequence& Sequence() { return *sequence_; }
@@ -95,6 +103,7 @@ class SimulatedBalloonRun {
 
   void SetUp();
   void RunPaced();
+  bool StopAsked() const { return stopFlag_ && *stopFlag_ != 0; }
 
   SimulatedBalloonOptions options_;
   SimulatedStation simulated_;
@@ -105,6 +114,8 @@ class SimulatedBalloonRun {
   NullCanvas canvas_;
   std::unique_ptr<MeasurementSequence> sequence_;
   int measured_ = 0;
+  const volatile int* stopFlag_ = nullptr;
+  bool interrupted_ = false;
   std::function<void(int, int)> progress_;
   double stationSeconds_ = 0;
   TimedTimers timedTimers_;

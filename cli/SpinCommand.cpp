@@ -55,9 +55,10 @@ std::optional<int> Parse(const Args& args, SpinOptions& o) {
     const std::string& a = line.Option();
     const std::string& value = line.Value();
     const auto bad = [&](const std::string& expected) {
-      return BadInput("bad value '" + value + "' for " + a + ": expected " + expected);
+      return Usage("bad value '" + value + "' for " + a + ": expected " + expected);
     };
     if (a == "--out") {
+      if (value.empty()) return Usage("--out needs a folder");
       o.folder = value;
     } else if (a == "--name") {
       o.name = value;
@@ -89,9 +90,11 @@ int RunSpinCommand(const Args& args) {
   if (const auto stop = Parse(args, o)) return *stop;
   auto matrix = std::make_unique<BalloonMatrix>();
   const BalloonReadResult read = ReadBalloonFile(o.input, *matrix);
-  if (read.status == BalloonReadStatus::kCannotOpen) return BadInput("cannot open '" + o.input + "'");
+  if (read.status == BalloonReadStatus::kCannotOpen)
+    return BadInput("cannot open '" + o.input + "': " + read.error);
   if (read.status == BalloonReadStatus::kNotRecognized)
     return BadInput("'" + o.input + "': " + kBalloonNotRecognized);
+  if (read.status == BalloonReadStatus::kNotNumbers) return BadInput("'" + o.input + "': " + read.error);
   const BalloonOpening opened =
       OpenMeasuredBalloon(*matrix, read.settings.angleStep, read.settings.fromIndex, read.settings.toIndex);
   if (!opened.balloon) return BadInput("'" + o.input + "': " + opened.error);

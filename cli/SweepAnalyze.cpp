@@ -88,6 +88,13 @@ int AnalyzeSweepRecording(const std::string& input, const std::string& output, c
   SweepCurves curves;
   deconvolution->ComputeCurves(axis.Values(), curves);
 
+  // A curve that is not numbers is no result: told, and nothing is written.
+  for (int j = 0; j < kFrequencyPoints; ++j) {
+    const LevelPhase spl = work.spectrum.responseCurve[j];
+    if (!std::isfinite(spl.level) || !std::isfinite(spl.phase))
+      return BadInput(input + ": the analysis gives no finite level at " + std::to_string(axis[j]) +
+                      " Hz; nothing was written");
+  }
   std::string text;
   text.reserve(kFrequencyPoints * 100);
   for (int j = 0; j < kFrequencyPoints; ++j) {

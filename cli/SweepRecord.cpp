@@ -104,7 +104,8 @@ int RunSweepRecordCommand(const Args& args) {
       if (!number || *number < -200 || *number > 0) return Usage("--noise takes dB from -200 to 0, not '" + value + "'");
       noiseDb = *number;
     } else if (arg == "--sweep-start" || arg == "--sweep-stop") {
-      if (!number) return Usage(arg + " takes a frequency in Hz, not '" + value + "'");
+      if (!number || *number < kLowestSweepHz || *number > 1e6)
+        return Usage(arg + " takes a frequency in Hz from 1 to 1000000, not '" + value + "'");
       (arg == "--sweep-start" ? sweepSettings.startHz : sweepSettings.stopHz) = *number;
     } else if (arg == "--sweep-length") {
       if (!number || *number <= 0 || *number > 100) return Usage("--sweep-length takes seconds above 0, not '" + value + "'");

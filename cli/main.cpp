@@ -1,6 +1,8 @@
 // balloon-cli: the station without a window.
 
 #include <QGuiApplication>
+#include <signal.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,9 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
 
 int main(int argc, char** argv) {
   qInstallMessageHandler(QuietMessages);
+  // A file beyond the size limit (ulimit -f) is a write error the writer reports, not a
+  // silent death.
+  ::signal(SIGXFSZ, SIG_IGN);
   // Pictures are drawn with QPainter on images; no display is needed.
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QGuiApplication app(argc, argv);

@@ -122,7 +122,7 @@ ExportOutcome ExportBalloon(Station& station, BalloonExportKind kind, const std:
     }
   }
   if (!result.ok) {
-    messages.Show(result.error, kStationCaption, MessageIcon::kWarning);
+    messages.Show(ExportFailureText(result), kStationCaption, MessageIcon::kWarning);
     return {};
   }
   messages.Show(Summary(result, what), kStationCaption, MessageIcon::kInformation);

@@ -14,6 +14,19 @@ QString ToQString(std::string_view s) {
 }
 }  // namespace
 
+void QtMessages::Notify(std::string_view text, std::string_view caption, MessageIcon icon) {
+  auto* box = new QMessageBox(owner_);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->setWindowTitle(ToQString(caption));
+  box->setText(ToQString(text));
+  box->setIcon(icon == MessageIcon::kError     ? QMessageBox::Critical
+               : icon == MessageIcon::kWarning ? QMessageBox::Warning
+                                               : QMessageBox::Information);
+  box->setStandardButtons(QMessageBox::Ok);
+  box->show();
+}
+
 MessageAnswer QtMessages::Show(std::string_view text, std::string_view caption, MessageIcon icon,
                                MessageButtons buttons) {
   QMessageBox box(owner_);

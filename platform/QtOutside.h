@@ -17,6 +17,8 @@ class QtMessages : public OperatorMessages {
   MessageAnswer Show(std::string_view text, std::string_view caption, MessageIcon icon,
                      MessageButtons buttons) override;
   void Beep(BeepKind kind) override;
+  /// A box that is not modal and closes itself when dismissed; returns at once.
+  void Notify(std::string_view text, std::string_view caption, MessageIcon icon) override;
 
  private:
   QWidget* owner_;

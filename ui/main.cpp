@@ -6,6 +6,11 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QSocketNotifier>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <clocale>
@@ -23,6 +28,7 @@
 #include "base/AtomicFile.h"
 #include "base/TextNumber.h"
 #include "base/Version.h"
+#include "files/BalloonFile.h"
 #include "model/Settings.h"
 #include "model/StationPaths.h"
 #include "platform/PortAudioSoundCard.h"
@@ -114,6 +120,36 @@ class PrintedMessages : public balloon::OperatorMessages {
   void Beep(balloon::BeepKind) override {}
 };
 
+// Messages shown in boxes until Ctrl+C or SIGTERM ends the program; from then on printed,
+// since no box may hold up the way out.
+class InterruptibleMessages : public balloon::OperatorMessages {
+ public:
+  explicit InterruptibleMessages(balloon::OperatorMessages& shown) : current_(&shown) {}
+  void PrintFromNowOn() { current_ = &printed_; }
+  balloon::MessageAnswer Show(std::string_view text, std::string_view caption, balloon::MessageIcon icon,
+                              balloon::MessageButtons buttons) override {
+    return current_->Show(text, caption, icon, buttons);
+  }
+  void Beep(balloon::BeepKind kind) override { current_->Beep(kind); }
+  void Notify(std::string_view text, std::string_view caption, balloon::MessageIcon icon) override {
+    current_->Notify(text, caption, icon);
+  }
+
+ private:
+  balloon::OperatorMessages* current_;
+  PrintedMessages printed_;
+};
+
+// Ctrl+C and SIGTERM reach the event loop through a pipe: the handler only writes the
+// signal's number.
+int gSignalPipe[2] = {-1, -1};
+
+void OnStopSignal(int signal) {
+  const char number = static_cast<char>(signal);
+  const ssize_t ignored = ::write(gSignalPipe[1], &number, 1);
+  (void)ignored;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,14 +230,16 @@ int main(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
+  // A file beyond the size limit (ulimit -f) is a write error the writer reports.
+  ::signal(SIGXFSZ, SIG_IGN);
 
   // Typed numbers and files always use a decimal point, whatever the desktop language.
 
   std::setlocale(LC_NUMERIC, "C");
   balloon::QtMessages boxes;
   PrintedMessages printed;
-  balloon::OperatorMessages& messages =
-      screenshotPath.empty() ? static_cast<balloon::OperatorMessages&>(boxes) : printed;
+  InterruptibleMessages messages(
+      screenshotPath.empty() ? static_cast<balloon::OperatorMessages&>(boxes) : printed);
   balloon::QtFileChooser dialogs;
   StartFileChooser files(dialogs, openPath);
   balloon::QtTimers realTimers;
@@ -281,6 +319,39 @@ int main(int argc, char** argv) {
   if (simulated) {
     simulated->Loop().SetTimerTarget(&window.Logic());
     pump = std::make_unique<balloon::SimulationPump>(simulated->Loop());
+  }
+
+  // Ctrl+C or SIGTERM: a running sequence is stopped as "ABORT Test" stops it, which keeps
+  // its points in the autosave; the message names that file, and the program ends.
+  if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+    auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&] {
+      char number = 0;
+      if (::read(gSignalPipe[0], &number, 1) != 1) return;
+      messages.PrintFromNowOn();
+      balloon::MainWindowLogic& logic = window.Logic();
+      if (station->sequence.running != 0) logic.Sequence().Stop();
+      // Measured points not saved by the operator go to the autosave, offered at the next
+      // start (a stopped run has just written it).
+      if (station->pointWriter.UnsavedPoints() > 0) {
+        const std::string kept = logic.AutosavePath();
+        const balloon::WriteResult written = balloon::WriteBalloonFile(
+            kept, station->stores.matrix, balloon::BalloonSettingsOf(station->mls, station->display));
+        if (written.ok)
+          std::fprintf(stderr, "balloon-station: interrupted; the points measured so far are kept in %s\n",
+                       kept.c_str());
+        else
+          std::fprintf(stderr, "balloon-station: interrupted; the measured points could not be kept in %s: %s\n",
+                       kept.c_str(), written.error.c_str());
+      }
+      logic.Shutdown();
+      QCoreApplication::exit(128 + number);
+    });
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
   }
 
   frame.show();

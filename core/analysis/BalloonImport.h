@@ -35,14 +35,29 @@ struct ImportSummary {
   BalloonFileSettings settings;    // grid step and From/To of the balloon made
   int curvesUsed = 0;
   int pointsFilled = 0;            // distinct grid directions filled
-  std::vector<std::string> notes;  // curves left out, and why
+  std::vector<std::string> notes;  // curves left out, two curves of one direction that disagree
+  double highestHz = 0;            // the highest axis point that got a level
 };
+
+/// Two curves of one direction whose levels differ by more than this are told in a note.
+constexpr double kConflictDb = 0.5;
 
 /// The From/To pair whose axis covers hz: the highest lower limit at or below `lowHz`
 /// and the lowest upper limit at or above `highHz` (the widest when none is).
 void AxisCovering(double lowHz, double highHz, int& fromIndex, int& toIndex);
 
-/// Fills a zeroed `matrix` from `curves`. The grid step is `angleStep` when given, else
+/// The highest frequency and the largest level (either sign) an imported curve may hold:
+/// beyond them a value is not a measurement (and a level would not fit the balloon).
+constexpr double kHighestImportedHz = 1e6;
+constexpr double kLargestImportedDb = 500.0;
+
+/// Why a curve cannot be imported (a frequency that is not a number, not above 0, above
+/// 1 MHz or not rising; a level that is infinite or beyond +-500 dB; a phase that is not
+/// a number where the level is one); empty when it can. A NaN level means "no value".
+std::string ImportedCurveProblem(const ImportedCurve& curve);
+
+/// Fills a zeroed `matrix` from `curves`; any curve ImportedCurveProblem refuses refuses
+/// the whole import. The grid step is `angleStep` when given, else
 /// 10° when every curve lies on the 10° grid and 5° otherwise; a curve off the grid is
 /// left out with a note. The frequency axis is the one covering every curve's band.
 /// Settings other than the step and the axis keep their defaults.

@@ -1,6 +1,9 @@
 #include "analysis/CsvExport.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <vector>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +13,9 @@
 #include <thread>
 
 #include "analysis/ExportRows.h"
+#include "analysis/FrdExport.h"
 #include "base/AtomicFile.h"
+#include "base/PathText.h"
 
 namespace balloon {
 
@@ -162,6 +167,55 @@ ExportResult ExportCsv(const MeasuredBalloon& balloon, const std::string& path) 
   }
   if (!error.empty()) return {false, "Unable to write " + path + ": " + error, {}};
   return {true, {}, {path}};
+}
+
+std::string WideCsvText(const MeasuredBalloon& balloon, Plane plane) {
+  std::vector<FrdDirection> directions = FrdDirections(balloon.Grid(), plane);
+  std::sort(directions.begin(), directions.end(),
+            [](const FrdDirection& a, const FrdDirection& b) { return a.angleDeg < b.angleDeg; });
+  std::string text = "frequency_hz";
+  for (const char* column : {"level_db_spl_", "phase_deg_"})
+    for (const FrdDirection& d : directions) text += "," + std::string(column) + std::to_string(d.angleDeg);
+  text += '\n';
+  const auto& f = balloon.Frequencies();
+  for (int k = balloon.BandBegin(); k < balloon.BandEnd(); ++k) {
+    const bool any = std::any_of(directions.begin(), directions.end(),
+                                 [&](const FrdDirection& d) { return balloon.Measured(d.v, d.h, k); });
+    if (!any) continue;
+    AppendFixed(text, f[std::size_t(k)], 3);
+    for (const FrdDirection& d : directions) {
+      text += ',';
+      AppendFixed(text, balloon.Measured(d.v, d.h, k) ? balloon.SplDb(d.v, d.h, k) : NAN, 3);
+    }
+    for (const FrdDirection& d : directions) {
+      text += ',';
+      AppendFixed(text, balloon.Measured(d.v, d.h, k) ? balloon.PhaseDeg(d.v, d.h, k) : NAN, 3);
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+ExportResult ExportWideCsv(const MeasuredBalloon& balloon, const std::string& folder,
+                           std::string_view name) {
+  ExportResult result;
+  if (std::string problem = CheckExportName(name); !problem.empty()) {
+    result.error = problem;
+    return result;
+  }
+  for (Plane plane : {Plane::kHorizontal, Plane::kVertical}) {
+    const std::string path = PathIn(folder, std::string(name) + "-" + PlaneName(plane) + ".csv");
+    const std::string text = WideCsvText(balloon, plane);
+    const WriteResult written = WriteFileAtomically(
+        path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    if (!written.ok) {
+      result.error = "cannot write " + path + ": " + written.error;
+      return result;
+    }
+    result.written.push_back(path);
+  }
+  result.ok = true;
+  return result;
 }
 
 }  // namespace balloon

@@ -6,7 +6,9 @@
 // measured (zero in the matrix) have no row.
 
 #include <string>
+#include <string_view>
 
+#include "analysis/BalloonGrid.h"
 #include "analysis/ExportResult.h"
 #include "analysis/MeasuredBalloon.h"
 #include "base/AtomicFile.h"
@@ -25,5 +27,16 @@ std::string WriteCsv(const MeasuredBalloon& balloon, AtomicFile& file);
 
 /// Writes the table to `path`.
 ExportResult ExportCsv(const MeasuredBalloon& balloon, const std::string& path);
+
+/// One plane as a wide table, which a spreadsheet opens whole: a header line, then one row
+/// per frequency of the band where any direction of the plane was measured, the frequency
+/// followed by one level column (dB SPL) per direction from -(180 - step) to 180 degrees,
+/// then one phase column (degrees) per direction in the same order; "nan" where a
+/// direction was not measured.
+std::string WideCsvText(const MeasuredBalloon& balloon, Plane plane);
+
+/// Writes both planes' wide tables, "NAME-hor.csv" and "NAME-ver.csv", into `folder`.
+ExportResult ExportWideCsv(const MeasuredBalloon& balloon, const std::string& folder,
+                           std::string_view name);
 
 }  // namespace balloon

@@ -21,8 +21,8 @@ DirectivitySummary SummariseDirectivity(const MeasuredBalloon& balloon) {
 
 std::string DirectivityTable(const DirectivitySummary& summary) {
   std::string text =
-      "* directivity index and -6 dB beamwidths\n"
-      "* frequency (Hz)  DI (dB)  horizontal beamwidth (degrees)  vertical beamwidth (degrees)\n";
+      "# directivity index and -6 dB beamwidths\n"
+      "# frequency (Hz)  DI (dB)  horizontal beamwidth (degrees)  vertical beamwidth (degrees)\n";
   auto width = [&](const std::vector<std::optional<double>>& widths, std::size_t k) {
     if (k < widths.size() && widths[k])
       AppendFixed(text, *widths[k], 1);

@@ -40,6 +40,10 @@ double MeasuredBalloon::SplDb(int v, int h, int k) const {
   const auto z = Value(v, h, k);
   if (!std::isfinite(z.real()) || !std::isfinite(z.imag()))
     return std::numeric_limits<double>::quiet_NaN();
+  // A measured value's own level, without the shown level's floor, which would lift a
+  // quiet level (0.41 dB at -30 dB SPL) and again at every export and import.
+  const double power = double(z.real()) * z.real() + double(z.imag()) * z.imag();
+  if (power > 0) return 10.0 * std::log10(power) + 90.0;
   return ShownLevel(z.real(), z.imag()) + 90.0;
 }
 

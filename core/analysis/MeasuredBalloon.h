@@ -47,8 +47,11 @@ class MeasuredBalloon {
   bool MirrorHorizontal() const { return mirrored_; }
 
   /// The stored value of point (v, h) at axis point k, through the mirror when it is set.
+  /// The mirror leaves the vertical plane alone: column 0 and the seam column (0° and
+  /// 360°, measured one after the other) each stay where they are, 180° maps onto itself.
   std::complex<float> Value(int v, int h, int k) const {
-    return matrix_->Value(v, mirrored_ ? grid_.seamColumn - h : h, k);
+    const int seam = grid_.seamColumn;
+    return matrix_->Value(v, mirrored_ && h != 0 && h != seam ? seam - h : h, k);
   }
   /// Whether point (v, h) holds a measurement at axis point k: a value never measured is
   /// exactly zero, and no point outside the band counts.
@@ -60,8 +63,8 @@ class MeasuredBalloon {
   /// Whether point (v, h) holds a measurement anywhere in the band.
   bool DirectionMeasured(int v, int h) const;
 
-  /// The SPL at value k of point (v, h): the shown level plus 90 dB, so an empty point
-  /// reads −40 dB; NaN when the stored value is not finite.
+  /// The SPL at value k of point (v, h): the value's level plus 90 dB; an empty point
+  /// reads −40 dB (the shown level's floor); NaN when the stored value is not finite.
   double SplDb(int v, int h, int k) const;
   /// The phase in true degrees, −180 .. +180.
   double PhaseDeg(int v, int h, int k) const;

@@ -180,7 +180,13 @@ const char* ReflectionCurveName(int curve) {
 }
 
 std::string SpinTable(const Spinorama& spin) {
+  // Which rule made Early Reflections, so two tables can be told apart later.
   std::string text =
+      spin.average == EarlyReflectionsAverage::kFiveCurves
+          ? "# Early Reflections: standard (the energy average of the five reflection curves)\n"
+          : "# Early Reflections: pooled (the energy average of the 26 directions of the five "
+            "reflection curves)\n";
+  text +=
       "# Frequency (Hz)\tOn Axis (dB)\tListening Window (dB)\tEarly Reflections (dB)\t"
       "Sound Power (dB)\tSound Power DI (dB)\tEarly Reflections DI (dB)\t"
       "Estimated In-Room Response (dB)\tSound Power, whole sphere (dB)\n";

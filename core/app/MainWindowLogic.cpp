@@ -244,8 +244,9 @@ void MainWindowLogic::OfferAutosave() {
   const BalloonReadResult read = ReadBalloonFile(path, station_.stores.matrix);
   if (read.status != BalloonReadStatus::kRead) {
     // Left in place: the operator may still want to look at it.
-    messages.Show("The kept points could not be read:\n" + path, kStationCaption,
-                  MessageIcon::kWarning);
+    messages.Show("The kept points could not be read:\n" + path +
+                      (read.error.empty() ? std::string() : "\n\n" + read.error),
+                  kStationCaption, MessageIcon::kWarning);
     return;
   }
   ApplyBalloonSettings(read.settings, station_.mls, station_.display);
@@ -577,8 +578,10 @@ bool MainWindowLogic::RequestClose() {
   const WriteResult saved = SavePreferences(station_.PreferencesPath(), station_.mls,
                                             station_.stores.calibrationCurve.span());
   if (!saved.ok) {
-    station_.outside.messages.Show("Unable To SAVE Preferences File", kStationCaption,
-                                   MessageIcon::kWarning);
+    // The system's reason under the station's own words, as the window settings give it.
+    station_.outside.messages.Show("Unable To SAVE Preferences File\n\n" + station_.PreferencesPath() +
+                                       "\n" + saved.error,
+                                   kStationCaption, MessageIcon::kWarning);
   }
   // Asked only when there is something to lose.
   if (station_.pointWriter.UnsavedPoints() == 0) {

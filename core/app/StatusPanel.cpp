@@ -69,6 +69,12 @@ void StatusPanel::LinkConnected(TurntableId id, std::string_view port) {
   p_.window.Text(p.connectedNameX, p.portTextY, port, kPanelText);
 }
 
+void StatusPanel::LinkFailed(TurntableId id) {
+  const Places& p = PlacesOf(id);
+  DrawPortBox(p_.window, p, kStatusRed);
+  p_.window.Text(p.connectedTextX, p.portTextY, "Link failed - not connected", kPanelText);
+}
+
 void StatusPanel::PortChosen(TurntableId id, std::string_view port) {
   const Places& p = PlacesOf(id);
   DrawPortBox(p_.window, p, kBackground);

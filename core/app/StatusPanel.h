@@ -39,6 +39,8 @@ class StatusPanel : public TurntableEvents, public SequenceEvents {
 
   // The turntables.
   void LinkConnected(TurntableId id, std::string_view port) override;
+  /// The port box turns red: "Link failed" (not connected) in place of "Connected to".
+  void LinkFailed(TurntableId id) override;
   void PortChosen(TurntableId id, std::string_view port) override;
   void Rotating(TurntableId id) override;
   void Tt2MoveTimed(const Tt2MoveTiming& timing) override;

@@ -1,6 +1,7 @@
 #pragma once
 // Message boxes and beeps: how the station tells the operator something or asks a question.
-// Called on the UI thread only; a message box blocks until the operator answers.
+// Called on the UI thread only; a message box blocks until the operator answers, a notice
+// does not.
 
 #include <string>
 #include <string_view>
@@ -22,6 +23,12 @@ class OperatorMessages {
                              MessageButtons buttons = MessageButtons::kOk) = 0;
   /// Sounds a beep.
   virtual void Beep(BeepKind kind = BeepKind::kDefault) = 0;
+  /// Tells something that needs no answer while work goes on unattended: the notice is
+  /// shown without waiting for the operator (the window's box stays up on its own, and
+  /// the caller returns at once). Without a way to do that it is shown like any message.
+  virtual void Notify(std::string_view text, std::string_view caption, MessageIcon icon) {
+    Show(text, caption, icon, MessageButtons::kOk);
+  }
 };
 
 }  // namespace balloon

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "base/LittleEndian.h"
 #include "model/Grid.h"
@@ -83,6 +85,23 @@ FileBytes ReadWhole(const std::string& path, std::uint8_t* bytes) {
   return result;
 }
 
+// Counts the values that are NaN or infinite (every exponent bit set) and finds the first.
+std::string NotNumbers(std::span<const float> values) {
+  std::size_t count = 0, first = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const bool bad = (std::bit_cast<std::uint32_t>(values[i]) & 0x7f80'0000u) == 0x7f80'0000u;
+    if (bad && count++ == 0) first = i;
+  }
+  if (count == 0) return {};
+  const std::size_t row = first / kRowFloats;
+  const std::size_t column = first % kRowFloats / kPointFloats;
+  const std::size_t value = first % kPointFloats / 2;
+  return "it holds " + std::to_string(count) +
+         " values that are not numbers (NaN or infinity), the first at grid row " +
+         std::to_string(row) + ", column " + std::to_string(column) + ", frequency point " +
+         std::to_string(value);
+}
+
 }  // namespace
 
 BalloonReadResult ReadBalloonFile(const std::string& path, BalloonMatrix& matrix) {
@@ -124,6 +143,8 @@ BalloonReadResult ReadBalloonFile(const std::string& path, BalloonMatrix& matrix
   const auto intField = [&](TrailerField f, int high) {
     return std::clamp(le::ReadI32(bytes, 4 * std::size_t(f)), 0, high);
   };
+  if (std::string problem = NotNumbers(all.first(kMatrixValueFloats)); !problem.empty())
+    return {BalloonReadStatus::kNotNumbers, {}, std::move(problem)};
   BalloonReadResult result{BalloonReadStatus::kRead, {}, {}};
   BalloonFileSettings& s = result.settings;
   s.windowType = floatField(kWindowTypeField, 9);

@@ -35,12 +35,14 @@ enum class BalloonReadStatus {
   kRead,           // the matrix and its trailer now hold the file
   kCannotOpen,     // the file could not be opened; nothing changed
   kNotRecognized,  // the file is not exactly 16,647,072 bytes long; nothing changed
+  kNotNumbers,     // a value is NaN or infinite (no measurement gives one); nothing changed
 };
 
 struct BalloonReadResult {
   BalloonReadStatus status = BalloonReadStatus::kCannotOpen;
   BalloonFileSettings settings;  // valid when status is kRead
-  std::string error;             // kCannotOpen: why (the system's reason, or "it is a folder")
+  std::string error;             // kCannotOpen: why (the system's reason, or "it is a folder");
+                                 // kNotNumbers: how many and where the first is
 };
 
 /// Reads a balloon file into `matrix` (trailer included) and returns its settings. The

@@ -112,6 +112,9 @@ void BalloonFileCommands::LoadData() {
       case BalloonReadStatus::kNotRecognized:
         Warn(kBalloonNotRecognized);
         break;
+      case BalloonReadStatus::kNotNumbers:
+        Warn(*chosen + "\n\n" + read.error + "; the file was not loaded");
+        break;
       case BalloonReadStatus::kRead: {
         path_ = *chosen;
         ApplyBalloonSettings(read.settings, t_.mls, t_.display);

@@ -114,6 +114,34 @@ WriteResult WriteWavFile(const std::string& path, const WavRecording& recording)
   return WriteFileAtomically(path, memory.bytes);
 }
 
+namespace {
+
+// A sample beyond this many times full scale is refused.
+constexpr float kLargestSample = 1000.0f;
+
+// The chunks of a RIFF WAVE file, walked by their headers: a "data" chunk claiming more
+// bytes than follow it (libsndfile reads such a file as far as it goes) is told.
+std::string DataChunkBeyondFile(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+    return {};
+  std::size_t at = 12;
+  while (at + 8 <= bytes.size()) {
+    const std::uint64_t size = le::ReadU32(bytes, at + 4);
+    const std::uint64_t left = bytes.size() - (at + 8);
+    if (std::memcmp(bytes.data() + at, "data", 4) == 0) {
+      if (size > left)
+        return "its data chunk claims " + std::to_string(size) + " bytes, but only " + std::to_string(left) +
+               " follow it";
+      return {};
+    }
+    if (size > left) return {};
+    at += 8 + static_cast<std::size_t>(size) + (size & 1);
+  }
+  return {};
+}
+
+}  // namespace
+
 WavReadResult ReadWavFile(const std::string& path) {
   WavReadResult result;
   struct stat status {};
@@ -164,6 +192,10 @@ WavReadResult ReadWavFile(const std::string& path) {
     result.error = path + " is cut short: it ends before its last sample";
     return result;
   }
+  if (const std::string claim = DataChunkBeyondFile(bytes); !claim.empty()) {
+    result.error = path + ": " + claim;
+    return result;
+  }
   if (info.channels != 2) {
     result.error = path + " has " + std::to_string(info.channels) + " channels; a recording has two (Ref, In)";
     return result;
@@ -202,6 +234,13 @@ WavReadResult ReadWavFile(const std::string& path) {
   }
   if (!std::all_of(recording.samples.begin(), recording.samples.end(), [](float s) { return std::isfinite(s); })) {
     result.error = path + " holds samples that are not finite numbers";
+    return result;
+  }
+  // Full scale is +-1; a float sample far beyond it is not a recording (its square alone
+  // overflows the analysis).
+  if (!std::all_of(recording.samples.begin(), recording.samples.end(),
+                   [](float s) { return std::fabs(s) <= kLargestSample; })) {
+    result.error = path + " holds samples beyond 1000 times full scale; it is not a recording";
     return result;
   }
   if (const char* comment = sf_get_string(file.get(), SF_STR_COMMENT)) recording.comment = comment;

@@ -348,9 +348,10 @@ void MeasurementSequence::Autosave() {
   const WriteResult written = hooks_.saveBalloon(hooks_.autosavePath);
   if (written.ok || autosaveFailureTold_) return;
   autosaveFailureTold_ = true;
-  s_.messages.Show("The measured points could not be kept in " + hooks_.autosavePath + "\n\n" +
-                       written.error + "\n\nThe measurement goes on; save the data when it ends.",
-                   kCaption, MessageIcon::kWarning);
+  // A notice, not a box waiting for an answer: nobody may be there, and the run goes on.
+  s_.messages.Notify("The measured points could not be kept in " + hooks_.autosavePath + "\n\n" +
+                         written.error + "\n\nThe measurement goes on; save the data when it ends.",
+                     kCaption, MessageIcon::kWarning);
 }
 
 void MeasurementSequence::StartPreview() {

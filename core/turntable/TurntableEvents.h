@@ -27,6 +27,9 @@ class TurntableEvents {
   /// An abort: `reached` false when its commands never reached the motor; `angleLost` when
   /// it cut a move short.
   virtual void Aborted(TurntableId, bool /*reached*/, bool /*angleLost*/) {}
+  /// A write to the link's port failed (the port vanished, say): the link no longer
+  /// reaches its motor until it is connected again.
+  virtual void LinkFailed(TurntableId) {}
 };
 
 }  // namespace balloon

@@ -52,6 +52,8 @@ struct TurntableLink {
   bool moving = false;
   /// A write to the port failed: the link is shown as failed until the next Connect.
   bool writeFailed = false;
+  /// The failure has been shown (TurntableEvents::LinkFailed); cleared by the next Connect.
+  bool failureShown = false;
 };
 
 /// Composes `command` into the link's buffer and writes it in one synchronous write.

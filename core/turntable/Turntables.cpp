@@ -71,6 +71,15 @@ std::string_view Turntables::PortNameOf(int index) const {
 }
 
 void Turntables::Tell(const char* text) {
+  // Every failed write is told; the link it failed on is shown failed first, so the panel
+  // never says "Connected" behind the message.
+  for (TurntableId id : {TurntableId::kTt1, TurntableId::kTt2}) {
+    TurntableLink& link = LinkOf(id);
+    if (link.writeFailed && !link.failureShown) {
+      link.failureShown = true;
+      events_->LinkFailed(id);
+    }
+  }
   services_.messages.Show(text, kStationCaption, MessageIcon::kInformation, MessageButtons::kOk);
 }
 
@@ -158,6 +167,7 @@ void Turntables::Connect(TurntableId id) {
 
   link.connected = true;
   link.writeFailed = false;
+  link.failureShown = false;
   events_->LinkConnected(id, name);
   link.lineSettings = *settings;
 

@@ -346,7 +346,7 @@ TEST(DirectivityTable, ListsTheMeasuredBandWithNanWhereThereIsNoBeamwidth) {
   std::string line;
   int rows = 0;
   while (std::getline(lines, line)) {
-    if (line[0] == '*') continue;
+    if (line[0] == '#') continue;
     ++rows;
     std::istringstream fields(line);
     double f, di;

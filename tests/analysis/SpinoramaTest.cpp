@@ -226,8 +226,11 @@ TEST(Spinorama, UnmeasuredDirectionsAndTheBandLeaveGaps) {
   EXPECT_NEAR(spin.reflections[kSideWall][0], 90, 1e-6);
   EXPECT_TRUE(std::isnan(spin.onAxis[std::size_t(spin.bandPoints)]));
 
-  // The tables hold the band only, with "nan" for the gaps.
-  const std::string table = SpinTable(spin);
+  // The tables hold the band only, with "nan" for the gaps; spin.txt first says which
+  // rule made Early Reflections.
+  const std::string spinText = SpinTable(spin);
+  EXPECT_EQ(spinText.rfind("# Early Reflections: pooled (", 0), 0u);
+  const std::string table = spinText.substr(spinText.find('\n') + 1);
   int rows = 0;
   for (std::size_t at = table.find('\n'); at + 1 < table.size(); at = table.find('\n', at + 1)) ++rows;
   EXPECT_EQ(rows, spin.bandPoints);

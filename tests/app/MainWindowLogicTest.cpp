@@ -1,5 +1,6 @@
 #include "app/MainWindowLogic.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -69,7 +70,10 @@ TEST_F(MainWindowLogicTest, UnwritablePreferencesWarnAndStillAsk) {
   messages.answers = {MessageAnswer::kOk, MessageAnswer::kNo};
   logic.RequestClose();
   ASSERT_EQ(messages.shown.size(), 2u);
-  EXPECT_EQ(messages.shown[0].text, "Unable To SAVE Preferences File");
+  // The station's words, the file and the system's reason (here: it is a folder).
+  EXPECT_THAT(messages.shown[0].text, ::testing::StartsWith("Unable To SAVE Preferences File\n\n" +
+                                                            station.PreferencesPath() + "\n"));
+  EXPECT_THAT(messages.shown[0].text, ::testing::HasSubstr("folder"));
   EXPECT_EQ(messages.shown[1].buttons, MessageButtons::kYesNo);
 }
 

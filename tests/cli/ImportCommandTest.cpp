@@ -33,7 +33,7 @@ TEST(ImportCommand, FrdFoldersAreTakenBySetAndEveryRefusalSaysWhy) {
       {{"--out", bal}, cli::kExitUsage, "no source given"},
       {{"--frd", dir.File("frd")}, cli::kExitUsage, "no balloon file to write"},
       {{"x.txt", "--out", bal}, cli::kExitUsage, "unexpected argument"},
-      {{"--frd", dir.File("frd"), "--out", bal, "--step", "7"}, cli::kExitBadInput, "expected 5 or 10"},
+      {{"--frd", dir.File("frd"), "--out", bal, "--step", "7"}, cli::kExitUsage, "expected 5 or 10"},
       {{"--frd", dir.File("frd"), "--out", bal}, cli::kExitBadInput, "several FRD sets (\"A\", \"B\"): choose one with --name"},
       {{"--frd", dir.File("frd"), "--name", "C", "--out", bal}, cli::kExitBadInput, "no FRD set named \"C\""},
       {{"--frd", dir.File("frd/notes.txt"), "--out", bal}, cli::kExitBadInput, "cannot tell the orbit and angle"},

@@ -31,7 +31,7 @@ TEST(PlotCommand, BalloonFileAloneGivesTheFourPicturesAndTheTable) {
   // Every axis point below half the file's 48 kHz, each line all numbers.
   int rows = 0;
   for (std::string line; std::getline(table, line);) {
-    if (line[0] == '*') continue;
+    if (line[0] == '#') continue;
     ++rows;
     double f, di, hor, ver;
     ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf %lf %lf", &f, &di, &hor, &ver), 4) << line;

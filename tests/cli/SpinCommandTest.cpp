@@ -49,15 +49,17 @@ TEST(SpinCommand, BalloonFileGivesTheTablesAndTheChart) {
   axis.Compute(3, 6);
   int band = 0;
   while (band < 750 && axis[band] < 24000) ++band;
-  ASSERT_EQ(int(spin.size()), band + 1);
+  // spin.txt first says which rule made Early Reflections, then names its columns.
+  ASSERT_EQ(int(spin.size()), band + 2);
   ASSERT_EQ(int(reflections.size()), band + 1);
-  EXPECT_EQ(spin[0][0], '#');
-  EXPECT_EQ(Fields(spin[1]).size(), 9u);
+  EXPECT_EQ(spin[0].rfind("# Early Reflections: pooled (", 0), 0u);
+  EXPECT_EQ(spin[1][0], '#');
+  EXPECT_EQ(Fields(spin[2]).size(), 9u);
   EXPECT_EQ(Fields(reflections[1]).size(), 6u);
   // On axis is the piston's 90 dB; at low frequency it radiates into the half space in
   // front of its baffle, so its sound power lies 3 dB below (behind the baffle the fixture
   // holds a level far below, not nothing).
-  const auto first = Fields(spin[1]);
+  const auto first = Fields(spin[2]);
   EXPECT_EQ(first[1], "90.000");
   EXPECT_NEAR(std::stod(first[4]), 90 - 10 * std::log10(2.0), 0.05);
   EXPECT_NE(Fields(reflections[1])[5], "nan");
@@ -75,8 +77,8 @@ TEST(SpinCommand, RefusesBadOptionsAndFiles) {
   const Case cases[] = {
       {{}, cli::kExitUsage},
       {{bal, "--colours", "x"}, cli::kExitUsage},
-      {{bal, "--er", "mean"}, cli::kExitBadInput},
-      {{bal, "--size", "100x100"}, cli::kExitBadInput},
+      {{bal, "--er", "mean"}, cli::kExitUsage},
+      {{bal, "--size", "100x100"}, cli::kExitUsage},
       {{dir.File("missing.bal")}, cli::kExitBadInput},
       {{dir.File("short.bal")}, cli::kExitBadInput},
   };

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -41,8 +43,12 @@ class BalloonFileTest : public ::testing::Test {
 
 TEST_F(BalloonFileTest, SaveAndLoadRestoreEveryValueBitForBit) {
   std::span<float> all = matrix_->All();
-  for (std::size_t i = 0; i < kMatrixValueFloats; ++i)
-    all[i] = std::bit_cast<float>(static_cast<std::uint32_t>(i * 2654435761u));  // NaNs too
+  for (std::size_t i = 0; i < kMatrixValueFloats; ++i) {
+    // Every sign, exponent and mantissa but those of NaN and the infinities (refused below).
+    std::uint32_t bits = static_cast<std::uint32_t>(i * 2654435761u);
+    if ((bits & 0x7f80'0000u) == 0x7f80'0000u) bits &= ~0x0080'0000u;
+    all[i] = std::bit_cast<float>(bits);
+  }
   const BalloonFileSettings settings{7, 6, 2, 399, 8, 4, 1};
   ASSERT_TRUE(WriteBalloonFile(path_, *matrix_, settings).ok);
 
@@ -65,6 +71,18 @@ TEST_F(BalloonFileTest, SaveAndLoadRestoreEveryValueBitForBit) {
   EXPECT_EQ((std::array{s.windowType, s.rateIndex, s.smoothingIndex, s.fftWindowStart,
                         s.fromIndex, s.toIndex, s.angleStep}),
             (std::array{7, 6, 2, 399, 8, 4, 1}));
+
+  // One value that is not a number refuses the file; the matrix read before stays.
+  for (const float bad : {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity()}) {
+    matrix_->SetValue(2, 3, 4, {0.5f, bad});
+    ASSERT_TRUE(WriteBalloonFile(path_, *matrix_, settings).ok);
+    const BalloonReadResult refused = ReadBalloonFile(path_, *loaded);
+    EXPECT_EQ(refused.status, BalloonReadStatus::kNotNumbers);
+    EXPECT_EQ(refused.error,
+              "it holds 1 values that are not numbers (NaN or infinity), the first at grid row 2, "
+              "column 3, frequency point 4");
+    EXPECT_TRUE(std::isfinite(loaded->Value(2, 3, 4).imag()));
+  }
 }
 
 TEST_F(BalloonFileTest, OtherLengthsAndMissingFilesLeaveTheMatrixAlone) {

@@ -130,6 +130,30 @@ TEST(WavFile, RefusesWhatIsNotAStereoRecordingWithAMessage) {
   EXPECT_FALSE(WriteWavFile(dir.File("no/such/folder/x.wav"), Random24Bit(10)).ok);
 }
 
+// Numbers a recording cannot hold: float samples far beyond full scale (their squares
+// overflow the analysis) and a data chunk claiming more bytes than the file has.
+TEST(WavFile, RefusesSamplesBeyondReasonAndADataChunkLongerThanTheFile) {
+  test::TempDir dir;
+  WavRecording huge;
+  huge.format = WavSampleFormat::kFloat32;
+  huge.samples = {0.1f, 1e28f, -0.2f, 0.3f};
+  ASSERT_TRUE(WriteWavFile(dir.File("huge.wav"), huge).ok);
+  std::vector<std::uint8_t> claims = HandMadeWav(2, 48'000, {1, 2, 3, 4});
+  le::WriteU32(claims, 40, 0xFFFF'FFF0u);  // the RIFF length still matches the file
+  test::PutBytes(dir.File("claims.wav"), claims);
+  const struct {
+    const char* name;
+    const char* told;
+  } cases[] = {{"huge.wav", "samples beyond 1000 times full scale"},
+               {"claims.wav", "its data chunk claims 4294967280 bytes, but only 8 follow it"}};
+  for (const auto& c : cases) {
+    const WavReadResult read = ReadWavFile(dir.File(c.name));
+    EXPECT_FALSE(read.recording) << c.name;
+    EXPECT_NE(read.error.find(dir.File(c.name)), std::string::npos) << read.error;
+    EXPECT_NE(read.error.find(c.told), std::string::npos) << read.error;
+  }
+}
+
 // Any bytes: every cut and many single-byte changes of a good file are read or refused,
 // never crash (the sanitizers watch this one).
 TEST(WavFile, SurvivesDamagedBytes) {

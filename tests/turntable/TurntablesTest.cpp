@@ -24,7 +24,7 @@ constexpr TurntableId kTt1 = TurntableId::kTt1, kTt2 = TurntableId::kTt2;
 
 // The turntables' events as short texts, in order: "TT1 connected COM5", "TT1 port COM21",
 // "TT1 rotating", "TT2 timing 48 0.80 1388 3735", "TT2 angle 10", "TT1 angle 40 in the
-// sequence", "TT1 aborted", "TT1 aborted, angle lost", "TT2 abort failed".
+// sequence", "TT1 aborted", "TT1 aborted, angle lost", "TT2 abort failed", "TT2 link failed".
 struct EventLog : TurntableEvents {
   void LinkConnected(TurntableId id, std::string_view port) override {
     Add(id, "connected " + std::string(port));
@@ -45,6 +45,7 @@ struct EventLog : TurntableEvents {
   void Aborted(TurntableId id, bool reached, bool angleLost) override {
     Add(id, std::string(reached ? "aborted" : "abort failed") + (angleLost ? ", angle lost" : ""));
   }
+  void LinkFailed(TurntableId id) override { Add(id, "link failed"); }
   void Add(TurntableId id, const std::string& what) {
     events.push_back((id == kTt1 ? "TT1 " : "TT2 ") + what);
   }
@@ -227,7 +228,8 @@ TEST_F(TurntablesTest, TrackedAnglesLinkFailureAndAbortFailureAreShown) {
   Line(kTt2).failingWrites = {next, next + 1};
   log.events.clear();
   Press(1022);  // "Abort TT2": neither reset nor pause is written
-  EXPECT_EQ(log.events, Events{"TT2 abort failed"});
+  // The link is shown failed once, at its first failure, before that failure is told.
+  EXPECT_EQ(log.events, (Events{"TT2 link failed", "TT2 abort failed"}));
   EXPECT_TRUE(tables.IsConnected(kTt2));
   EXPECT_TRUE(tables.LinkFailed(kTt2));
   EXPECT_FALSE(tables.LinkFailed(kTt1));
@@ -355,7 +357,8 @@ TEST_F(TurntablesTest, AFailedMoveChangesNothingButShowsItsMessage) {
     EXPECT_FALSE(tables.IsBusy(kTt1));
     EXPECT_FALSE(clock.IsRunning(4000));
     EXPECT_EQ(tables.Link(kTt1).jogAngle, 0);  // a move the motor never got is not counted
-    EXPECT_TRUE(log.events.empty());
+    // The link is shown failed at its first failure (the enable), and only then.
+    EXPECT_EQ(log.events, failing == 0 ? Events{"TT1 link failed"} : Events{});
   }
 }
 
