@@ -4,8 +4,9 @@
 //
 // Input: byte 0 picks the case. Odd: the input itself is the file (any length but the
 // right one is refused). Even: a file of the right length is built from the input, bytes
-// 1..32 being the trailer and the rest tiled over the grid, so NaNs, infinities and huge
-// values reach every view; bytes 33..37 choose the shown bin, half, slice, point and mode.
+// 1..32 being the trailer and the rest tiled over the grid, so NaNs and infinities meet
+// the reader's refusal and huge values reach every view; bytes 33..37 choose the shown
+// bin, half, slice, point and mode.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -46,7 +47,7 @@ struct World {
   MlsSettings mls;
   DisplaySettings display;
   NullCanvas canvas;
-  std::vector<std::uint8_t> file = std::vector<std::uint8_t>(kMatrixBytes);
+  BalloonMatrix image;  // the even case's file, built in memory where the reader takes it
   int fd = ::memfd_create("balloon", 0);
   std::string path = "/proc/self/fd/" + std::to_string(fd);
 };
@@ -75,11 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(w.fd >= 0);
   if (size == 0) return 0;
 
+  // The odd case goes through the file; the even one, always a whole file, is handed to
+  // the reader's checks in memory: writing and reading 16.6 MB was nearly all of an input's
+  // time.
   const bool raw = (data[0] & 1) != 0;
   if (raw) {
     Require(WriteFile(w.fd, data + 1, size - 1));
   } else {
-    std::uint8_t* out = w.file.data();
+    std::uint8_t* out = reinterpret_cast<std::uint8_t*>(w.image.All().data());
     const std::size_t grid = kMatrixBytes - 32;
     std::memset(out + grid, 0, 32);
     std::memcpy(out + grid, data + 1, std::min<std::size_t>(32, size - 1));
@@ -94,12 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::memcpy(out + filled, out, n);
       filled += n;
     }
-    Require(WriteFile(w.fd, out, kMatrixBytes));
   }
 
   const float marker = 1234.5f;
   w.stores.matrix.SetValue(36, 72, 749, {marker, -marker});
-  const BalloonReadResult read = ReadBalloonFile(w.path, w.stores.matrix);
+  const BalloonReadResult read =
+      raw ? ReadBalloonFile(w.path, w.stores.matrix) : AdoptBalloonImage(w.image, w.stores.matrix);
   if (read.status != BalloonReadStatus::kRead) {
     Require(w.stores.matrix.Value(36, 72, 749) == std::complex<float>(marker, -marker));
     return 0;

@@ -87,12 +87,15 @@ FileBytes ReadWhole(const std::string& path, std::uint8_t* bytes) {
 
 // Counts the values that are NaN or infinite (every exponent bit set) and finds the first.
 std::string NotNumbers(std::span<const float> values) {
-  std::size_t count = 0, first = 0;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const bool bad = (std::bit_cast<std::uint32_t>(values[i]) & 0x7f80'0000u) == 0x7f80'0000u;
-    if (bad && count++ == 0) first = i;
-  }
+  const auto bad = [](float value) {
+    return (std::bit_cast<std::uint32_t>(value) & 0x7f80'0000u) == 0x7f80'0000u;
+  };
+  // Counted without a branch, which the compiler turns into vector code; the first one is
+  // looked for only in a file that has any.
+  std::size_t count = 0;
+  for (const float value : values) count += bad(value) ? 1 : 0;
   if (count == 0) return {};
+  const std::size_t first = static_cast<std::size_t>(std::find_if(values.begin(), values.end(), bad) - values.begin());
   const std::size_t row = first / kRowFloats;
   const std::size_t column = first % kRowFloats / kPointFloats;
   const std::size_t value = first % kPointFloats / 2;
@@ -127,7 +130,12 @@ BalloonReadResult ReadBalloonFile(const std::string& path, BalloonMatrix& matrix
   const FileBytes file = ReadWhole(path, raw);
   if (!file.opened) return {BalloonReadStatus::kCannotOpen, {}, std::strerror(errno)};
   if (file.size != kMatrixBytes) return {BalloonReadStatus::kNotRecognized, {}, {}};
+  return AdoptBalloonImage(*spare, matrix);
+}
 
+BalloonReadResult AdoptBalloonImage(BalloonMatrix& image, BalloonMatrix& matrix) {
+  std::span<float> all = image.All();
+  auto* raw = reinterpret_cast<std::uint8_t*>(all.data());
   std::array<std::uint8_t, kMatrixBytes - kTrailerOffset> trailer{};
   std::memcpy(trailer.data(), raw + kTrailerOffset, trailer.size());
   if constexpr (std::endian::native != std::endian::little) {
@@ -154,7 +162,7 @@ BalloonReadResult ReadBalloonFile(const std::string& path, BalloonMatrix& matrix
   s.fromIndex = intField(kFromIndexField, 9);
   s.toIndex = intField(kToIndexField, 7);
   s.angleStep = intField(kAngleStepField, 1);
-  std::swap(matrix, *spare);
+  std::swap(matrix, image);
   return result;
 }
 

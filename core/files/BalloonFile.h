@@ -52,6 +52,13 @@ struct BalloonReadResult {
 /// load on a thread allocates the second matrix, kept for the next.
 BalloonReadResult ReadBalloonFile(const std::string& path, BalloonMatrix& matrix);
 
+/// The checks and decoding of ReadBalloonFile for a file's image already in memory:
+/// `image` holds the file's 16,647,072 bytes in its storage, as read() would put them. On
+/// success `image` and `matrix` change places (nothing is copied) and `image` then holds
+/// what `matrix` held; on a refusal neither changes (on a big-endian host `image` is left
+/// decoded). Lets a test or a fuzz program feed whole files without the disk.
+BalloonReadResult AdoptBalloonImage(BalloonMatrix& image, BalloonMatrix& matrix);
+
 /// Stores `settings` in the matrix trailer, then writes the whole matrix to `path`
 /// atomically: on failure the previous file is untouched and the error says what failed.
 /// The matrix is written straight to the temporary file, without a copy of the file's size.
