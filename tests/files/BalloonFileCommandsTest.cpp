@@ -112,7 +112,7 @@ TEST_F(BalloonFileCommandsTest, CancelledChoosersStillSetTheTitleAndRedraw) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(BalloonFileCommandsTest, WrongLengthsAndMissingFilesLeaveTheBalloonAlone) {
+TEST_F(BalloonFileCommandsTest, WrongLengthsMissingFilesAndNonNumbersLeaveTheBalloonAlone) {
   stores->matrix.SetValue(5, 6, 7, {0.25f, -0.5f});
   display.angleStep = kStep10;
   mls.fromIndex = 4;
@@ -132,12 +132,21 @@ TEST_F(BalloonFileCommandsTest, WrongLengthsAndMissingFilesLeaveTheBalloonAlone)
   commands.LoadData();
   EXPECT_EQ(messages.Texts(),
             std::vector<std::string>{dir.File("missing.bal") + "\n\nNo such file or directory"});
+  // The right length, every value NaN: refused with the file and the reason.
+  messages.shown.clear();
+  Put(dir.File("nan.bal"), 16'647'072, 0xFF);
+  Choose(dir.File("nan.bal"));
+  commands.LoadData();
+  EXPECT_EQ(messages.Texts(),
+            std::vector<std::string>{dir.File("nan.bal") +
+                                     "\n\nit holds 4161760 values that are not numbers (NaN or infinity), the "
+                                     "first at grid row 0, column 0, frequency point 0; the file was not loaded"});
 
   EXPECT_EQ(stores->matrix.Value(5, 6, 7), (std::complex<float>{0.25f, -0.5f}));
   EXPECT_EQ(stores->matrix.Value(0, 0, 0), (std::complex<float>{0, 0}));
   EXPECT_EQ(display.angleStep, kStep10);
   EXPECT_EQ(mls.fromIndex, 4);
-  EXPECT_EQ(radios, (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(radios, (std::vector<int>{1, 1, 1, 1}));
 }
 
 TEST_F(BalloonFileCommandsTest, OutOfRangeTrailerIsLimitedAndTheOperatorTold) {
