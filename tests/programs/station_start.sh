@@ -51,4 +51,12 @@ QT_QPA_PLATFORM=offscreen "$station" --screenshot "$work/no/such/folder/x.png" 2
 check "a picture that cannot be written exits 1" $(($? != 1))
 grep -q "cannot write the picture" err.txt
 check "and says so" $?
+# Ctrl+C or SIGTERM ends the window with 128 + the signal, through its own handler (a run
+# it stops would keep its points in the autosave).
+QT_QPA_PLATFORM=offscreen "$station" --simulate 2>err.txt &
+pid=$!
+sleep 3
+kill -TERM "$pid"
+wait "$pid"
+check "SIGTERM ends the window with exit 143" $(($? != 143))
 exit $failed
