@@ -56,7 +56,9 @@ TEST(QtCanvas, DirtyRectangleHoldsEveryChangedPixelAndIsTakenOnce) {
   EXPECT_TRUE(image.rect().contains(dirty));
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x)
-      if (image.pixel(x, y) != before.pixel(x, y)) ASSERT_TRUE(dirty.contains(x, y)) << x << "," << y;
+      if (image.pixel(x, y) != before.pixel(x, y)) {
+        ASSERT_TRUE(dirty.contains(x, y)) << x << "," << y;
+      }
   EXPECT_TRUE(dirty.contains(QRect(40, 10, 20, 10)));
   EXPECT_TRUE(canvas.TakeDirty().isEmpty());
   EXPECT_EQ(asked, 1);
