@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
 #include <cmath>
@@ -86,14 +87,20 @@ void SurfaceFineQImage(benchmark::State& state) {
 }
 BENCHMARK(SurfaceFineQImage)->Unit(benchmark::kMillisecond);
 
-// A window like the main one: its image, the canvas that paints into it and asks for a
-// repaint, and the paint event that shows it.
+// A window like the main one: its image, the canvas that paints into it and, once a
+// redraw is over, asks for a repaint of the rectangle it drew, and the paint event that
+// shows that part.
 class ImageWindow : public QWidget {
  public:
   ImageWindow()
       : image_(1210, 790, QImage::Format_RGB32), canvas_(image_, [this] {
-          ++updates;
-          update();
+          QMetaObject::invokeMethod(
+              this,
+              [this] {
+                ++updates;
+                update(canvas_.TakeDirty());
+              },
+              Qt::QueuedConnection);
         }) {
     image_.fill(QColor(kBackground.r, kBackground.g, kBackground.b));
     resize(image_.size());
@@ -103,11 +110,11 @@ class ImageWindow : public QWidget {
   long updates = 0, paints = 0;
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
     ++paints;
     canvas_.Flush();
     QPainter painter(this);
-    painter.drawImage(0, 0, image_);
+    painter.drawImage(event->rect(), image_, event->rect());
   }
 
  private:
@@ -124,7 +131,10 @@ void SurfaceFineWindow(benchmark::State& state) {
   for (auto _ : state) {
     s.display.viewAngles.horizontal = 180 + (step++ * 7) % 361;
     DrawSurfaceView({window.CanvasOf(), *s.views, *s.matrix, s.display}, s.display.bin);
-    QApplication::processEvents();  // the repaint the redraw asked for
+    // The repaint the redraw asked for: its request once the redraw is over, then the
+    // paint event (a few rounds of the event loop, as the window's own loop runs them).
+    const long painted = window.paints;
+    for (int round = 0; round < 4 && window.paints == painted; ++round) QApplication::processEvents();
   }
   state.counters["updates_per_redraw"] = static_cast<double>(window.updates) / state.iterations();
   state.counters["paints_per_redraw"] = static_cast<double>(window.paints) / state.iterations();

@@ -273,7 +273,10 @@ void BM_RunCompletion(benchmark::State& state) {
 }
 
 // The same completion without a dialog: the engine and the matrix writer alone, as
-// balloon-cli simulate runs it. The point lands at its captured place.
+// balloon-cli simulate runs it: from the capture bytes to the point stored in the matrix
+// (the copy, the conversion, both recoveries, the curve, the slots). The point lands at its
+// captured place. Argument 1: the matched filter on. Goal with the filter: at most 5 ms;
+// BM_Measurement/1 (the stages alone) is its anchor in the same run.
 void BM_EngineRunCompletion(benchmark::State& state) {
   auto stores = std::make_unique<MeasurementStores>();
   CountingMessages messages;
@@ -283,6 +286,7 @@ void BM_EngineRunCompletion(benchmark::State& state) {
   FrequencyAxis axis;
   MlsSettings settings;
   settings.savedIrOn = false;
+  settings.matchedFilterOn = state.range(0) != 0;
   MeasurementResults results;
   MeasurementEngine engine({messages, files, timers, *stores, axis, settings, results}, &card);
   BalloonPointWriter writer(stores->matrix);
@@ -326,7 +330,7 @@ BENCHMARK(BM_ComputeSplCurve)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComputeSplCurveMatchedFilter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Measurement)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunCompletion)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineRunCompletion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineRunCompletion)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace balloon

@@ -26,7 +26,7 @@ struct SimulatedBalloonOptions {
   int order = 16;              // MLS order 13..18 ("8191" .. "262143")
   double noiseDbfs = -100.0;   // microphone noise RMS, dB below full scale
   double timeScale = 0.0;      // virtual seconds per wall second; 0: as fast as possible
-  bool fast = false;           // "fast sequence": dwell = the recording + settleMs
+  bool fast = false;           // "fast sequence": record what the order needs, moves timed by the motor + settleMs
   int settleMs = 1000;
   bool sweep = false;          // measure with the exponential sweep instead of the MLS
   std::string sweepStart = "20", sweepStop = "20000";  // Hz

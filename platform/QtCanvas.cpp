@@ -76,10 +76,28 @@ void QtCanvas::Flush() {
   changePending_ = false;
 }
 
-void QtCanvas::Changed() {
+void QtCanvas::Changed(int left, int top, int right, int bottom) {
+  if (dirtyRight_ <= dirtyLeft_) {
+    dirtyLeft_ = left, dirtyTop_ = top, dirtyRight_ = right, dirtyBottom_ = bottom;
+  } else {
+    dirtyLeft_ = std::min(dirtyLeft_, left);
+    dirtyTop_ = std::min(dirtyTop_, top);
+    dirtyRight_ = std::max(dirtyRight_, right);
+    dirtyBottom_ = std::max(dirtyBottom_, bottom);
+  }
   if (!changed_ || changePending_) return;
   changePending_ = true;
   changed_();
+}
+
+QRect QtCanvas::TakeDirty() {
+  const QRect dirty = dirtyRight_ > dirtyLeft_
+                          ? QRect(QPoint(dirtyLeft_, dirtyTop_), QPoint(dirtyRight_ - 1, dirtyBottom_ - 1))
+                                .intersected(image_.rect())
+                          : QRect();
+  dirtyLeft_ = dirtyTop_ = dirtyRight_ = dirtyBottom_ = 0;
+  changePending_ = false;
+  return dirty;
 }
 
 bool QtCanvas::FillDirect(int left, int top, int right, int bottom, Rgb colour) {
@@ -103,7 +121,7 @@ bool QtCanvas::FillDirect(int left, int top, int right, int bottom, Rgb colour) 
       std::fill(row + left, row + right, pixel);
     }
   }
-  Changed();
+  Changed(left, top, right, bottom);
   return true;
 }
 
@@ -111,7 +129,7 @@ void QtCanvas::FillRect(int left, int top, int right, int bottom, Rgb colour) {
   if (right <= left || bottom <= top) return;
   if (FillDirect(left, top, right, bottom, colour)) return;
   Painter().fillRect(QRect(left, top, right - left, bottom - top), ToQColor(colour));
-  Changed();
+  Changed(left, top, right, bottom);
 }
 
 void QtCanvas::Rectangle(int left, int top, int right, int bottom, const Pen& pen,
@@ -132,32 +150,40 @@ void QtCanvas::Rectangle(int left, int top, int right, int bottom, const Pen& pe
   p.setBrush(Qt::NoBrush);
   p.drawRect(QRect(left + inset, top + inset, right - left - 1 - 2 * inset + (pen.width > 1 ? 1 : 0),
                    bottom - top - 1 - 2 * inset + (pen.width > 1 ? 1 : 0)));
-  Changed();
+  Changed(left - pen.width, top - pen.width, right + pen.width, bottom + pen.width);
 }
 
 void QtCanvas::Line(int x1, int y1, int x2, int y2, const Pen& pen) {
   QPainter& p = Painter();
   p.setPen(ToQPen(pen));
   p.drawLine(x1, y1, x2, y2);
-  Changed();
+  const int w = std::max(pen.width, 1);
+  Changed(std::min(x1, x2) - w, std::min(y1, y2) - w, std::max(x1, x2) + w + 1,
+          std::max(y1, y2) + w + 1);
 }
 
 void QtCanvas::Polyline(std::span<const Point> points, const Pen& pen) {
   if (points.empty()) return;
   std::vector<QPoint> q;
   q.reserve(points.size());
-  for (const Point& pt : points) q.emplace_back(pt.x, pt.y);
+  int left = points[0].x, top = points[0].y, right = left, bottom = top;
+  for (const Point& pt : points) {
+    q.emplace_back(pt.x, pt.y);
+    left = std::min(left, pt.x), right = std::max(right, pt.x);
+    top = std::min(top, pt.y), bottom = std::max(bottom, pt.y);
+  }
   QPainter& p = Painter();
   p.setPen(ToQPen(pen));
   p.drawPolyline(q.data(), static_cast<int>(q.size()));
-  Changed();
+  const int w = std::max(pen.width, 1);
+  Changed(left - w, top - w, right + w + 1, bottom + w + 1);
 }
 
 void QtCanvas::SetPixel(int x, int y, Rgb colour) {
   QPainter& p = Painter();
   p.setPen(QPen(ToQColor(colour), 1));
   p.drawPoint(x, y);
-  Changed();
+  Changed(x, y, x + 1, y + 1);
 }
 
 void QtCanvas::Text(int x, int y, std::string_view text, const TextStyle& style) {
@@ -165,14 +191,16 @@ void QtCanvas::Text(int x, int y, std::string_view text, const TextStyle& style)
   const QFont font = FontFor(style.font);
   const QString s = QString::fromUtf8(text.data(), static_cast<int>(text.size()));
   const QFontMetrics metrics(font);
+  const int advance = metrics.horizontalAdvance(s);
   if (style.opaque) {
-    p.fillRect(QRect(x, y, metrics.horizontalAdvance(s), metrics.height()),
-               ToQColor(style.background));
+    p.fillRect(QRect(x, y, advance, metrics.height()), ToQColor(style.background));
   }
   p.setFont(font);
   p.setPen(ToQColor(style.colour));
   p.drawText(x, y + metrics.ascent(), s);
-  Changed();
+  // Glyphs may overhang their advance (italics, bold): a margin of the line's height.
+  const int margin = metrics.height();
+  Changed(x - margin, y - margin, x + advance + margin, y + metrics.height() + margin);
 }
 
 }  // namespace balloon

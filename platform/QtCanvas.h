@@ -35,9 +35,15 @@ class QtCanvas : public Canvas {
   /// operation calls `changed` again.
   void Flush();
 
+  /// The part of the image drawn since the last TakeDirty (every operation's bounds, pen
+  /// widths included), and forgets it; empty when nothing was drawn. The widget repaints
+  /// only this rectangle. The next drawing operation calls `changed` again.
+  QRect TakeDirty();
+
  private:
   QPainter& Painter();
-  void Changed();
+  /// The operation drew within left..right-1, top..bottom-1 (clipped to the image later).
+  void Changed(int left, int top, int right, int bottom);
   /// Fills the rectangle by writing the image's rows (the pixels an aliased QPainter fill
   /// writes, without its per-call set-up: a 5-degree surface fills about 41,500 cells);
   /// false, with nothing drawn, for an image format or a shared image it leaves to QPainter.
@@ -47,6 +53,7 @@ class QtCanvas : public Canvas {
   QPainter painter_;
   std::function<void()> changed_;
   bool changePending_ = false;  // `changed` was called and the image not flushed since
+  int dirtyLeft_ = 0, dirtyTop_ = 0, dirtyRight_ = 0, dirtyBottom_ = 0;  // empty: right <= left
 };
 
 }  // namespace balloon

@@ -6,7 +6,8 @@
 #   scripts/goals.sh [BUILD]     BUILD: a Release or RelWithDebInfo build folder with the
 #                                benchmarks and balloon-cli (default: build)
 #
-# Needs jq and /usr/bin/time (apt-get install jq time). Takes about three minutes.
+# Needs jq and /usr/bin/time (apt-get install jq time). Takes about five minutes: the fast
+# sequence's rows measure six simulated balloons (orders 13 to 18).
 set -euo pipefail
 
 build=${1:-build}
@@ -69,11 +70,17 @@ read=$(median DspBench BM_CorrelatePairSteps/18 read_us)
 row "… its fill and read alone, per channel" "plain scalar correlation: $(calc "$plainSteps / 1000") ms" \
     "$(calc "($fill + $read) / 2000") ms" "$(calc "$passes") ×" "(leaves $(calc "0.191 - $passes") × for the transform)" "—"
 
-bench MlsBench 'BM_Measurement/1' 0.3 5
+bench MlsBench 'BM_Measurement/1|BM_EngineRunCompletion/1' 0.3 5
 cpu=$(median MlsBench BM_Measurement/1 cpu_time)
 anchor=$(median MlsBench BM_Measurement/1 anchor_ms)
 row "One measurement, order 18, matched filter on (CPU)" "FFTW's two forward 2^18 transforms: $(calc "$anchor") ms" \
     "$(calc "$cpu") ms" "$(calc "$cpu / $anchor") ×" "≤ 6 ms" "$(met "$cpu <= 6")"
+# The whole path of one point: the capture copied and converted, the stages, the slots and
+# the matrix; beside the stages alone from the same run.
+whole=$(median MlsBench BM_EngineRunCompletion/1 cpu_time)
+row "One point, capture bytes to matrix, order 18, matched filter on (CPU)" \
+    "the stages alone: $(calc "$cpu") ms" "$(calc "$whole") ms" "$(calc "$whole / $cpu") ×" "≤ 5 ms" \
+    "$(met "$whole <= 5")"
 
 bench BalloonFileBench 'BM_ReadFileAnchor|BM_LoadBalloon|BM_WriteFsyncRenameAnchor/folder:1|BM_SaveBalloon' 0.3 5
 read=$(median BalloonFileBench BM_ReadFileAnchor cpu_time)
@@ -85,11 +92,16 @@ save=$(median BalloonFileBench BM_SaveBalloon/real_time real_time)
 row "Atomic save of a balloon (wall)" "write + fsync + rename + folder fsync: $(calc "$floor") ms" \
     "$(calc "$save") ms" "$(calc "$save / $floor") ×" "≤ 1.2 ×" "$(met "$save <= 1.2 * $floor")"
 
-bench DisplayBench 'SurfaceFineWindow' 0.5 3
+# The window's redraw beside the same view drawn into an image. Offscreen here; for the
+# real window run DisplayBench under xvfb-run -s "-screen 0 1280x1024x24" with
+# QT_QPA_PLATFORM=xcb.
+bench DisplayBench 'SurfaceFineWindow|SurfaceFineQImage' 0.5 3
 redraw=$(median DisplayBench SurfaceFineWindow cpu_time)
+image=$(median DisplayBench SurfaceFineQImage cpu_time)
 updates=$(median DisplayBench SurfaceFineWindow updates_per_redraw)
-row "Surface redraw, 5° Fine, in the window (CPU)" "—" "$(calc "$redraw") ms, $(calc "$updates") updates" \
-    "—" "≤ 4 ms, one update" "$(met "$redraw <= 4 && $updates == 1")"
+row "Surface redraw, 5° Fine, in the window (CPU)" "the same view into an image: $(calc "$image") ms" \
+    "$(calc "$redraw") ms, $(calc "$updates") updates" "$(calc "$redraw / $image") ×" "≤ 4 ms, one update" \
+    "$(met "$redraw <= 4 && $updates == 1")"
 
 bench DirectivityBench 'ExportAll5Deg|ExportDiskFloorAnchor' 0.1 3
 export=$(median DirectivityBench ExportAll5Deg/real_time real_time)
@@ -107,6 +119,22 @@ row "Export of a simulated 5° balloon, peak memory" "—" "$(calc "$peak / 1024
 line=$(cd "$work" && "$cli" simulate --step 10 --order 16 --out ten.bal)
 cpu=$(sed -n 's/.*(CPU \([0-9.]*\) s).*/\1/p' <<<"$line")
 row "balloon-cli simulate --step 10 --order 16 (CPU)" "—" "$cpu s" "—" "≤ 15 s" "$(met "$cpu <= 15")"
+
+# The fast sequence on the station's own clock (exact: the simulated clock), beside the
+# station's physical floor for the same run: 666 moves of 10° (13,890 steps at 4000 steps/s
+# with a 40 ms ramp, 3.5125 s, plus the 1 s settle) and 667 recordings of a lead-in and one
+# period (min(L, 16,800) + L frames at 48 kHz, at most the whole 263,500).
+seconds() { awk -F: '{ s = 0; for (i = 1; i <= NF; ++i) s = 60 * s + $i; print s }' <<<"$1"; }
+for order in 13 14 15 16 17 18; do
+  line=$(cd "$work" && "$cli" simulate --step 10 --order "$order" --fast --out fast.bal)
+  clock=$(sed -n 's/.* \([0-9:]*\) on the station.s clock.*/\1/p' <<<"$line")
+  floor=$(awk -v n="$order" 'BEGIN { L = 2^n - 1; lead = (L < 16800) ? L : 16800;
+    f = L + lead; if (f > 263500) f = 263500; printf "%.1f", 666 * (3.5125 + 1) + 667 * f / 48000 }')
+  now=$(seconds "$clock")
+  row "Fast sequence, 10°, order $order, settle 1 s (station clock)" \
+      "physical floor: $(calc "$floor / 60") min" "$clock ($(calc "$now / 60") min)" \
+      "$(calc "$now / $floor") ×" "≤ 1.1 ×" "$(met "$now <= 1.1 * $floor")"
+done
 
 echo
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

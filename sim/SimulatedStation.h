@@ -42,6 +42,9 @@ class SimulatedStation {
   SerialPortOpener& SerialPorts() { return ports_; }
   SoundCard& Card() { return card_; }
   const SimulatedAcoustics& Acoustics() const { return acoustics_; }
+  /// The motors behind "COM5" (TT1) and "COM4" (TT2).
+  const VirtualMotor& Tt1Motor() const { return tt1_; }
+  const VirtualMotor& Tt2Motor() const { return tt2_; }
 
   /// The box's angles now, in the loudspeaker model's convention. Any thread.
   double HorizontalDegrees() const;

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QWheelEvent>
 #include <optional>
 #include <QListWidget>
@@ -26,7 +27,19 @@ MainWindow::MainWindow(Station& station, QWidget* parent)
     : QWidget(parent),
       station_(station),
       image_(kMainWindowWidth, kMainWindowHeight, QImage::Format_RGB32),
-      canvas_(image_, [this] { update(); }),
+      // Told at a redraw's first drawing operation: once the redraw is over, the window
+      // repaints the rectangle it drew, and the read-out line follows the new picture
+      // (a loaded balloon, a new point, the Bin bar may change the levels it names).
+      canvas_(image_,
+              [this] {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                      update(canvas_.TakeDirty());
+                      ShowReadingsAt(pointer_.x(), pointer_.y());
+                    },
+                    Qt::QueuedConnection);
+              }),
       controls_(*this),
       logic_(std::make_unique<MainWindowLogic>(station_, controls_, canvas_)),
       gestures_(*logic_, station_.display) {
@@ -145,13 +158,11 @@ void MainWindow::BuildControls() {
   }
 }
 
-void MainWindow::paintEvent(QPaintEvent*) {
+void MainWindow::paintEvent(QPaintEvent* event) {
   canvas_.Flush();
   QPainter painter(this);
-  painter.drawImage(0, 0, image_);
-  // Whatever changed the picture (a loaded balloon, a new point, the Bin bar) may have
-  // changed the levels the read-out line names.
-  ShowReadingsAt(pointer_.x(), pointer_.y());
+  const QRect part = event->rect();
+  painter.drawImage(part, image_, part);
 }
 
 void MainWindow::ShowReadingsAt(int x, int y) {

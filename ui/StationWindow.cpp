@@ -227,8 +227,8 @@ void StationWindow::BuildMenus() {
   Add(measure, "&ABORT Test", this, command(cmd::kAbortTest));
   Add(measure, "&Test Balloon", this, command(cmd::kTestBalloon));
   measure->addSeparator();
-  // The sequence dwells for the recording's length plus a settle time instead of its fixed
-  // waits; it reads the setting at each stop.
+  // The sequence records what the order needs and waits for the motors' own travel plus a
+  // settle time instead of its fixed waits; it reads the setting at each stop.
   fastAction_ = measure->addAction("&Fast sequence");
   fastAction_->setCheckable(true);
   fastAction_->setChecked(station_.sequenceOptions.fast);

@@ -69,9 +69,16 @@ void MeasurementEngine::Tell(F&& call) {
     if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end()) call(*l);
 }
 
+std::size_t MeasurementEngine::RecordFrames(const MlsSettings& settings) const {
+  // A sweep, another stimulus or a stored recording keeps the whole buffer.
+  const bool mls = !override_ && settings.stimulus != kSweepStimulus && !settings.savedIrOn;
+  if (recording_ != Recording::kOrderOnly || !mls) return kRecordFrames;
+  return OrderRecordFrames(MlsOrder(settings.mlsLengthIndex), SampleRate(settings.rateIndex));
+}
+
 int MeasurementEngine::RecordingMs() const {
   const int rate = SampleRate(parts_.settings.rateIndex);
-  return static_cast<int>((kRecordBytes / kAudioFrameBytes) * 1000 / static_cast<std::size_t>(rate));
+  return static_cast<int>(RecordFrames(parts_.settings) * 1000 / static_cast<std::size_t>(rate));
 }
 
 MeasurementRunner::Start MeasurementEngine::Begin(const MeasurementPlace& place, bool publish) {
@@ -129,7 +136,7 @@ MeasurementRunner::Start MeasurementEngine::Begin(const MeasurementPlace& place,
   }
   const std::string caption = stimulus_->Generate(StimulusWorkOf(stores), snapshot_);
   Tell([&](MeasurementListener& l) { l.OnRunStarted(caption); });
-  if (!audio_->StartPlayAndRecord(rate)) {
+  if (!audio_->StartPlayAndRecord(rate, RecordFrames(settings))) {
     running_ = false;
     EndRun(RunEnd::kFailed);
     return Start::kFailed;
@@ -178,6 +185,7 @@ void MeasurementEngine::OnRecordingDone(std::size_t bytesRecorded) {
   if (!audio_) return;
   if (captureCopy_.empty()) captureCopy_.assign(kCaptureCopyBytes, 0);
   const bool ok = audio_->OnRecordingDone(bytesRecorded, captureCopy_);
+  recordedBytes_ = std::min(bytesRecorded, kRecordBytes);
   if (!running_) return;  // a completion of a run given up meanwhile
   parts_.timers.Stop(kEngineWatchdogTimer);
   if (ok) {
@@ -211,8 +219,10 @@ void MeasurementEngine::CompleteRun() {
     Tell([](MeasurementListener& l) { l.OnRecordingImported(); });
     results.levels = imported.levels;
   } else {
+    // Only what this run recorded: the copy holds an older, longer recording beyond it.
+    const std::span<const std::uint8_t> recorded(captureCopy_.data(), recordedBytes_);
     results.levels =
-        ConvertRecording(captureCopy_, stores.recording.ref.span(), stores.recording.in.span(), snapshot_);
+        ConvertRecording(recorded, stores.recording.ref.span(), stores.recording.in.span(), snapshot_);
     // A point made from a silent input would be stored as a balloon of noise.
     const char* silent = results.levels.ref < kSilentPeak  ? kSilentRefMessage
                          : results.levels.in < kSilentPeak ? kSilentInMessage

@@ -106,6 +106,7 @@ class MeasurementEngine : public MeasurementRunner, public SoundCardListener {
   Start StartMeasurement(const MeasurementPlace& place) override { return Begin(place, true); }
   void AbandonMeasurement() override;
   int RecordingMs() const override;
+  void SetRecording(Recording recording) override { recording_ = recording; }
   void AddListener(MeasurementListener* listener) override;
   void RemoveListener(MeasurementListener* listener) override;
 
@@ -116,6 +117,8 @@ class MeasurementEngine : public MeasurementRunner, public SoundCardListener {
 
  private:
   void CompleteRun();
+  /// The frames the next run records with `settings`.
+  std::size_t RecordFrames(const MlsSettings& settings) const;
   bool ComputeWith(const MlsSettings& settings, const MeasurementPlace& place);
   void EndRun(RunEnd end);
   void Busy(bool on);
@@ -132,6 +135,8 @@ class MeasurementEngine : public MeasurementRunner, public SoundCardListener {
   bool sweepRun_ = false;       // that stimulus is the sweep
   SweepCurves curves_;
   std::vector<std::uint8_t> captureCopy_;
+  std::size_t recordedBytes_ = 0;  // of the last recording, in captureCopy_
+  Recording recording_ = Recording::kWholeBuffer;
   std::vector<MeasurementListener*> listeners_;
   MlsSettings snapshot_;     // the settings of the run in progress
   MeasurementPlace place_;   // where it measures

@@ -61,6 +61,11 @@ class MeasurementRunner {
   virtual void AbandonMeasurement() = 0;
   /// How long the recording of the current settings lasts, in milliseconds.
   virtual int RecordingMs() const = 0;
+  /// How much the next runs record: the whole capture buffer (the default, 263,500 frames
+  /// at every order), or only what the MLS order needs (a lead-in, then one period); the
+  /// fast sequence asks for the second.
+  enum class Recording { kWholeBuffer, kOrderOnly };
+  virtual void SetRecording(Recording recording) { (void)recording; }
   virtual void AddListener(MeasurementListener* listener) = 0;
   virtual void RemoveListener(MeasurementListener* listener) = 0;
 };

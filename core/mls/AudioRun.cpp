@@ -19,7 +19,14 @@ bool AudioRun::Step(AudioDirection direction, AudioResult result, const char* su
   return false;
 }
 
-bool AudioRun::StartPlayAndRecord(int rate) {
+std::size_t OrderRecordFrames(int order, int rate) {
+  const std::size_t period = (std::size_t{1} << std::clamp(order, 2, 18)) - 1;
+  const std::size_t lead =
+      std::min(period, static_cast<std::size_t>(std::max(rate, 0)) * kOrderLeadInMs / 1000);
+  return std::min(kRecordFrames, period + lead);
+}
+
+bool AudioRun::StartPlayAndRecord(int rate, std::size_t recordFrames) {
   // A second start would reopen devices that are still playing from PlayBuffer.
   if (RunInProgress()) {
     messages_.Show(kRunStillInProgress, kMlsCaption, MessageIcon::kInformation);
@@ -28,8 +35,10 @@ bool AudioRun::StartPlayAndRecord(int rate) {
   const AudioFormat format{.sampleRate = rate};
   const auto out = AudioDirection::kOutput;
   const auto in = AudioDirection::kInput;
-  const std::span<std::uint8_t> play(reinterpret_cast<std::uint8_t*>(buffers_.play.data()), kPlayBytes);
-  const std::span<std::uint8_t> record(buffers_.capture.data(), kRecordBytes);
+  const std::size_t frames = std::clamp<std::size_t>(recordFrames, 1, kRecordFrames);
+  const std::size_t playBytes = frames < kRecordFrames ? frames * kAudioFrameBytes : kPlayBytes;
+  const std::span<std::uint8_t> play(reinterpret_cast<std::uint8_t*>(buffers_.play.data()), playBytes);
+  const std::span<std::uint8_t> record(buffers_.capture.data(), frames * kAudioFrameBytes);
 
   // The recording starts before playback, so it holds the play buffer's silent lead-in and
   // the system's delay; the recovery finds the response after both.

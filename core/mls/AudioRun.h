@@ -18,6 +18,17 @@ namespace balloon {
 constexpr const char* kMlsCaption = "MLS Control";
 /// The measurement dialog's own copy of each finished recording.
 constexpr std::size_t kCaptureCopyBytes = 3'162'000;
+/// The frames of a whole recording (CaptureBuffer's 2,108,000 bytes).
+constexpr std::size_t kRecordFrames = kRecordBytes / kAudioFrameBytes;
+/// The lead-in recorded before the period an order needs: longer than the play buffer's
+/// 25 silent frames, the devices' delay, the acoustic delay and the response's decay.
+constexpr int kOrderLeadInMs = 350;
+
+/// The frames a recording at `order` and `rate` needs for the recovery to see exactly what
+/// it sees in a whole one: the recovery reads the first period after the In peak, so a
+/// lead-in (kOrderLeadInMs, at most one period) and one period; never more than a whole
+/// recording. Order 13 at 48 kHz: 16,382 frames; order 16: 82,335; order 18: 263,500.
+std::size_t OrderRecordFrames(int order, int rate);
 
 /// The buffers the sound card plays from and records into: PlayBuffer (interleaved stereo
 /// frames, at least kPlayBytes) and CaptureBuffer (at least kRecordBytes).
@@ -34,10 +45,12 @@ class AudioRun {
   AudioRun(const AudioRun&) = delete;
   AudioRun& operator=(const AudioRun&) = delete;
 
-  /// Opens, prepares and starts both devices over PlayBuffer and CaptureBuffer at `rate`.
-  /// False when a step failed (reported, and everything opened released) or a run is still
-  /// in progress (reported, nothing touched).
-  bool StartPlayAndRecord(int rate);
+  /// Opens, prepares and starts both devices over PlayBuffer and CaptureBuffer at `rate`,
+  /// recording `recordFrames` frames (at most kRecordFrames). A shorter recording plays as
+  /// many frames as it records (what it would play later, it could not hear); a whole one
+  /// plays all of PlayBuffer's 268,000. False when a step failed (reported, and everything
+  /// opened released) or a run is still in progress (reported, nothing touched).
+  bool StartPlayAndRecord(int rate, std::size_t recordFrames = kRecordFrames);
 
   /// Playback has finished: resets, unprepares and closes the output device. A completion
   /// that arrives with no output device open is ignored.

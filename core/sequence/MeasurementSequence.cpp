@@ -36,7 +36,7 @@ PreviewStop PreviewAt(GridStep angleStep, int index) {
 int MeasurementWaitMs(int mlsLengthIndex) { return mlsLengthIndex >= 5 ? 10'000 : 8'000; }
 
 int MeasurementSequence::DwellMs() const {
-  if (s_.options.fast) return s_.runner.RecordingMs() + std::max(0, s_.options.settleMs);
+  if (s_.options.fast) return s_.runner.RecordingMs();  // the settle is in the move's wait
   return MeasurementWaitMs(s_.mls.mlsLengthIndex);
 }
 
@@ -95,6 +95,8 @@ void MeasurementSequence::MeasureHere() {
   MeasurementSequenceState& q = s_.state;
   ++stopSerial_;
   events_->StopReached(q.horizontal, q.vertical);
+  // The fast sequence's timing, as the option stands at this stop; undone when the run ends.
+  UseFastTiming(s_.options.fast);
   // The dwell is the least time spent here; the stop is left once its point is stored.
   pointStored_ = false;
   wait_ = Wait::kDwell;
@@ -247,6 +249,7 @@ void MeasurementSequence::Finish() {
   // Shown without a new mark: a mark for this stop would land outside the grid.
   events_->RunFinished();
   q.running = 0;
+  UseFastTiming(false);
   resume_ = {};
   s_.turntables.SetBusy(TurntableId::kTt2, false);
   s_.turntables.SetBusy(TurntableId::kTt1, false);
@@ -277,6 +280,7 @@ void MeasurementSequence::Stop() {
   q.horizontal = 0;
   q.vertical = 0;
   wait_ = Wait::kNone;
+  UseFastTiming(false);
   if (runInFlight_) {
     runInFlight_ = false;
     s_.runner.AbandonMeasurement();
@@ -321,6 +325,7 @@ bool MeasurementSequence::Resume() {
   if (hooks_.setModeRadios) hooks_.setModeRadios(kMeasurementMode);
   s_.display.displayMode = kMeasurementMode;
   ReportProgress();
+  UseFastTiming(s_.options.fast);
   // The first stop without a point: this one, or - when its point came in before the
   // abort - the next one, to which the sequence turns as it would have.
   if (stored) {
@@ -330,6 +335,13 @@ bool MeasurementSequence::Resume() {
     MeasureHere();
   }
   return true;
+}
+
+void MeasurementSequence::UseFastTiming(bool fast) {
+  s_.runner.SetRecording(fast ? MeasurementRunner::Recording::kOrderOnly
+                              : MeasurementRunner::Recording::kWholeBuffer);
+  s_.turntables.TimeSequenceMovesByTravel(fast ? std::optional<int>(std::max(0, s_.options.settleMs))
+                                               : std::nullopt);
 }
 
 void MeasurementSequence::ReportProgress() {

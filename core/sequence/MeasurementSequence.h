@@ -35,8 +35,10 @@ constexpr int kCompletionMarginMs = 5000;
 
 /// How long the sequence dwells at each stop.
 struct SequenceOptions {
-  /// Off: the fixed waits (10 s for "262143", 8 s for the shorter sequences). On: the
-  /// recording's own length plus `settleMs`.
+  /// Off: the fixed waits (10 s for "262143", 8 s for the shorter sequences) and the
+  /// turntables' fixed move times. On: each stop records only what the MLS order needs and
+  /// dwells for that recording; each move waits for the motor's own steps at its speed and
+  /// ramps, never less, plus `settleMs` before the next recording.
   bool fast = false;
   int settleMs = 1000;
 };
@@ -126,6 +128,9 @@ class MeasurementSequence : public TimerTarget, private MeasurementListener {
   int LastState() const;
   void Finish();
   void ReportProgress();
+  /// Sets the runner's recording and the turntables' move times for the fast sequence, or
+  /// back to the whole recording and the fixed times.
+  void UseFastTiming(bool fast);
   void Autosave();
   void PreviewStep();
 

@@ -1,6 +1,7 @@
 #include "turntable/MotorProtocol.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -91,5 +92,16 @@ Tt2MoveTiming Tt2MoveTimeMs(int step) {
   }
   return t;
 }
+
+std::int64_t MotorTravelUs(int step) {
+  if (!IsMoveStep(step)) return 0;
+  const double steps = StepsForMove(step);
+  const double v = kMotorStepsPerSecond, a = kMotorStepsPerSecondSquared;
+  // A trapezoid covers v²/a steps on its two ramps; a shorter move is a triangle.
+  const double seconds = steps >= v * v / a ? steps / v + v / a : 2.0 * std::sqrt(steps / a);
+  return static_cast<std::int64_t>(std::ceil(seconds * 1e6 - 1e-6));
+}
+
+int MotorTravelMs(int step) { return static_cast<int>((MotorTravelUs(step) + 999) / 1000); }
 
 }  // namespace balloon

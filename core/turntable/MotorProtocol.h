@@ -66,4 +66,19 @@ struct Tt2MoveTiming {
 /// speed, except 0.1° → 500 ms and 1° → 1000 ms. 5° gives 3735 ms.
 Tt2MoveTiming Tt2MoveTimeMs(int step);
 
+/// The motor's top speed at the speed setting the station sends ("S.1=40"): 4000 steps/s.
+constexpr int kMotorStepsPerSecond = 4000;
+/// Its acceleration and deceleration at the A setting the station sends ("A.1=20"), taken
+/// as 20 revolutions/s² of the 5000-step motor: 100,000 steps/s², a 40 ms ramp each way.
+constexpr int kMotorStepsPerSecondSquared = 100'000;
+
+/// The time the motor itself needs for the steps of a move of `step` (as Move takes it),
+/// in microseconds: up the ramp, at top speed, down the ramp (a triangle when the move is
+/// too short to reach top speed). 10° (13,890 steps): 3,512,500 µs. 0 for an unknown step.
+std::int64_t MotorTravelUs(int step);
+
+/// MotorTravelUs rounded up to whole milliseconds: a wait this long is never shorter than
+/// the move.
+int MotorTravelMs(int step);
+
 }  // namespace balloon

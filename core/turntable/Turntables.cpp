@@ -226,11 +226,15 @@ bool Turntables::Move(TurntableId id, int step, int direction) {
 
   if (!sequence_.running) events_->Rotating(id);
 
+  // The fast sequence waits for the motor's own steps, never less, then the settle.
+  const bool byTravel = sequence_.running && travelSettleMs_.has_value();
+  const int travelMs = byTravel ? MotorTravelMs(step) + std::max(0, *travelSettleMs_) : 0;
   int timeMs = 0;
   if (id == TurntableId::kTt1) {
-    timeMs = Tt1MoveTimeMs(step);
+    timeMs = byTravel ? travelMs : Tt1MoveTimeMs(step);
   } else {
-    const Tt2MoveTiming t = Tt2MoveTimeMs(step);
+    Tt2MoveTiming t = Tt2MoveTimeMs(step);
+    if (byTravel) t.timeMs = travelMs;
     timeMs = t.timeMs;
     events_->Tt2MoveTimed(t);
   }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,11 @@ class Turntables {
   bool StopMotor(TurntableId id);
 
   bool IsBusy(TurntableId id) const { return LinkOf(id).busy; }
+  /// While the sequence runs, time its moves by the motor's own travel (MotorTravelMs)
+  /// plus `settleMs` instead of the fixed tables ("fast sequence"); nullopt: the tables.
+  /// Jog moves always keep the tables.
+  void TimeSequenceMovesByTravel(std::optional<int> settleMs) { travelSettleMs_ = settleMs; }
+
   /// Sets or clears the busy flag (the sequence holds both turntables busy while it runs).
   void SetBusy(TurntableId id, bool busy) { LinkOf(id).busy = busy; }
   bool IsConnected(TurntableId id) const { return LinkOf(id).connected; }
@@ -130,6 +136,7 @@ class Turntables {
   std::array<TurntableLink, 2> links_;
   std::vector<std::string> portNames_;
   TurntableEvents* events_;
+  std::optional<int> travelSettleMs_;
   std::string_view PortNameOf(int index) const;
 };
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <complex>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -38,11 +40,14 @@ class MainWindowEngineTest : public ::testing::Test, protected test::WindowStati
 
   ~MainWindowEngineTest() override { station.engine.SetSoundCard(nullptr); }
 
-  // The recording of a loop-back: both inputs hear the play buffer three frames late.
+  // The recording of a loop-back: both inputs hear the play buffer three frames late. As
+  // long as the run asked the card for; the rest of the buffer holds other bytes.
   void DeliverRecording(bool silentIn = false) {
     const std::int32_t* play = station.stores.recording.play.data();
     const std::span<std::uint8_t> record(station.stores.recording.capture.data(), kRecordBytes);
-    for (long i = 0; i < 263'500; ++i) {
+    const long frames = static_cast<long>(card.preparedIn.size() / 8);
+    std::fill(record.begin() + 8 * frames, record.end(), std::uint8_t{0x5A});
+    for (long i = 0; i < frames; ++i) {
       const long from = i - 3;
       const std::int32_t left = from >= 0 ? play[2 * from] / 4 : 0;
       const std::int32_t right = from >= 0 && !silentIn ? play[2 * from + 1] / 4 : 0;
@@ -50,7 +55,7 @@ class MainWindowEngineTest : public ::testing::Test, protected test::WindowStati
       le::WriteI32(record, 8 * i + 4, right);
     }
     ASSERT_NE(card.listener, nullptr);
-    card.listener->OnRecordingDone(kRecordBytes);
+    card.listener->OnRecordingDone(card.preparedIn.size());
     card.listener->OnPlaybackDone();
   }
 
@@ -62,6 +67,28 @@ class MainWindowEngineTest : public ::testing::Test, protected test::WindowStati
   test::ScriptedSoundCard card;
   std::string title;
 };
+
+// Recording only what the order needs (a lead-in and one period, as the fast sequence
+// asks) plays and records 16,382 frames at order 13 and stores the point a whole
+// recording stores, to the bit.
+TEST_F(MainWindowEngineTest, AnOrderLongRecordingStoresTheSamePointAsAWholeOne) {
+  const MeasurementPlace place = MeasurementPlace::At(40, 30, kStep10);
+  const GridIndex g = place.Grid();
+  std::vector<std::complex<float>> whole, order;
+  for (const MeasurementRunner::Recording recording :
+       {MeasurementRunner::Recording::kWholeBuffer, MeasurementRunner::Recording::kOrderOnly}) {
+    station.engine.SetRecording(recording);
+    ASSERT_EQ(station.engine.StartMeasurement(place), MeasurementRunner::Start::kStarted);
+    DeliverRecording();
+    std::vector<std::complex<float>>& values = recording == MeasurementRunner::Recording::kOrderOnly ? order : whole;
+    for (int k = 0; k < kUsedValuesPerPoint; ++k) values.push_back(station.stores.matrix.Value(g.v, g.h, k));
+  }
+  EXPECT_EQ(card.preparedIn.size(), 16'382u * 8);
+  EXPECT_EQ(card.preparedOut.size(), 16'382u * 8);
+  EXPECT_NE(whole[400], std::complex<float>{});
+  EXPECT_TRUE(std::memcmp(whole.data(), order.data(), whole.size() * sizeof(whole[0])) == 0);
+  EXPECT_TRUE(messages.shown.empty());
+}
 
 TEST_F(MainWindowEngineTest, ARecordingArrivingAfterTheWaitIsStoredAtItsOwnPointNeverTheNext) {
   logic.OnCommand(1024);  // "RUN Test"

@@ -18,10 +18,12 @@
 #include <vector>
 
 #include "cli/PlotCommand.h"
+#include "cli/SimulatedBalloonRun.h"
 #include "files/BalloonFile.h"
 #include "files/DistortionFile.h"
 #include "model/FrequencyAxis.h"
 #include "sim/LoudspeakerModel.h"
+#include "turntable/MotorProtocol.h"
 #include "support/TempDir.h"
 
 namespace balloon {
@@ -218,6 +220,48 @@ TEST(SimulateCommand, SweepBalloonWritesItsDistortionBesideTheBalloon) {
   ASSERT_EQ(cli::RunPlotCommand({out, "--out", folder}), 0);
   EXPECT_TRUE(std::filesystem::exists(folder + "/thd-map-hor.png"));
   EXPECT_TRUE(std::filesystem::exists(folder + "/thd-map-ver.png"));
+}
+
+}  // namespace
+}  // namespace balloon
+
+namespace balloon {
+namespace {
+
+// The fast sequence on the virtual clock: at every recording's start both motors stand
+// still, and the last move began at least its motor travel plus the settle before.
+TEST(SimulateCommand, FastSequenceNeverRecordsBeforeAMovesStepsAreDone) {
+  cli::SimulatedBalloonOptions options;
+  options.order = 13;
+  options.fast = true;
+  options.settleMs = 300;
+  cli::SimulatedBalloonRun run(options);
+  struct Watch : MeasurementListener {
+    explicit Watch(SimulatedStation& s) : station(s) {}
+    void OnRunStarted(const std::string&) override {
+      ++starts;
+      const std::int64_t now = station.Loop().NowUs() / 1000;
+      for (const VirtualMotor* motor : {&station.Tt1Motor(), &station.Tt2Motor()}) {
+        if (motor->IsMoving()) ++whileMoving;
+        std::int64_t executed = -1;
+        for (const VirtualMotor::Received& line : motor->Log())
+          if (line.text == "^.1" && line.understood) executed = line.atMs;
+        // The first stop follows the motors' initialisation, not a move.
+        if (executed >= 0 && starts > 1) shortestSinceMove = std::min(shortestSinceMove, now - executed);
+      }
+    }
+    SimulatedStation& station;
+    int starts = 0, whileMoving = 0;
+    std::int64_t shortestSinceMove = 1'000'000;
+  } watch(run.Simulated());
+  run.StationOf().engine.AddListener(&watch);
+
+  ASSERT_TRUE(run.Run());
+  run.StationOf().engine.RemoveListener(&watch);
+
+  EXPECT_EQ(watch.starts, 667);
+  EXPECT_EQ(watch.whileMoving, 0);
+  EXPECT_GE(watch.shortestSinceMove, MotorTravelMs(10) + options.settleMs);
 }
 
 }  // namespace

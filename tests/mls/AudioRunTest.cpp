@@ -44,6 +44,25 @@ TEST_F(AudioRunTest, RecordingStartsBeforePlaybackOverTheSharedBuffers) {
   EXPECT_TRUE(run.RunInProgress());
 }
 
+// A recording of what the order needs: one period and a lead-in of 350 ms or one period,
+// whichever is shorter; never more than the whole buffer. Playback as long as the recording.
+TEST_F(AudioRunTest, OrderRecordingIsALeadInAndOnePeriodAndPlaysAsLong) {
+  struct Case {
+    int order, rate;
+    std::size_t frames;
+  };
+  const Case cases[] = {{13, 48'000, 2 * 8191},          {14, 48'000, 2 * 16'383},
+                        {15, 48'000, 32'767 + 16'800},    {16, 48'000, 65'535 + 16'800},
+                        {16, 96'000, 65'535 + 33'600},    {17, 48'000, 131'071 + 16'800},
+                        {18, 48'000, 263'500},            {18, 96'000, 263'500}};
+  for (const Case& c : cases) EXPECT_EQ(OrderRecordFrames(c.order, c.rate), c.frames) << c.order;
+
+  ASSERT_TRUE(run.StartPlayAndRecord(48'000, 82'335));
+  EXPECT_EQ(card.preparedIn.size(), 82'335u * 8);
+  EXPECT_EQ(card.preparedOut.size(), 82'335u * 8);
+  EXPECT_EQ(card.preparedOut.data(), reinterpret_cast<std::uint8_t*>(play.data()));
+}
+
 // Each failing step is reported with the device's own words, and everything the run had
 // opened is given back, so the next run opens the devices again.
 TEST_F(AudioRunTest, FailingStartStepIsReportedAndReleasesWhatWasOpened) {

@@ -37,6 +37,36 @@ TEST(QtCanvas, AsksForOneRepaintPerRedrawUntilTheImageIsShown) {
   EXPECT_EQ(asked, 2);
 }
 
+// The window repaints only the rectangle a redraw drew: every pixel that changed lies in
+// it, it stays within the image, and it is forgotten once taken.
+TEST(QtCanvas, DirtyRectangleHoldsEveryChangedPixelAndIsTakenOnce) {
+  QImage image(200, 100, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  int asked = 0;
+  QtCanvas canvas(image, [&] { ++asked; });
+  EXPECT_TRUE(canvas.TakeDirty().isEmpty());
+  const QImage before = image.copy();
+  const Rgb red{255, 0, 0}, blue{0, 0, 255};
+  canvas.FillRect(40, 10, 60, 20, red);
+  canvas.Line(70, 30, 90, 50, Pen{blue, 3, PenStyle::kSolid});
+  canvas.Rectangle(190, 90, 230, 130, Pen{blue, 1, PenStyle::kSolid}, Brush{red, true});
+  canvas.Text(100, 60, "Bin", TextStyle{});
+  canvas.Flush();
+  const QRect dirty = canvas.TakeDirty();
+  EXPECT_TRUE(image.rect().contains(dirty));
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) != before.pixel(x, y)) {
+        ASSERT_TRUE(dirty.contains(x, y)) << x << "," << y;
+      }
+  EXPECT_TRUE(dirty.contains(QRect(40, 10, 20, 10)));
+  EXPECT_TRUE(canvas.TakeDirty().isEmpty());
+  EXPECT_EQ(asked, 1);
+  canvas.SetPixel(3, 4, red);  // after the rectangle was taken, the next drawing tells again
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(canvas.TakeDirty(), QRect(3, 4, 1, 1));
+}
+
 // Fills go straight into the image's rows; they must be the pixels QPainter's fill gives,
 // cut at the image's edges, interleaved with what the painter draws, in every format.
 TEST(QtCanvas, FillsArePaintersPixelsInEveryFormat) {

@@ -379,13 +379,36 @@ TEST_F(ClosedLoopTest, AStalledRunPausesWithRetrySkipStopAndEachAnswerDoesWhatIt
   EXPECT_FALSE(rig.clock.FireNext());
 }
 
-TEST(SequenceTest, FastSequenceDwellsForTheRecordingAndTheSettleTime) {
+// Fast: each stop records what the order needs and dwells that long; each move waits for
+// the motor's 13,890 steps with its ramps (3513 ms) and the settle. The option is read at
+// every stop; the end of the run gives the engine its whole recordings back.
+TEST(SequenceTest, FastSequenceRecordsTheOrderAndWaitsForTheMotorAndTheSettle) {
+  using Recording = MeasurementRunner::Recording;
   SequenceRig rig;
+  rig.display.angleStep = kStep10;
   rig.options.fast = true;
   rig.options.settleMs = 250;
   rig.ConnectBoth();
   rig.sequence.Start();
-  EXPECT_EQ(rig.clock.Period(kSequenceWaitTimer), 5489 + 250);
+  EXPECT_EQ(rig.runner.recording, Recording::kOrderOnly);
+  EXPECT_EQ(rig.clock.Period(kSequenceWaitTimer), 1715);
+  ASSERT_TRUE(rig.clock.FireNext());
+  EXPECT_EQ(rig.clock.Period(kTt1MoveTimer), 3513 + 250);
+  while (!rig.clock.IsRunning(kTt2MoveTimer)) ASSERT_TRUE(rig.clock.FireNext());
+  EXPECT_EQ(rig.clock.Period(kTt2MoveTimer), 3513 + 250);
+
+  rig.options.fast = false;
+  ASSERT_TRUE(rig.clock.FireNext());  // TT2 arrives: the next stop takes the fixed timing
+  EXPECT_EQ(rig.runner.recording, Recording::kWholeBuffer);
+  EXPECT_EQ(rig.clock.Period(kSequenceWaitTimer), MeasurementWaitMs(rig.mls.mlsLengthIndex));
+  ASSERT_TRUE(rig.clock.FireNext());
+  EXPECT_EQ(rig.clock.Period(kTt1MoveTimer), 4000);
+
+  rig.options.fast = true;
+  ASSERT_TRUE(rig.RunToEnd());
+  EXPECT_EQ(rig.runner.recording, Recording::kWholeBuffer);
+  rig.turntables.Move(TurntableId::kTt1, 10, +1);  // a jog keeps the table
+  EXPECT_EQ(rig.clock.Period(kTt1MoveTimer), 4000);
 }
 
 TEST(SequenceTest, ResumeAfterStopCompletesTheBalloonAsAnUninterruptedRun) {

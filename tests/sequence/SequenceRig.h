@@ -35,7 +35,9 @@ struct FakeRunner : MeasurementRunner {
     ++abandoned;
     End(RunEnd::kAbandoned);
   }
-  int RecordingMs() const override { return 5489; }
+  // A whole recording, or order 16's lead-in and period at 48 kHz.
+  int RecordingMs() const override { return recording == Recording::kOrderOnly ? 1715 : 5489; }
+  void SetRecording(Recording r) override { recording = r; }
   void AddListener(MeasurementListener* l) override { listeners.push_back(l); }
   void RemoveListener(MeasurementListener* l) override { std::erase(listeners, l); }
   /// Ends the run in flight.
@@ -47,6 +49,7 @@ struct FakeRunner : MeasurementRunner {
 
   std::vector<MeasurementPlace> places;
   std::vector<MeasurementListener*> listeners;
+  Recording recording = Recording::kWholeBuffer;
   Start startResult = Start::kStarted;
   bool completeAtOnce = true;
   bool inFlight = false;

@@ -78,6 +78,25 @@ TEST(MotorProtocol, MoveTimesFollowTt1TableAndTt2Speed) {
   for (int step : {0, 2, 45, 360, -5}) EXPECT_FALSE(IsMoveStep(step)) << step;
 }
 
+// The motor's own time for a move: steps / 4000 per second plus one 40 ms ramp
+// (4000 / 100,000 s) for a move long enough to reach top speed (160 steps), else the
+// triangle 2 sqrt(steps / 100,000) s.
+TEST(MotorProtocol, TravelTimeIsTheStepsAtTopSpeedWithTheRamps) {
+  struct Case {
+    int step;
+    std::int64_t us;
+    int ms;
+  };
+  const Case cases[] = {{10, 3'512'500, 3513},    {5, 1'776'250, 1777},
+                        {1, 387'250, 388},        {90, 31'292'500, 31'293},
+                        {180, 62'545'000, 62'545}, {kTenthDegreeStep, 74'566, 75},
+                        {7, 0, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(MotorTravelUs(c.step), c.us) << c.step;
+    EXPECT_EQ(MotorTravelMs(c.step), c.ms) << c.step;
+  }
+}
+
 TEST(LineSettingsText, TurntableModeTextReadsAs9600N81) {
   EXPECT_EQ(TurntableModeText("COM5"), "COM5:9600,n,8,1");
   const auto s = ParseModeText(TurntableModeText("COM23"));
