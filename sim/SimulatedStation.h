@@ -43,6 +43,9 @@ class SimulatedStation {
   SoundCard& Card() { return card_; }
   const SimulatedAcoustics& Acoustics() const { return acoustics_; }
 
+  /// The simulated operator turns the box to H, V degrees by hand, as the station asked
+  /// (the station's tracked angles and the motors agree again). UI thread.
+  void TurnByHand(double horizontalDegrees, double verticalDegrees);
   /// The box's angles now, in the loudspeaker model's convention. Any thread.
   double HorizontalDegrees() const;
   double VerticalDegrees() const;
