@@ -131,6 +131,14 @@ void MainWindow::BuildControls() {
       }
       case ControlKind::kList: {
         auto* list = new QListWidget(this);
+        // The port lists are narrow: a long device path (/dev/serial/by-id/...) keeps its
+        // start and end, and its item's tooltip names it in full.
+        list->setTextElideMode(Qt::ElideMiddle);
+        connect(list->model(), &QAbstractItemModel::rowsInserted, list,
+                [list](const QModelIndex&, int first, int last) {
+                  for (int row = first; row <= last; ++row)
+                    if (QListWidgetItem* item = list->item(row)) item->setToolTip(item->text());
+                });
         connect(list, &QListWidget::currentRowChanged, this, [this, id] { logic_->OnCommand(id); });
         connect(list, &QListWidget::itemClicked, this, [this, id] { logic_->OnCommand(id); });
         widget = list;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
@@ -85,6 +86,12 @@ TEST_F(StationWindowTest, MenusSitAboveTheUntouchedClientArea) {
                            "Save Directivity Pictures...", "&Print...", "Print &Report...", "&Quit",
                            "&Measurements...", "&RUN Test", "Raw Mode", "&Legend in dB"})
     EXPECT_NE(Action(text), nullptr) << text;
+  // The narrow port lists name every port in full in its tooltip.
+  auto* ports = Control<QListWidget>(3000);
+  ASSERT_NE(ports, nullptr);
+  ASSERT_GT(ports->count(), 0);
+  for (int row = 0; row < ports->count(); ++row)
+    EXPECT_EQ(ports->item(row)->toolTip(), ports->item(row)->text());
   // A menu entry runs the window's own command.
   Action("Coarse Mode")->trigger();
   EXPECT_EQ(station.display.displayMode, kCoarseMode);
