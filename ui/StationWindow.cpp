@@ -130,6 +130,8 @@ void StationWindow::ApplyRestoredSettings() {
   DisplaySettings& d = station_.display;
   // Through the controls' own operations, so bars, radios and read-outs follow.
   logic.OnCommand(d.angleStep == kStep10 ? cmd::kStep10 : cmd::kStep5);
+  if (view_.displayMode >= 1 && view_.displayMode <= 3)
+    logic.OnCommand(cmd::kMeasurementMode + view_.displayMode);
   const int bin = d.bin, colourMap = d.colourMap;
   const ViewAngleSettings angles = d.viewAngles;
   logic.OnScroll(bar::kBin, ScrollCode::kThumbPosition, bin);
@@ -150,6 +152,9 @@ bool StationWindow::SaveSettings() {
     view_.balloonFolder = folder;
   const QPoint at = frameGeometry().topLeft();
   view_.mainWindow = {true, at.x(), at.y()};
+  // The balloon's mode comes back at the next start; the Test mode's preview does not.
+  const int mode = static_cast<int>(station_.display.displayMode);
+  view_.displayMode = mode >= 0 && mode <= 3 ? mode : 0;
   const WriteResult written = WriteViewSettings(SettingsPath(), station_.display, station_.mls, view_);
   if (!written.ok) {
     station_.outside.messages.Show("Unable To SAVE Window Settings\n\n" + written.error, kStationCaption,

@@ -209,6 +209,7 @@ TEST_F(StationWindowTest, SettingsSurviveARestart) {
   Action("&Legend in dB")->trigger();  // off
   Action("&Fast sequence")->trigger();  // on
   EXPECT_TRUE(station.sequenceOptions.fast);
+  Action("Fine Mode")->trigger();
   frame.Settings().exportFolder = "/somewhere/else";
   messages.answers = {MessageAnswer::kYes};
   ASSERT_TRUE(frame.close());
@@ -229,6 +230,8 @@ TEST_F(StationWindowTest, SettingsSurviveARestart) {
   EXPECT_EQ(d.colourRangeDb, 30);
   EXPECT_FALSE(d.legendInDb);
   EXPECT_TRUE(second.sequenceOptions.fast);
+  EXPECT_EQ(d.displayMode, kFineMode);
+  EXPECT_TRUE(again.Main().findChild<QRadioButton*>("1053")->isChecked());
   bool fastChecked = false;
   for (QAction* a : again.Menus().findChildren<QAction*>())
     if (a->text() == "&Fast sequence") fastChecked = a->isChecked();
