@@ -14,6 +14,11 @@ SimulatedStation::SimulatedStation(SimulatedStationSettings settings)
   card_.SetDriveNonlinearity(settings.nonlinearity);
 }
 
+void SimulatedStation::TurnByHand(double horizontalDegrees, double verticalDegrees) {
+  tt1_.TurnByHand(horizontalDegrees - settings_.horizontalAtRestDegrees);
+  tt2_.TurnByHand(verticalDegrees - settings_.verticalAtRestDegrees);
+}
+
 double SimulatedStation::HorizontalDegrees() const {
   return settings_.horizontalAtRestDegrees + tt1_.AngleDegrees();
 }

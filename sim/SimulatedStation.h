@@ -46,6 +46,9 @@ class SimulatedStation {
   const VirtualMotor& Tt1Motor() const { return tt1_; }
   const VirtualMotor& Tt2Motor() const { return tt2_; }
 
+  /// The simulated operator turns the box to H, V degrees by hand, as the station asked
+  /// (the station's tracked angles and the motors agree again). UI thread.
+  void TurnByHand(double horizontalDegrees, double verticalDegrees);
   /// The box's angles now, in the loudspeaker model's convention. Any thread.
   double HorizontalDegrees() const;
   double VerticalDegrees() const;

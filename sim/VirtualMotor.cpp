@@ -113,6 +113,12 @@ void VirtualMotor::Settle(std::int64_t nowMs) {
   travel_ = 0;
 }
 
+void VirtualMotor::TurnByHand(double degrees) {
+  std::lock_guard lock(mutex_);
+  origin_ = std::llround(degrees * kStepsPerDegree);
+  travel_ = 0;
+}
+
 double VirtualMotor::AngleDegrees() const {
   const std::int64_t now = clock_.NowMs();
   std::lock_guard lock(mutex_);

@@ -48,6 +48,9 @@ class VirtualMotor : public SerialPort {
   double AngleDegrees() const;
   /// The position now in motor steps (truncated mid-move). Any thread.
   std::int64_t PositionSteps() const;
+  /// Someone turns the turntable by hand to `degrees` from the power-on position: any move
+  /// stops and the motor stands there (the commands it holds are kept). UI thread.
+  void TurnByHand(double degrees);
   /// Whether a move is still under way now. Any thread.
   bool IsMoving() const;
   int SpeedSetting() const;

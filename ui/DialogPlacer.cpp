@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QScreen>
@@ -10,8 +11,16 @@
 
 #include "app/DialogPlacement.h"
 #include "ui/CalibrationDialog.h"
+#include "ui/MlsDialog.h"
 
 namespace balloon {
+
+QSize FrameAllowance(const QWidget& window) {
+  const QSize measured = window.frameGeometry().size() - window.size();
+  if (measured.width() > 0 || measured.height() > 0 || QGuiApplication::platformName() == "offscreen") return measured;
+  // Not framed yet (before its first showing): a window manager's usual borders and title.
+  return {10, 40};
+}
 
 bool IsMeasurementDialog(const QWidget& widget) {
   return widget.isWindow() && widget.objectName() == "TAB_MLS_Turntable";
@@ -24,6 +33,9 @@ bool IsCalibrationDialog(const QWidget& widget) {
 namespace {
 
 ScreenRect ToScreenRect(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+constexpr int kMlsDialogWidth = 1302, kMlsDialogHeight = 752;
+
 
 }  // namespace
 
@@ -51,7 +63,13 @@ void DialogPlacer::Place(QWidget& dialog) {
   WindowPlace* place = PlaceOf(dialog);
   if (!place) return;
   const QRect frame = mainFrame_.frameGeometry();
-  const QSize size = dialog.frameGeometry().size().expandedTo(dialog.size());
+  if (auto* measurement = qobject_cast<MlsDialog*>(&dialog)) {
+    // Its drawing shrinks to the room beside the main window, or to the screen.
+    const QSize edge = FrameAllowance(dialog);
+    measurement->ShowAtScale(DialogScale(ToScreenRect(frame), kMlsDialogWidth, kMlsDialogHeight,
+                                         edge.width(), edge.height(), ToScreenRect(screenArea())));
+  }
+  const QSize size = dialog.size() + FrameAllowance(dialog);
   const ScreenPoint at = PlaceDialog(ToScreenRect(frame), size.width(), size.height(),
                                      ToScreenRect(screenArea()), *place);
   placing_ = true;

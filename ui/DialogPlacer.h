@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <functional>
 
 #include "app/ViewSettingsFile.h"
@@ -41,6 +42,10 @@ class DialogPlacer : public QObject {
   ViewSettings& places_;
   bool placing_ = false;
 };
+
+/// What the window manager's frame adds to a window's size; before the window has a frame,
+/// the usual borders and title bar (nothing on the offscreen platform, which draws none).
+QSize FrameAllowance(const QWidget& window);
 
 /// True for the measurement dialog's and the calibration dialog's windows.
 bool IsMeasurementDialog(const QWidget& widget);

@@ -1,6 +1,9 @@
 #include "ui/MainWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QThread>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -82,17 +85,23 @@ void MainWindow::ShowProgress(int measured, int total) {
   if (total <= 0 || measured >= total) {
     progressBar_->hide();
     setWindowTitle(title_);
+    runClock_.invalidate();
     return;
   }
-  if (measured == 0 || !runClock_.isValid()) runClock_.start();
+  // The time per point is measured over the points of this stretch of the run only: a
+  // resumed run does not count the time it stood aborted.
+  if (!runClock_.isValid() || measured < clockBase_) {
+    runClock_.start();
+    clockBase_ = measured;
+  }
   progressBar_->setRange(0, total);
   progressBar_->setValue(measured);
   progressBar_->show();
   // The estimate follows the wall clock, so it also holds when the simulated station runs
   // faster than real time.
   QString left = "estimating time left";
-  if (measured > 0) {
-    const qint64 ms = runClock_.elapsed() * (total - measured) / measured;
+  if (measured > clockBase_) {
+    const qint64 ms = runClock_.elapsed() * (total - measured) / (measured - clockBase_);
     const qint64 seconds = (ms + 500) / 1000;
     left = QString("about %1:%2 left").arg(seconds / 60).arg(seconds % 60, 2, 10, QChar('0'));
   }
@@ -135,6 +144,14 @@ void MainWindow::BuildControls() {
       }
       case ControlKind::kList: {
         auto* list = new QListWidget(this);
+        // The port lists are narrow: a long device path (/dev/serial/by-id/...) keeps its
+        // start and end, and its item's tooltip names it in full.
+        list->setTextElideMode(Qt::ElideMiddle);
+        connect(list->model(), &QAbstractItemModel::rowsInserted, list,
+                [list](const QModelIndex&, int first, int last) {
+                  for (int row = first; row <= last; ++row)
+                    if (QListWidgetItem* item = list->item(row)) item->setToolTip(item->text());
+                });
         connect(list, &QListWidget::currentRowChanged, this, [this, id] { logic_->OnCommand(id); });
         connect(list, &QListWidget::itemClicked, this, [this, id] { logic_->OnCommand(id); });
         widget = list;
@@ -241,9 +258,19 @@ void MainWindow::leaveEvent(QEvent* event) {
   QWidget::leaveEvent(event);
 }
 
+void MainWindow::EndProgram() {
+  MlsDialog::CloseAll(this);
+  // Posted, so the closing window is gone first. Only a running event loop is ended: a
+  // window closed outside one (a test) leaves the application as it is.
+  QTimer::singleShot(0, qApp, [] {
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::quit();
+  });
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (logic_->HasShutDown() || logic_->RequestClose()) {
     event->accept();
+    EndProgram();
   } else {
     event->ignore();
   }

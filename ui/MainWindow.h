@@ -49,6 +49,9 @@ class MainWindow : public QWidget {
   /// What lies under the pointer ("H 30 deg, V -10 deg: 85.3 dB SPL"), empty off the
   /// balloon; and the frequency point's read-out with its units, after every change.
   std::function<void(const QString& pointer, const QString& bin)> onReadings;
+  /// The program ends: the measurement dialog closes without asking again, and the event
+  /// loop the program runs in (if any) ends.
+  void EndProgram();
   /// Tells onReadings what lies at (x, y) of the client area now.
   void ShowReadingsAt(int x, int y);
 
@@ -79,7 +82,8 @@ class MainWindow : public QWidget {
   MainWindowPrinting* printing_ = nullptr;  // a child of the window
   QProgressBar* progressBar_ = nullptr;     // a child of the window
   QString title_;                           // the title without the progress
-  QElapsedTimer runClock_;                  // wall time since the sequence started
+  QElapsedTimer runClock_;                  // wall time since the sequence (re)started
+  int clockBase_ = 0;                       // points measured when runClock_ started
 };
 
 }  // namespace balloon

@@ -10,10 +10,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <algorithm>
+#include <cmath>
 
 #include "mls/AudioDevices.h"
 #include "mls/MlsDialogControls.h"
 #include "ui/CalibrationDialog.h"
+#include "ui/MainWindow.h"
 #include "ui/PlotAreaWidget.h"
 
 namespace balloon {
@@ -138,7 +141,11 @@ MlsDialog::MlsDialog(Station& station, QWidget* owner)
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName("TAB_MLS_Turntable");
   setWindowTitle(kMlsDialogTitle);
-  setFixedSize(kWidth, kHeight);
+  // Drawn as 1302 × 752 and shown at the scale its window gives it.
+  baseFont_ = font();
+  setMinimumSize(kWidth / 4, kHeight / 4);
+  setMaximumSize(kWidth * 2, kHeight * 2);
+  resize(kWidth, kHeight);
   QPalette face = palette();
   face.setColor(QPalette::Window, QColor(kDialogFace.r, kDialogFace.g, kDialogFace.b));
   setPalette(face);
@@ -148,7 +155,7 @@ MlsDialog::MlsDialog(Station& station, QWidget* owner)
   impulse_ = new PlotAreaWidget(this, mls::kImpulsePlot, 514, 28, 752, 200, kImpulseLabelMargin);
   timeScale_ = new PlotAreaWidget(this, mls::kTimeScale, 514, 230, 780, 18);
   dbScale_ = new PlotAreaWidget(this, mls::kDbScale, 478, 262, 30, 378);
-  spl_ = new PlotAreaWidget(this, mls::kSplPlot, 514, 262, 752, 352);
+  spl_ = new PlotAreaWidget(this, mls::kSplPlot, 514, 262, 752, 352, 0, kPhaseScaleMargin);
   frequencyScale_ = new PlotAreaWidget(this, mls::kFrequencyScale, 514, 616, 780, 18);
   BuildControls();
 
@@ -187,14 +194,26 @@ MlsDialog* MlsDialog::OpenOrRaise(Station& station, QWidget* owner) {
   return dialog;
 }
 
+void MlsDialog::CloseAll(QWidget* owner) {
+  for (MlsDialog* open : owner->findChildren<MlsDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
+    open->Shutdown();
+    open->hide();
+    open->deleteLater();
+  }
+}
+
 void MlsDialog::closeEvent(QCloseEvent* event) {
   // The engine measures on without the dialog, but the operator should not lose sight of
   // a run by accident.
   if (logic_ && station_.sequence.running) {
+    // The run waits at its stop while the operator answers.
+    auto* main = qobject_cast<MainWindow*>(parentWidget());
+    if (main) main->Logic().Sequence().Hold();
     const MessageAnswer answer = station_.outside.messages.Show(
         "A balloon is being measured.\n\nClose the measurement dialog anyway? The "
         "measurement goes on; \"Measurements\" shows it again.",
         kMlsCaption, MessageIcon::kQuestion, MessageButtons::kYesNo);
+    if (main) main->Logic().Sequence().Release();
     if (answer != MessageAnswer::kYes) {
       event->ignore();
       return;
@@ -202,6 +221,35 @@ void MlsDialog::closeEvent(QCloseEvent* event) {
   }
   Shutdown();
   event->accept();
+}
+
+void MlsDialog::ShowAtScale(double scale) {
+  resize(static_cast<int>(kWidth * scale), static_cast<int>(kHeight * scale));
+  Rescale(scale);
+}
+
+void MlsDialog::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Rescale(std::min(double(width()) / kWidth, double(height()) / kHeight));
+}
+
+void MlsDialog::Rescale(double scale) {
+  scale = std::clamp(scale, 0.25, 2.0);
+  if (std::abs(scale - scale_) < 1e-6) return;
+  scale_ = scale;
+  QFont scaled = baseFont_;
+  if (baseFont_.pointSizeF() > 0)
+    scaled.setPointSizeF(baseFont_.pointSizeF() * scale);
+  else
+    scaled.setPixelSize(std::max(1, static_cast<int>(std::lround(baseFont_.pixelSize() * scale))));
+  setFont(scaled);
+  const auto at = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
+  for (const auto& [widget, place] : places_)
+    widget->setGeometry(at(place.x()), at(place.y()), at(place.width()), at(place.height()));
+  for (PlotAreaWidget* w : {meter_, impulse_, timeScale_, spl_, dbScale_, frequencyScale_})
+    w->SetScale(scale);
+  // The plot images were made anew at the new size: drawn again.
+  if (logic_) logic_->Paint();
 }
 
 void MlsDialog::Shutdown() {
@@ -305,6 +353,7 @@ void MlsDialog::BuildControls() {
     }
     if (id != 0) widget->setObjectName(QString::number(id));
     widget->setGeometry(item.x, item.y, item.width, item.height);
+    places_.emplace_back(widget, widget->geometry());
   }
 }
 

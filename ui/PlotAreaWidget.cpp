@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "mls/DialogPlots.h"
 
@@ -44,13 +45,39 @@ PlotAreaWidget::PlotAreaWidget(QWidget* parent, int id, int x, int y, int width,
     : QWidget(parent),
       areaWidth_(width),
       areaHeight_(height),
-      image_(width + leftMargin + rightMargin, height, QImage::Format_RGB32),
+      base_(x - leftMargin, y, width + leftMargin + rightMargin, height),
       canvas_(image_, [this] { update(); }),
       shifted_(canvas_, leftMargin, 0) {
   setObjectName(QString::number(id));
-  image_.fill(QColor(kDialogFace.r, kDialogFace.g, kDialogFace.b));
-  setGeometry(x - leftMargin, y, image_.width(), image_.height());
+  setGeometry(base_);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  MakeImage();
+}
+
+void PlotAreaWidget::MakeImage() {
+  canvas_.Flush();
+  // A painter does not scale an image's drawing down (a pixel ratio below 1): a plot
+  // shown smaller than drawn is drawn at its own size and reduced smoothly when shown.
+  pixelRatio_ = std::max(1.0, scale_ * (parentWidget() ? parentWidget()->devicePixelRatioF() : 1.0));
+  const int w = static_cast<int>(std::ceil(base_.width() * pixelRatio_ - 1e-9));
+  const int h = static_cast<int>(std::ceil(base_.height() * pixelRatio_ - 1e-9));
+  // A format the canvas paints through QPainter only, which honours the pixel ratio.
+  image_ = QImage(std::max(w, 1), std::max(h, 1), QImage::Format_RGBX8888);
+  image_.setDevicePixelRatio(pixelRatio_);
+  image_.fill(QColor(kDialogFace.r, kDialogFace.g, kDialogFace.b));
+}
+
+void PlotAreaWidget::SetScale(double scale) {
+  const double ratio = std::max(1.0, scale * (parentWidget() ? parentWidget()->devicePixelRatioF() : 1.0));
+  const QRect place(static_cast<int>(std::lround(base_.x() * scale)),
+                    static_cast<int>(std::lround(base_.y() * scale)),
+                    static_cast<int>(std::lround(base_.width() * scale)),
+                    static_cast<int>(std::lround(base_.height() * scale)));
+  setGeometry(place);
+  if (scale == scale_ && ratio == pixelRatio_) return;
+  scale_ = scale;
+  MakeImage();
+  update();
 }
 
 const QImage& PlotAreaWidget::Image() {
@@ -61,7 +88,10 @@ const QImage& PlotAreaWidget::Image() {
 void PlotAreaWidget::paintEvent(QPaintEvent*) {
   canvas_.Flush();
   QPainter painter(this);
-  painter.drawImage(0, 0, image_);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  // Device pixel for device pixel where the image was drawn at the scale it is shown.
+  painter.drawImage(QRectF(0, 0, width(), height()), image_,
+                    QRectF(0, 0, image_.width(), image_.height()));
 }
 
 }  // namespace balloon

@@ -3,6 +3,11 @@
 // a canvas, shown by the widget. The image reaches past the area by the margins its labels
 // need (the impulse plot's scale at negative x), so the widget covers the area plus them
 // and the canvas puts the area's (0, 0) after the left margin.
+//
+// The core draws in the area's own pixels; the image holds the device's pixels of the
+// area as shown (the dialog's scale times the screen's pixel ratio) and its painter maps
+// one onto the other, so lines and text are drawn sharp at 1.5 or 2, not stretched. Shown
+// smaller than its own size, an area is drawn at that size and reduced smoothly.
 
 #include <QImage>
 #include <QWidget>
@@ -46,14 +51,22 @@ class PlotAreaWidget : public QWidget {
   Canvas& AreaCanvas() { return shifted_; }
   int AreaWidth() const { return areaWidth_; }
   int AreaHeight() const { return areaHeight_; }
-  /// The image as drawn so far, margins included.
+  /// The image as drawn so far, margins included, in device pixels.
   const QImage& Image();
+  /// Shows the area `scale` times its size, placed at `scale` times its place in the
+  /// dialog. The image is cleared: the caller redraws the plots.
+  void SetScale(double scale);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void MakeImage();
+
   int areaWidth_, areaHeight_;
+  QRect base_;          // the widget's place at scale 1
+  double scale_ = 1.0;
+  double pixelRatio_ = 1.0;  // of the image: the scale times the screen's pixel ratio
   QImage image_;
   QtCanvas canvas_;
   ShiftedCanvas shifted_;

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
 #include "app/DialogPlacement.h"
@@ -97,21 +98,30 @@ void StationWindow::FitTo(const QRect& area) {
   const QSize viewport = scroller_->viewport()->size();
   natural += QSize(kMainWindowWidth - viewport.width(), kMainWindowHeight - viewport.height());
   setMaximumSize(natural);
-  if (!MustScroll(natural.width(), natural.height(), {area.x(), area.y(), area.width(), area.height()})) {
+  // The window's frame (title bar and borders) must fit on the screen too.
+  const QSize room = area.size() - FrameAllowance(*this);
+  if (!MustScroll(natural.width(), natural.height(), {area.x(), area.y(), room.width(), room.height()})) {
     resize(natural);
     return;
   }
-  // Too big for the screen: as much as fits, and the client area scrolls.
+  // Too big for the screen: as much as fits, and the client area scrolls; the read-out
+  // line below it stays in sight.
   scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  resize(std::min(natural.width(), area.width()), std::min(natural.height(), area.height()));
+  resize(std::min(natural.width(), room.width()), std::min(natural.height(), room.height()));
 }
 
 void StationWindow::Start(bool offerAutosave) {
   ReadViewSettings(SettingsPath(), {station_.display, station_.mls, view_});
   main_->onStarted = [this] { ApplyRestoredSettings(); };
   main_->Start(offerAutosave);
-  if (view_.mainWindow.known) move(view_.mainWindow.x, view_.mainWindow.y);
+  if (view_.mainWindow.known) {
+    // Where it was, but wholly on today's screen.
+    const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1920, 1080);
+    const QSize outer = size() + FrameAllowance(*this);
+    move(std::clamp(view_.mainWindow.x, area.x(), std::max(area.x(), area.right() + 1 - outer.width())),
+         std::clamp(view_.mainWindow.y, area.y(), std::max(area.y(), area.bottom() + 1 - outer.height())));
+  }
   main_->ShowReadingsAt(-1, -1);
 }
 
@@ -120,6 +130,8 @@ void StationWindow::ApplyRestoredSettings() {
   DisplaySettings& d = station_.display;
   // Through the controls' own operations, so bars, radios and read-outs follow.
   logic.OnCommand(d.angleStep == kStep10 ? cmd::kStep10 : cmd::kStep5);
+  if (view_.displayMode >= 1 && view_.displayMode <= 3)
+    logic.OnCommand(cmd::kMeasurementMode + view_.displayMode);
   const int bin = d.bin, colourMap = d.colourMap;
   const ViewAngleSettings angles = d.viewAngles;
   logic.OnScroll(bar::kBin, ScrollCode::kThumbPosition, bin);
@@ -140,6 +152,9 @@ bool StationWindow::SaveSettings() {
     view_.balloonFolder = folder;
   const QPoint at = frameGeometry().topLeft();
   view_.mainWindow = {true, at.x(), at.y()};
+  // The balloon's mode comes back at the next start; the Test mode's preview does not.
+  const int mode = static_cast<int>(station_.display.displayMode);
+  view_.displayMode = mode >= 0 && mode <= 3 ? mode : 0;
   const WriteResult written = WriteViewSettings(SettingsPath(), station_.display, station_.mls, view_);
   if (!written.ok) {
     station_.outside.messages.Show("Unable To SAVE Window Settings\n\n" + written.error, kStationCaption,
@@ -158,6 +173,7 @@ void StationWindow::closeEvent(QCloseEvent* event) {
   SaveSettings();
   if (logic.RequestClose()) {
     event->accept();
+    main_->EndProgram();
   } else {
     event->ignore();
   }

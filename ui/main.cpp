@@ -318,6 +318,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<balloon::SimulationPump> pump;
   if (simulated) {
     simulated->Loop().SetTimerTarget(&window.Logic());
+    station->turnedByHand = [&simulated](int horizontalTenths, int verticalTenths) {
+      simulated->TurnByHand(horizontalTenths / 10.0, verticalTenths / 10.0);
+    };
     pump = std::make_unique<balloon::SimulationPump>(simulated->Loop());
   }
 

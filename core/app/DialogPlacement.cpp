@@ -30,6 +30,16 @@ ScreenPoint PlaceDialog(ScreenRect window, int width, int height, ScreenRect scr
   return {x, y};
 }
 
+double DialogScale(ScreenRect window, int width, int height, int frameWidth, int frameHeight,
+                   ScreenRect screen) {
+  if (width <= 0 || height <= 0) return 1.0;
+  const double tall = double(screen.height - frameHeight) / height;
+  const int room = std::max(screen.Right() - window.Right(), window.x - screen.x) - kGap;
+  const double beside = std::min(double(room - frameWidth) / width, tall);
+  if (beside >= 0.5) return std::min(1.0, beside);
+  return std::clamp(std::min(double(screen.width - frameWidth) / width, tall), 0.1, 1.0);
+}
+
 bool MustScroll(int width, int height, ScreenRect screen) {
   return width > screen.width || height > screen.height;
 }

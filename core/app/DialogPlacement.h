@@ -26,6 +26,13 @@ struct ScreenPoint {
 ScreenPoint PlaceDialog(ScreenRect window, int width, int height, ScreenRect screen,
                         WindowPlace last);
 
+/// The scale at which a dialog drawn at `width` × `height` (its window frame adds
+/// `frameWidth` × `frameHeight`) is shown: as large as the room beside the main window's
+/// frame `window` allows, when that is at least half its size; otherwise as large as the
+/// screen allows. Never above 1.
+double DialogScale(ScreenRect window, int width, int height, int frameWidth, int frameHeight,
+                   ScreenRect screen);
+
 /// True when a window of `width` × `height` does not fit on `screen` (it must scroll).
 bool MustScroll(int width, int height, ScreenRect screen);
 

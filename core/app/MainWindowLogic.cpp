@@ -15,6 +15,7 @@
 #include "display/PointCurves.h"
 #include "display/PointView.h"
 #include "display/SurfaceView.h"
+#include "display/ViewGeometry.h"
 #include "files/BalloonFile.h"
 #include "mls/MlsDialogControls.h"
 #include "mls/MlsDialogLogic.h"
@@ -122,6 +123,7 @@ bool MainWindowLogic::TurnTo(int horizontalTenths, int verticalTenths,
     if (answer != MessageAnswer::kOk) return false;
     station_.turntables.SetTrackedTenths(TurntableId::kTt1, horizontalTenths);
     station_.turntables.SetTrackedTenths(TurntableId::kTt2, verticalTenths);
+    if (station_.turnedByHand) station_.turnedByHand(horizontalTenths, verticalTenths);
   }
   // H back the short way round is not an option: the cable wraps, so the way back
   // undoes the turns made.
@@ -134,16 +136,19 @@ bool MainWindowLogic::TurnTo(int horizontalTenths, int verticalTenths,
 
 void MainWindowLogic::NextTripMove() {
   Turntables& t = station_.turntables;
+  tripMoving_ = false;
   if (trip_.empty()) {
     if (afterTrip_) std::exchange(afterTrip_, nullptr)();
     return;
   }
   const TripMove move = trip_.front();
   trip_.pop_front();
+  tripMoving_ = true;
   if (!t.Move(move.id, move.step, move.direction)) {
     // Told by the move; the rest of the way is not taken.
     trip_.clear();
     afterTrip_ = nullptr;
+    tripMoving_ = false;
   }
 }
 
@@ -152,7 +157,7 @@ void MainWindowLogic::RunTest() {
   OperatorMessages& messages = station_.outside.messages;
   const bool ready = !station_.sequence.running && !t.IsBusy(TurntableId::kTt1) &&
                      !t.IsBusy(TurntableId::kTt2) && t.HasOpenPort(TurntableId::kTt1) &&
-                     t.HasOpenPort(TurntableId::kTt2) && trip_.empty();
+                     t.HasOpenPort(TurntableId::kTt2) && !Returning();
   if (ready && sequence_.CanResume()) {
     const MeasurementPlace at = sequence_.ResumePlace();
     char text[200];
@@ -358,6 +363,13 @@ void MainWindowLogic::RedrawViewsByMode() {
   } else {
     DrawPoints(true, false);
     DrawPoints(false, false);
+    // The point view shapes nothing: the legend's levels still follow the balloon shown.
+    const GridSize g = GridSizeFor(station_.display.angleStep);
+    float maxRadius = 0;
+    for (int v = 0; v <= g.n; ++v)
+      for (int h = 0; h <= 2 * g.n; ++h)
+        maxRadius = std::max(maxRadius, LevelRadius(station_.stores.matrix.Value(v, h, ClampBin(station_.display.bin))));
+    station_.views.maxRadius = maxRadius;
   }
   DrawLegendLevels(canvas_, station_.display, station_.views);
 }
@@ -415,6 +427,13 @@ void MainWindowLogic::OnCommand(int id) {
       return;
     case cmd::kLoadData:
       if (Refused("Loading a balloon")) return;
+      // Unsaved points are not replaced without asking, as at the exit.
+      if (station_.pointWriter.UnsavedPoints() > 0 &&
+          station_.outside.messages.Show(
+              "The balloon holds measured points that are not saved.\n\nLoad another balloon "
+              "over them?",
+              kStationCaption, MessageIcon::kQuestion, MessageButtons::kYesNo) != MessageAnswer::kYes)
+        return;
       balloonFiles_.LoadData();
       return;
     case cmd::kPrint:
@@ -424,11 +443,23 @@ void MainWindowLogic::OnCommand(int id) {
       RunTest();
       return;
     case cmd::kAbortTest: {
-      const bool wasRunning = station_.sequence.running != 0;
+      const bool returning = Returning() && station_.sequence.running == 0;
       trip_.clear();
       afterTrip_ = nullptr;
+      tripMoving_ = false;
+      if (returning) {
+        // A trip back cut short: the turntable that was turning stops where it is, its
+        // box says so, and nobody knows its angle any more.
+        Turntables& t = station_.turntables;
+        for (TurntableId id : {TurntableId::kTt1, TurntableId::kTt2})
+          if (t.Moving(id)) t.Abort(id);
+        station_.outside.messages.Show(
+            "The return to the start was aborted.\n\nThe turntables' angles are not known: "
+            "the next run asks for the loudspeaker to be set by hand.",
+            kStationCaption, MessageIcon::kInformation);
+        return;
+      }
       sequence_.Stop();
-      (void)wasRunning;
       return;
     }
     case cmd::kTestBalloon:
@@ -583,8 +614,8 @@ bool MainWindowLogic::RequestClose() {
                                        "\n" + saved.error,
                                    kStationCaption, MessageIcon::kWarning);
   }
-  // Asked only when there is something to lose.
-  if (station_.pointWriter.UnsavedPoints() == 0) {
+  // Asked only when there is something to lose: points not saved, or a run under way.
+  if (station_.pointWriter.UnsavedPoints() == 0 && station_.sequence.running == 0 && trip_.empty()) {
     Shutdown();
     return true;
   }

@@ -88,7 +88,7 @@ class MainWindowLogic : public TimerTarget {
   /// Turns both turntables to (H, V) in tenths of a degree, then calls `then`.
   bool TurnTo(int horizontalTenths, int verticalTenths, std::function<void()> then);
   /// Whether a return trip is under way.
-  bool Returning() const { return !trip_.empty(); }
+  bool Returning() const { return !trip_.empty() || tripMoving_; }
 
  private:
   SequenceHooks SequenceHooksFor(Station& station);
@@ -122,6 +122,7 @@ class MainWindowLogic : public TimerTarget {
   MeasurementSequence sequence_;
   std::string title_ = kMainWindowTitle;
   std::deque<TripMove> trip_;
+  bool tripMoving_ = false;  // a move of the trip is under way
   std::function<void()> afterTrip_;
 };
 

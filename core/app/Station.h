@@ -4,6 +4,7 @@
 // interfaces through which the core reaches the outside. There are no globals: tests
 // build as many Stations as they like.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -74,6 +75,10 @@ class Station {
   MlsDialogLogic* mlsDialog = nullptr;
   /// How long the automated sequence dwells at each stop ("fast sequence" off by default).
   SequenceOptions sequenceOptions;
+  /// The operator has confirmed turning the loudspeaker by hand to H, V (tenths of a
+  /// degree). The simulated station's operator does what was asked: its virtual
+  /// turntables turn there. Null on real hardware, where the operator's hands did it.
+  std::function<void(int horizontalTenths, int verticalTenths)> turnedByHand;
 
   /// Where a measurement made now would be stored: the sequence's stop while it runs,
   /// otherwise the turntables' tracked angles when they are known and on the grid

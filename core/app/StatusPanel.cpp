@@ -129,7 +129,16 @@ void StatusPanel::MovedOn(int horizontal, int vertical) {
   SequenceBox(kStatusGreen, Format("Rotating H=%d, V=%d deg", horizontal, vertical));
 }
 
-void StatusPanel::RunFinished() { PointView(false, {}, false); }
+void StatusPanel::RunFinished() {
+  PointView(false, {}, false);
+  // Done: the sequence box says so, the turntables are free again at their angles.
+  SequenceBox(kStatusGreen, "Process Completed");
+  for (TurntableId id : {TurntableId::kTt1, TurntableId::kTt2}) {
+    TurntableBox(id, kStatusGreen, kStatusAngleX,
+                 p_.turntables.AngleKnown(id) ? AngleText(id, p_.turntables.TrackedTenths(id) / 10)
+                                              : std::string(PlacesOf(id).angleUnknown));
+  }
+}
 
 void StatusPanel::RunStopped(std::optional<int> horizontal, std::optional<int> vertical) {
   // Back to the idle look: the sequence box neutral, the turntables green with their angles.

@@ -38,6 +38,7 @@ std::vector<IntKey> IntKeys() {
       {"calibration_dialog_x", [](ViewSettingsTargets& t) -> int& { return t.view.calibrationDialog.x; }, -100000, 100000},
       {"calibration_dialog_y", [](ViewSettingsTargets& t) -> int& { return t.view.calibrationDialog.y; }, -100000, 100000},
       {"stimulus", [](ViewSettingsTargets& t) -> int& { return t.mls.stimulus; }, 0, 1},
+      {"display_mode", [](ViewSettingsTargets& t) -> int& { return t.view.displayMode; }, 0, 3},
   };
 }
 

@@ -33,6 +33,7 @@ struct ViewSettings {
   std::string exportFolder;   // FRD, CSV, SOFA exports and pictures
   std::string printFolder;    // the PDF of a print without a printer
   bool fastSequence = false;  // the Measure menu's "Fast sequence"
+  int displayMode = 0;        // at the last close: 0 Measurement, 1 Raw, 2 Coarse, 3 Fine
 };
 
 /// Everything the file holds, by reference into the settings that use it.

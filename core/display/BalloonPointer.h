@@ -18,10 +18,11 @@ struct PointerReading {
   double levelDb = 0;       // sound pressure level at the shown frequency point
 };
 
-/// The grid point under screen point (x, y) in the surface view last drawn: the last drawn
-/// level cell whose square holds the point (the view covers earlier columns with later
-/// ones), else the nearest projected point within 8 pixels. Nothing in the Measurement and
-/// Test modes, outside the balloon area, or where no drawn point is near. UI thread.
+/// The grid point under screen point (x, y) in the surface or column view last drawn: the
+/// view is projected and its level cells laid out again exactly as drawn, and the last cell
+/// whose square holds the point (later cells cover earlier ones) names its nearest grid
+/// point. Nothing in the Measurement and Test modes, outside the balloon area, or where no
+/// cell is drawn. UI thread; allocates its own scratch grids.
 std::optional<PointerReading> ReadingAt(const BalloonViews& views, const BalloonMatrix& matrix,
                                         const DisplaySettings& display, int x, int y);
 

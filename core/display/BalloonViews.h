@@ -34,6 +34,7 @@ struct BalloonViews {
   PointGrid markerGrid{};        // one marker per position the sequence has measured
   PointGrid repairMarkerGrid{};  // the repair view's source or target point
   float maxRadius = 0;           // the largest level radius of the last shaped balloon
+  int shownColumn = -1;          // the column the column view shows; -1: the surface view
 
   /// Sets every shape record to zero (a new measurement sequence starts). UI thread.
   void ClearShapeGrid();

@@ -46,6 +46,7 @@ bool DrawColumnView(const ViewContext& view, int bin, int column) {
   if (!projection) return false;
   const GridSize g = GridSizeFor(d.angleStep);
 
+  view.views.shownColumn = column;
   if (column >= 0 && column <= 2 * g.n) DrawColumn(view, column);
   DrawAxisCross(canvas, *projection, kDarkBluePen2);
   DrawViewLabels(canvas, d.viewAngles);

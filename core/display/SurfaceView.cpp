@@ -107,6 +107,7 @@ bool DrawSurfaceView(const ViewContext& view, int bin) {
   const std::optional<ViewProjection> projection = ProjectBalloonShape(view, bin, 600);
   if (!projection) return false;
   const GridSize g = GridSizeFor(d.angleStep);
+  view.views.shownColumn = -1;
 
   const ColumnOrder order =
       SurfaceColumnOrder(ShownHorizontalView(d.viewAngles), d.balloonHalf, d.slice, g.n);

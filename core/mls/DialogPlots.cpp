@@ -25,6 +25,8 @@ constexpr TextStyle kLabelText{FontRole::kLabel, kBlack, false, kWhite};
 constexpr TextStyle kSmallOpaque{FontRole::kSmall, kBlack, true, kWhite};
 
 constexpr int kCurvePoints = 750;
+// The widest digit (or minus) of the label font, for right-aligned scale labels.
+constexpr int kLabelDigitWidth = 7;
 
 // A value mapped to a pixel row: limited to [lo, hi], then truncated. NaN lands on lo.
 int LimitToPixel(double value, int lo, int hi) {
@@ -51,8 +53,11 @@ void PlotCurve(Canvas& canvas, std::span<const float> values, double offset, dou
   canvas.Polyline(points, pen);
 }
 
-// A phase curve, one pixel per degree around `offset`: where the phase wraps (a jump of
-// more than 180 degrees between neighbours) the line is broken, not drawn across the plot.
+// The phase's own scale: -180 .. +180 degrees over the plot's whole height.
+constexpr double kPhasePixelsPerDegree = 175.0 / 180.0;
+
+// A phase curve on its own scale around `offset`: where the phase wraps (a jump of more
+// than 180 degrees between neighbours) the line is broken, not drawn across the plot.
 void PlotPhaseCurve(Canvas& canvas, std::span<const float> values, double offset, int lo, int hi,
                     const Pen& pen) {
   std::array<Point, kCurvePoints> points;
@@ -62,7 +67,7 @@ void PlotPhaseCurve(Canvas& canvas, std::span<const float> values, double offset
       canvas.Polyline(std::span<const Point>(points.data(), count), pen);
       count = 0;
     }
-    points[count++] = {x, LimitToPixel(offset - values[x], lo, hi)};
+    points[count++] = {x, LimitToPixel(offset - kPhasePixelsPerDegree * values[x], lo, hi)};
   }
   if (count > 0) canvas.Polyline(std::span<const Point>(points.data(), count), pen);
 }
@@ -84,20 +89,25 @@ void Blank(PlotArea area, int left = 0) {
   area.canvas.FillRect(left, 0, area.width, area.height, kDialogFace);
 }
 
-// The phase scale of its own, inside the plot's right edge: one pixel per degree around
-// y = 175, labelled every 45 degrees.
-void DrawPhaseScale(Canvas& canvas, int width) {
-  constexpr TextStyle kPhaseText{FontRole::kSmall, {128, 0, 128}, true, kWhite};
-  for (int degrees = 135; degrees >= -135; degrees -= 45) {
+// The phase scale of its own, right of the plot (in the area's right margin): -180 to +180
+// degrees over the plot's height, labelled every 45 degrees, the ends kept inside.
+void DrawPhaseScale(Canvas& canvas, int width, int height) {
+  constexpr TextStyle kPhaseText{FontRole::kSmall, {128, 0, 128}, false, kDialogFace};
+  for (int degrees = 180; degrees >= -180; degrees -= 45) {
     char text[16];
-    std::snprintf(text, sizeof text, degrees == 0 ? "0 deg" : "%+d", degrees);
-    canvas.Line(width - 4, 175 - degrees, width, 175 - degrees, kBlackPen1);
-    canvas.Text(width - 34, 175 - degrees - 6, text, kPhaseText);
+    std::snprintf(text, sizeof text, "%d", degrees);
+    const int y = LimitToPixel(175 - kPhasePixelsPerDegree * degrees, 0, height - 1);
+    canvas.Line(width, y, width + 3, y, kBlackPen1);
+    canvas.Text(width + 4, std::clamp(y - 6, 0, height - 13), text, kPhaseText);
   }
 }
 
 constexpr double kPartTopDb = 110.0;
 constexpr int kAngleLineY = 17;
+// Where the angle texts begin, right of the title box; the longest of each ("V-Angle -90,
+// H-Angle 360", "Vertical 36, Horizontal 72") ends before the next or the plot's edge.
+constexpr int kAngleTextX = 410;
+constexpr int kSelectedTextX = 580;
 
 // A distortion curve: like PlotCurve, but a value that is not finite (not measured)
 // breaks the line instead of dropping to an edge.
@@ -185,10 +195,19 @@ void DrawImpulsePlot(PlotArea area, const MeasurementStores& stores, const MlsSe
     for (int y = 1; y <= 197; y += 2) canvas.SetPixel(20 * i, y, kGridDot);
   canvas.Rectangle(280, 1, 400, 15, kBlackPen1, kTitleBrush);
   canvas.Text(290, 2, "Input Voltage vs. Time", kLabelText);
-  for (int i = 0; i <= 8; ++i) Write(canvas, -15, 11 * i - 5, kLabelText, "%.0f", 100 - 20 * i, 4);
-  canvas.Text(-33, 50, "In1", kLabelText);
-  for (int i = 0; i <= 9; ++i) Write(canvas, -18, 11 * i + 92, kLabelText, "%.0f", 80 - 20 * i, 4);
-  canvas.Text(-33, 137, "In2", kLabelText);
+  // Right-aligned against the plot, the top and bottom ones kept inside its height.
+  const auto label = [&](int y, int value) {
+    char text[8];
+    const int n = std::snprintf(text, sizeof text, "%d", value);
+    const int top = std::clamp(y - 6, 0, area.height - 13);
+    canvas.Text(-3 - kLabelDigitWidth * n, top, std::string_view(text, std::size_t(std::max(n, 0))), kLabelText);
+  };
+  // Every other grid line: one line's 11 pixels are less than a label's height.
+  for (int i = 0; i <= 8; i += 2) label(11 * i, 100 - 20 * i);
+  for (int i = 0; i <= 9; i += 2) label(11 * i + 98, 80 - 20 * i);
+  // The two halves' names inside the plot, at their top-left corners.
+  canvas.Text(4, 2, "In1", kLabelText);
+  canvas.Text(4, 90, "In2", kLabelText);
 
   const int start = settings.fftWindowStart < 0     ? 0
                     : settings.fftWindowStart > 400 ? 400
@@ -292,18 +311,21 @@ void DrawSplPlot(PlotArea area, bool background, const MeasurementStores& stores
   const CurveSlot& calibrationPhase = stores.curves.Slot(kCalibrationPhaseSlot);
   if (calibrationPhase.look.shown)
     PlotPhaseCurve(canvas, calibrationPhase.values, 175, 0, 350, CurvePen(calibrationPhase.look.colour));
-  if (settings.showPhase || calibrationPhase.look.shown) DrawPhaseScale(canvas, area.width);
+  canvas.FillRect(area.width, 0, area.width + kPhaseScaleMargin, area.height, kDialogFace);
+  if (settings.showPhase || calibrationPhase.look.shown) DrawPhaseScale(canvas, area.width, area.height);
 
-  // On the line below the title's: the dialog writes the stored point's angles and grid
-  // place on the title's line after a measurement (from x = 500), which these would run
-  // into. The second covers only the first one's trailing blanks.
+  // On the line below the title's (the dialog names the stored point on the title's line
+  // after a measurement): the sequence's stop while it runs, and the main window's
+  // selected grid point, each in a band of its own, cleared first instead of covered by
+  // trailing blanks, so neither runs into the other or past the plot's edge.
   char text[96];
-  std::snprintf(text, sizeof text, "V-Angle %d, H-Angle %d       ", sequence.vertical,
-                sequence.horizontal);
-  canvas.Text(430, kAngleLineY, text, kSmallOpaque);
-  std::snprintf(text, sizeof text, "Vertical %d, Horizontal %d     ", selected.vertical,
-                selected.horizontal);
-  canvas.Text(600, kAngleLineY, text, kSmallOpaque);
+  canvas.FillRect(kAngleTextX, kAngleLineY, area.width - 1, kAngleLineY + 13, kWhite);
+  if (sequence.running) {
+    std::snprintf(text, sizeof text, "V-Angle %d, H-Angle %d", sequence.vertical, sequence.horizontal);
+    canvas.Text(kAngleTextX, kAngleLineY, text, kSmallOpaque);
+  }
+  std::snprintf(text, sizeof text, "Vertical %d, Horizontal %d", selected.vertical, selected.horizontal);
+  canvas.Text(kSelectedTextX, kAngleLineY, text, kSmallOpaque);
 }
 
 void DrawDbScale(PlotArea area, const MlsSettings* settings, const MeasurementStores* stores) {

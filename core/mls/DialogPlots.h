@@ -20,6 +20,8 @@ namespace balloon {
 constexpr Rgb kDialogFace{240, 240, 240};
 /// How far left of the impulse plot its scale labels reach.
 constexpr int kImpulseLabelMargin = 36;
+/// How far right of the SPL plot its phase scale reaches.
+constexpr int kPhaseScaleMargin = 36;
 /// How far right of the level meter its top line reaches.
 constexpr int kMeterLineOverhang = 5;
 

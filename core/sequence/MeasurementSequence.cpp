@@ -140,6 +140,10 @@ void MeasurementSequence::OnRunEnded(RunEnd end) {
       // Stored after the wait: move on now.
       if (wait_ == Wait::kMargin && !paused_) {
         s_.timers.Stop(kSequenceWaitTimer);
+        if (held_ > 0) {
+          heldAdvance_ = true;
+          return;
+        }
         MoveOn();
       }
       return;
@@ -162,6 +166,11 @@ void MeasurementSequence::Advance() {
     s_.timers.Stop(kSequenceWaitTimer);
     return;
   }
+  if (held_ > 0) {
+    s_.timers.Stop(kSequenceWaitTimer);
+    heldAdvance_ = true;
+    return;
+  }
   switch (wait_) {
     case Wait::kDwell:
       if (pointStored_) {
@@ -181,6 +190,19 @@ void MeasurementSequence::Advance() {
     case Wait::kRefused:
       s_.timers.Stop(kSequenceWaitTimer);
       return;
+  }
+}
+
+void MeasurementSequence::Release() {
+  if (held_ > 0) --held_;
+  if (held_ > 0 || !heldAdvance_) return;
+  heldAdvance_ = false;
+  if (!s_.state.running || paused_) return;
+  // The wait that ended meanwhile: on with a stored point, else on to its margin.
+  if (pointStored_ && wait_ != Wait::kNone) {
+    MoveOn();
+  } else {
+    Advance();
   }
 }
 

@@ -106,6 +106,11 @@ class MeasurementSequence : public TimerTarget, private MeasurementListener {
   MeasurementPlace ResumePlace() const;
   /// The dwell at each stop for the current settings, in milliseconds.
   int DwellMs() const;
+  /// The operator is being asked something about the run: it stays at its stop (a
+  /// measurement begun there still arrives) and moves on only after Release. Nested
+  /// holds count.
+  void Hold() { ++held_; }
+  void Release();
   /// "Test Balloon": tells the visiting order, one stop per 50 ms (the panel marks the
   /// point view).
   void StartPreview();
@@ -158,6 +163,8 @@ class MeasurementSequence : public TimerTarget, private MeasurementListener {
     std::int64_t elapsedMs = 0;
   } resume_;
   int previewIndex_ = -1;
+  int held_ = 0;
+  bool heldAdvance_ = false;  // the stop's wait ended (or its point came) during a hold
   bool autosaveFailureTold_ = false;  // once per run: an unattended run is not held up again
 };
 

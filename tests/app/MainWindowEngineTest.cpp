@@ -271,5 +271,42 @@ TEST_F(MainWindowEngineTest, TheUnsavedMarkFollowsPointsSaveLoadAndTheExitQuesti
   EXPECT_TRUE(messages.shown.empty());
 }
 
+TEST_F(MainWindowEngineTest, AnAbortOnTheWayBackIsToldAndTheNextRunAsksForTheAnglesByHand) {
+  station.turntables.SetTrackedTenths(TurntableId::kTt2, -900);
+  messages.answers = {MessageAnswer::kYes};  // return to the start first
+  logic.OnCommand(1024);
+  clock.Advance(10'000);  // a sixth of the way
+  ASSERT_TRUE(logic.Returning());
+  messages.shown.clear();
+  logic.OnCommand(1027);  // "ABORT Test"
+  EXPECT_FALSE(logic.Returning());
+  EXPECT_FALSE(station.turntables.AngleKnown(TurntableId::kTt2));
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_TRUE(messages.shown[0].text.starts_with("The return to the start was aborted."));
+  ASSERT_NE(canvas.FindText("- angle unknown"), nullptr);
+  clock.Advance(60'000);
+  EXPECT_EQ(station.sequence.running, 0);  // nothing went on after the abort
+
+  messages.shown.clear();
+  messages.answers = {MessageAnswer::kYes, MessageAnswer::kOk};  // return first; set by hand
+  logic.OnCommand(1024);
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_NE(messages.shown[1].text.find("by hand"), std::string::npos);
+  EXPECT_EQ(station.sequence.running, 1);  // no move needed: the run starts
+}
+
+TEST_F(MainWindowEngineTest, LoadDataOverUnsavedPointsAsksFirst) {
+  logic.OnCommand(1024);
+  DeliverRecording();
+  messages.answers = {MessageAnswer::kNo};  // no return after the abort
+  logic.OnCommand(1027);
+  messages.shown.clear();
+  messages.answers = {MessageAnswer::kNo};
+  logic.OnCommand(cmd::kLoadData);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_TRUE(files.asked.empty());  // not even the file chooser
+  EXPECT_TRUE(Stored(0, 0));
+}
+
 }  // namespace
 }  // namespace balloon

@@ -194,6 +194,17 @@ TEST_F(StatusPanelTest, AStoppedRunGoesBackToTheIdleLook) {
   EXPECT_EQ(TextOf("Current V-Angle = -90 deg").x, 10);
 }
 
+TEST_F(StatusPanelTest, AFinishedRunSaysSoAndFreesTheTurntables) {
+  panel.MovedOn(0, -90);
+  panel.RunFinished();
+  EXPECT_EQ(LastBoxAt(215, 65), kGreen);
+  EXPECT_EQ(TextOf("Process Completed").x, 218);
+  EXPECT_EQ(LastBoxAt(5, 65), kGreen);
+  EXPECT_EQ(LastBoxAt(5, 485), kGreen);
+  EXPECT_EQ(TextOf("Current H-Angle = 0 deg").x, 10);
+  EXPECT_EQ(TextOf("Current V-Angle = 90 deg").y, 488);  // where this panel's TT2 stands
+}
+
 TEST_F(StatusPanelTest, ThePreviewMarksEachStopItShows) {
   views->markerGrid[20][5] = {1, 2, 3, 4, 5};
   panel.PreviewBegun();

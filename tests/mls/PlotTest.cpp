@@ -108,7 +108,7 @@ TEST_F(PlotTest, LevelCurvesAreClampedToThePlotAndGetTheirLegend) {
 }
 
 TEST_F(PlotTest, PhaseCurvesFollowShowPhaseButTheCalibrationPhaseDoesNot) {
-  FillSlot(12, 175.0f);  // y = 175 - 175 = 0
+  FillSlot(12, 180.0f);  // the phase scale's top: y = 0
   FillSlot(26, -400.0f); // limited to 350
   settings.showPhase = true;
   DrawSpl();
@@ -127,18 +127,24 @@ TEST_F(PlotTest, PhaseCurvesFollowShowPhaseButTheCalibrationPhaseDoesNot) {
 }
 
 TEST_F(PlotTest, SplPlotWritesTheSequenceAnglesAndTheSelectedPoint) {
+  sequence.running = 1;
   sequence.vertical = -30;
   sequence.horizontal = 120;
   canvas.Clear();
   DrawSplPlot({canvas, 752, 352}, false, *stores_, settings, sequence, GridPoint{12, 24});
   const auto* angles = canvas.FindText("V-Angle");
   ASSERT_NE(angles, nullptr);
-  EXPECT_EQ(angles->text, "V-Angle -30, H-Angle 120       ");
-  EXPECT_EQ(angles->x, 430);
+  EXPECT_EQ(angles->text, "V-Angle -30, H-Angle 120");
+  EXPECT_EQ(angles->x, 410);
   const auto* point = canvas.FindText("Vertical");
   ASSERT_NE(point, nullptr);
-  EXPECT_EQ(point->text, "Vertical 12, Horizontal 24     ");
-  EXPECT_EQ(point->x, 600);
+  EXPECT_EQ(point->text, "Vertical 12, Horizontal 24");
+  EXPECT_EQ(point->x, 580);
+  // No run: the sequence's angles (0, 0 when idle) would name a point nobody measured.
+  sequence.running = 0;
+  canvas.Clear();
+  DrawSplPlot({canvas, 752, 352}, false, *stores_, settings, sequence, GridPoint{12, 24});
+  EXPECT_EQ(canvas.FindText("V-Angle"), nullptr);
   // Without the background there is no grid and no title.
   EXPECT_EQ(canvas.pixels, 0u);
   EXPECT_EQ(canvas.FindText("SPL vs. Frequency"), nullptr);
@@ -215,9 +221,10 @@ TEST_F(PlotTest, ImpulsePlotDrawsTheWindowFromTheWindowStart) {
   // The scale labels lie left of the plot, and the blank covers them.
   const auto* in1 = canvas.FindText("In1");
   ASSERT_NE(in1, nullptr);
-  EXPECT_EQ(in1->x, -33);
-  EXPECT_EQ(canvas.FindText("100")->x, -15);
-  EXPECT_EQ(canvas.FindText("-100")->y, 11 * 9 + 92);
+  EXPECT_EQ(in1->x, 4);
+  EXPECT_EQ(canvas.FindText("100")->x, -3 - 3 * 7);  // right-aligned against the plot
+  EXPECT_EQ(canvas.FindText("100")->y, 0);           // kept inside the plot's height
+  EXPECT_EQ(canvas.FindText("-80")->y, 11 * 8 + 98 - 6);
   EXPECT_EQ(canvas.rects.front().left, -kImpulseLabelMargin);
 
   // Hiding the window removes its curve.

@@ -43,16 +43,18 @@ TEST_F(ReadablePlotsTest, PhaseWrapsBreakTheLineAndThePhaseHasItsOwnScale) {
   for (const auto& piece : canvas.polylines)
     for (std::size_t i = 1; i < piece.size(); ++i)
       EXPECT_LE(std::abs(piece[i].y - piece[i - 1].y), 1) << "a line across the plot";
-  // The scale: one pixel per degree around y = 175, inside the plot's right edge.
-  for (const auto& [text, degrees] : {std::pair{"+135", 135}, {"0 deg", 0}, {"-90", -90}}) {
+  // The scale: -180..180 degrees over the plot's height, right of the plot, the ends
+  // inside its height.
+  for (const auto& [text, y] : {std::pair{"180", 0}, {"135", 43 - 6}, {"0", 175 - 6}, {"-90", 262 - 6},
+                                {"-180", 352 - 13}}) {
     const auto* label = canvas.FindText(text);
     ASSERT_NE(label, nullptr) << text;
-    EXPECT_EQ(label->x, 752 - 34);
-    EXPECT_EQ(label->y, 175 - degrees - 6);
+    EXPECT_EQ(label->x, 752 + 4);
+    EXPECT_EQ(label->y, y) << text;
   }
   settings.showPhase = false;
   Draw();
-  EXPECT_EQ(canvas.FindText("0 deg"), nullptr);
+  EXPECT_EQ(canvas.FindText("-180"), nullptr);
 }
 
 TEST_F(ReadablePlotsTest, TheDbAxisFollowsTheCurvesWhenAsked) {

@@ -354,6 +354,27 @@ TEST_F(ClosedLoopTest, APointBeforeTheWaitEndsStillDwellsTheWholeWait) {
   EXPECT_TRUE(rig.clock.IsRunning(kTt1MoveTimer));
 }
 
+// While the operator is asked about the run, it stays at its stop; it moves on when the
+// question is answered, not before.
+TEST_F(ClosedLoopTest, AHeldRunStaysAtItsStopUntilReleased) {
+  rig.sequence.Hold();
+  rig.runner.End(RunEnd::kStored);
+  rig.clock.Advance(30'000);  // the wait and more
+  EXPECT_FALSE(rig.clock.IsRunning(kTt1MoveTimer));
+  EXPECT_EQ(rig.state.horizontal, 0);
+  EXPECT_TRUE(rig.messages.shown.empty());
+  rig.sequence.Release();
+  EXPECT_TRUE(rig.clock.IsRunning(kTt1MoveTimer));
+  EXPECT_EQ(rig.state.horizontal, 10);
+  // Held with the point still out: on release it waits its margin as usual.
+  rig.sequence.Hold();
+  rig.clock.Advance(30'000);  // the move ends, the next stop's wait too
+  rig.sequence.Release();
+  EXPECT_TRUE(rig.messages.shown.empty());
+  rig.runner.End(RunEnd::kStored);
+  EXPECT_EQ(rig.state.horizontal, 20);
+}
+
 TEST_F(ClosedLoopTest, AStalledRunPausesWithRetrySkipStopAndEachAnswerDoesWhatItSays) {
   rig.messages.answers = {MessageAnswer::kRetry, MessageAnswer::kSkip, MessageAnswer::kStop};
   rig.clock.Advance(10'000 + kCompletionMarginMs);  // wait + margin: paused, Retry

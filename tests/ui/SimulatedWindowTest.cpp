@@ -13,7 +13,10 @@
 #include <QRadioButton>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
+#include <complex>
 #include <functional>
+#include <memory>
 
 #include "app/MainWindowLayout.h"
 #include "mls/MlsDialogControls.h"
@@ -159,6 +162,107 @@ TEST(SimulatedWindowTest, AnAbortedRunResumesAndItsPointsAreSavedWithoutTheMark)
   files.answers = {dir.File("resumed.bal")};
   click(window, cmd::kSaveData);
   EXPECT_FALSE(window.windowTitle().contains(" *")) << window.windowTitle().toStdString();
+}
+
+// The simulated station behind the real window, measuring "8191" live, unpaced; the
+// operator's hands turn the virtual turntables when the station asks for it.
+struct SimulatedRig {
+  SimulatedRig()
+      : station(Outside{messages, files, simulated.Loop(), simulated.Loop(), simulated.SerialPorts()},
+                dir.path().string()) {
+    station.engine.SetSoundCard(&simulated.Card());
+    station.mls.savedIrOn = false;
+    station.mls.mlsLengthIndex = 0;  // "8191"
+    station.mls.windowWidthText = "8000";
+    station.turnedByHand = [this](int horizontalTenths, int verticalTenths) {
+      simulated.TurnByHand(horizontalTenths / 10.0, verticalTenths / 10.0);
+    };
+    window = std::make_unique<MainWindow>(station);
+    simulated.Loop().SetTimerTarget(&window->Logic());
+    simulated.Loop().SetTimeScale(0);
+    window->show();
+    window->Start();
+    pump.Start();
+  }
+  bool RunUntil(const std::function<bool()>& done) {
+    QElapsedTimer wall;
+    wall.start();
+    while (!done() && wall.elapsed() < 120'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+  }
+  void Click(int id) {
+    auto* button = window->findChild<QAbstractButton*>(QString::number(id));
+    ASSERT_NE(button, nullptr) << id;
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  int Stored() { return window->Logic().Sequence().StoredPoints(); }
+
+  SimulatedStation simulated;
+  test::RecordingMessages messages;
+  test::ScriptedFileChooser files;
+  test::TempDir dir;
+  Station station;
+  std::unique_ptr<MainWindow> window;
+  SimulationPump pump{simulated.Loop()};
+};
+
+// ABORT while TT1 turns: the angle is not known, so returning asks the operator to turn
+// the loudspeaker to the start by hand (the simulated operator does), and the new run
+// stores every point where a clean run stores it.
+TEST(SimulatedWindowTest, AfterAnAbortDuringAMoveTheNextRunMeasuresWhereACleanRunDoes) {
+  // Four rows and the start of the fifth (V 50): away from the top, where the loudspeaker
+  // faces up and a wrong H hardly changes what the microphone hears.
+  constexpr int kPoints = 4 * 37 + 3;
+  SimulatedRig clean;
+  clean.Click(1004);
+  clean.Click(1012);
+  clean.Click(cmd::kStep10);
+  clean.Click(cmd::kRunTest);
+  ASSERT_TRUE(clean.RunUntil([&] { return clean.Stored() >= kPoints; }));
+  clean.Click(cmd::kAbortTest);
+
+  SimulatedRig rig;
+  rig.Click(1004);
+  rig.Click(1012);
+  rig.Click(cmd::kStep10);
+  rig.Click(cmd::kRunTest);
+  // Stepped event by event here, so the move is caught while it runs.
+  SimulationLoop& loop = rig.simulated.Loop();
+  ASSERT_TRUE(loop.RunUntil(
+      [&] { return rig.Stored() >= 3 && rig.station.turntables.Moving(TurntableId::kTt1); },
+      loop.NowUs() + 600'000'000));
+  loop.RunUntil(loop.NowUs() + 1'500'000);  // well into the move
+  const double cutAt = rig.simulated.HorizontalDegrees();
+  ASSERT_GT(std::fmod(cutAt, 10.0), 1.0) << cutAt;
+  rig.messages.shown.clear();
+  rig.Click(cmd::kAbortTest);  // "Aborted at ..." OK, return to the start Yes, by hand OK
+  const std::vector<std::string> texts = rig.messages.Texts();
+  EXPECT_NE(std::find_if(texts.begin(), texts.end(),
+                         [](const std::string& t) { return t.find("by hand") != std::string::npos; }),
+            texts.end());
+  EXPECT_TRUE(rig.station.turntables.AngleKnown(TurntableId::kTt1));
+  EXPECT_NEAR(rig.simulated.HorizontalDegrees(), 0.0, 1e-9);
+  EXPECT_NEAR(rig.simulated.VerticalDegrees(), 90.0, 1e-9);
+
+  rig.messages.answers = {MessageAnswer::kNo, MessageAnswer::kNo};  // a new run, an empty balloon
+  rig.Click(cmd::kRunTest);
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.Stored() >= kPoints; }));
+  rig.Click(cmd::kAbortTest);
+
+  const auto db = [](std::complex<float> value) { return 20.0 * std::log10(std::abs(value)); };
+  int compared = 0;
+  for (int v = 0; v <= 4; ++v)
+    for (int h = 0; h <= 36; ++h) {
+      const auto a = clean.station.stores.matrix.Value(v, h, 300);
+      const auto b = rig.station.stores.matrix.Value(v, h, 300);
+      if (a == std::complex<float>{} || b == std::complex<float>{}) continue;
+      ++compared;
+      for (int k : {100, 300, 500, 700})
+        EXPECT_NEAR(db(rig.station.stores.matrix.Value(v, h, k)),
+                    db(clean.station.stores.matrix.Value(v, h, k)), 0.2)
+            << "V row " << v << ", H column " << h << ", bin " << k;
+    }
+  EXPECT_GE(compared, kPoints - 2);
 }
 
 }  // namespace

@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
 #include <filesystem>
@@ -25,7 +28,9 @@
 #include "files/BalloonFile.h"
 #include "support/ClosedFormBalloons.h"
 #include "support/StationFixture.h"
+#include "mls/MlsDialogControls.h"
 #include "ui/MlsDialog.h"
+#include "ui/PlotAreaWidget.h"
 
 namespace balloon {
 namespace {
@@ -81,6 +86,12 @@ TEST_F(StationWindowTest, MenusSitAboveTheUntouchedClientArea) {
                            "Save Directivity Pictures...", "&Print...", "Print &Report...", "&Quit",
                            "&Measurements...", "&RUN Test", "Raw Mode", "&Legend in dB"})
     EXPECT_NE(Action(text), nullptr) << text;
+  // The narrow port lists name every port in full in its tooltip.
+  auto* ports = Control<QListWidget>(3000);
+  ASSERT_NE(ports, nullptr);
+  ASSERT_GT(ports->count(), 0);
+  for (int row = 0; row < ports->count(); ++row)
+    EXPECT_EQ(ports->item(row)->toolTip(), ports->item(row)->text());
   // A menu entry runs the window's own command.
   Action("Coarse Mode")->trigger();
   EXPECT_EQ(station.display.displayMode, kCoarseMode);
@@ -198,6 +209,7 @@ TEST_F(StationWindowTest, SettingsSurviveARestart) {
   Action("&Legend in dB")->trigger();  // off
   Action("&Fast sequence")->trigger();  // on
   EXPECT_TRUE(station.sequenceOptions.fast);
+  Action("Fine Mode")->trigger();
   frame.Settings().exportFolder = "/somewhere/else";
   messages.answers = {MessageAnswer::kYes};
   ASSERT_TRUE(frame.close());
@@ -218,6 +230,8 @@ TEST_F(StationWindowTest, SettingsSurviveARestart) {
   EXPECT_EQ(d.colourRangeDb, 30);
   EXPECT_FALSE(d.legendInDb);
   EXPECT_TRUE(second.sequenceOptions.fast);
+  EXPECT_EQ(d.displayMode, kFineMode);
+  EXPECT_TRUE(again.Main().findChild<QRadioButton*>("1053")->isChecked());
   bool fastChecked = false;
   for (QAction* a : again.Menus().findChildren<QAction*>())
     if (a->text() == "&Fast sequence") fastChecked = a->isChecked();
@@ -242,17 +256,19 @@ TEST_F(StationWindowTest, TheDialogOpensBesideTheWindowAndCanGoBehindIt) {
   ASSERT_NE(dialog->windowHandle(), nullptr);
   EXPECT_EQ(dialog->windowHandle()->transientParent(), nullptr);
   // Put somewhere else by the operator: remembered for when there is no room beside.
-  dialog->move(300, 200);
-  EXPECT_EQ(frame.Settings().measurementDialog.x, 300);
+  dialog->move(50, 200);
+  EXPECT_EQ(frame.Settings().measurementDialog.x, 50);
   dialog->close();
   QApplication::processEvents();
-  frame.Placer().screenArea = [] { return QRect(0, 0, 1700, 1000); };
+  // Beside the window it would be less than half its size: where the operator put it.
+  frame.Placer().screenArea = [this] { return QRect(0, 0, frame.frameGeometry().width() + 600, 1000); };
   window.Logic().OnCommand(1038);
   dialog = nullptr;
   for (MlsDialog* d : window.findChildren<MlsDialog*>())
     if (d->Logic()) dialog = d;
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(dialog->frameGeometry().topLeft(), QPoint(300, 200));
+  EXPECT_EQ(dialog->frameGeometry().topLeft(), QPoint(50, 200));
+  EXPECT_EQ(dialog->Scale(), 1.0);
   dialog->close();
 }
 
@@ -272,6 +288,87 @@ TEST_F(StationWindowTest, OnASmallScreenTheWindowScrolls) {
   EXPECT_EQ(frame.Scroller().verticalScrollBar()->maximum(), 0);
   EXPECT_EQ(frame.Scroller().horizontalScrollBar()->maximum(), 0);
   EXPECT_EQ(frame.Scroller().viewport()->size(), QSize(1210, 790));  // the whole client area
+}
+
+// A hot spot in the picture the window shows: the read-out at one of its pixels names it,
+// seen from four directions set with the view bars.
+TEST_F(StationWindowTest, TheReadOutNamesTheHotSpotThePictureShows) {
+  for (int v = 0; v <= 36; ++v)
+    for (int h = 0; h <= 72; ++h)
+      for (int k = 0; k < kUsedValuesPerPoint; ++k)
+        station.stores.matrix.SetValue(v, h, k, {v == 12 && h == 8 ? 1.0f : 0.01f, 0.0f});  // 90, 50 dB
+  Action("0 to -40 dB below the maximum")->trigger();
+  window.Logic().OnCommand(1053);  // Fine Mode
+  struct View {
+    int horizontal, vertical;
+  } views[] = {{360, 360}, {330, 350}, {300, 330}, {350, 300}};
+  for (const View& view : views) {
+    SCOPED_TRACE(std::to_string(view.horizontal) + ", " + std::to_string(view.vertical));
+    window.Logic().OnScroll(1141, ScrollCode::kThumbPosition, view.horizontal);
+    window.Logic().OnScroll(1140, ScrollCode::kThumbPosition, view.vertical);
+    const QImage& image = window.ClientImage();
+    const QRgb hot = image.pixel(1131, 694 - 18 * 37 + 4);  // the legend's top colour
+    const ScreenRecord& s = station.views.screenGrid[12][8];
+    QPoint at(-1, -1);
+    double best = 1e9;
+    for (int y = 6; y < 710; ++y)
+      for (int x = 421; x < 1100; ++x)
+        if (image.pixel(x, y) == hot && (x - s.x) * (x - s.x) + (y - s.y) * (y - s.y) < best)
+          best = (x - s.x) * (x - s.x) + (y - s.y) * (y - s.y), at = {x, y};
+    ASSERT_GE(at.x(), 0) << "hidden";
+    Mouse(QEvent::MouseMove, at);
+    EXPECT_TRUE(frame.Readouts().text().contains("H 40 deg, V 30 deg: 90.0 dB SPL"))
+        << frame.Readouts().text().toStdString() << " at " << at.x() << ", " << at.y();
+  }
+}
+
+// On a 1920 × 1080 screen the window and the whole measurement dialog stand side by side;
+// on 1366 × 768 each lies wholly on the screen, the read-out line in sight.
+TEST_F(StationWindowTest, TheWindowAndTheDialogFitTheScreen) {
+  for (const QRect screen : {QRect(0, 0, 1920, 1080), QRect(0, 0, 1366, 768)}) {
+    SCOPED_TRACE(std::to_string(screen.width()));
+    frame.Placer().screenArea = [screen] { return screen; };
+    frame.FitTo(screen);
+    frame.move(screen.topLeft());
+    window.Logic().OnCommand(1038);  // Measurements
+    QApplication::processEvents();
+    MlsDialog* dialog = nullptr;
+    for (MlsDialog* d : window.findChildren<MlsDialog*>())
+      if (d->Logic()) dialog = d;
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(screen.contains(frame.frameGeometry())) << frame.frameGeometry().width() << "x"
+                                                        << frame.frameGeometry().height();
+    EXPECT_TRUE(screen.contains(dialog->frameGeometry()))
+        << dialog->frameGeometry().x() << ", " << dialog->frameGeometry().y() << ", "
+        << dialog->frameGeometry().width() << "x" << dialog->frameGeometry().height();
+    const QRect readouts(frame.Readouts().mapTo(&frame, QPoint(0, 0)), frame.Readouts().size());
+    EXPECT_TRUE(frame.rect().contains(readouts));
+    // The whole drawing, scaled: the SPL plot's image holds its pixels at the dialog's scale.
+    EXPECT_NEAR(dialog->width(), 1302 * dialog->Scale(), 1.0);
+    EXPECT_NEAR(dialog->PlotArea(mls::kSplPlot)->Image().width(),
+                (752 + kPhaseScaleMargin) * std::max(1.0, dialog->Scale() * dialog->devicePixelRatioF()), 1.0);
+    if (screen.width() == 1920) {
+      EXPECT_FALSE(frame.frameGeometry().intersects(dialog->frameGeometry()));
+      EXPECT_GE(dialog->Scale(), 0.5);
+    }
+    dialog->close();
+    QApplication::processEvents();
+  }
+}
+
+// File > Quit with the measurement dialog open, nothing to lose: the program's event loop
+// ends and the dialog is gone.
+TEST_F(StationWindowTest, QuitWithTheDialogOpenEndsTheEventLoop) {
+  window.Logic().OnCommand(1038);  // Measurements
+  QPointer<MlsDialog> dialog = window.findChild<MlsDialog*>();
+  ASSERT_FALSE(dialog.isNull());
+  ASSERT_TRUE(dialog->isVisible());
+  QTimer::singleShot(0, &frame, [this] { Action("&Quit")->trigger(); });
+  QTimer::singleShot(20'000, qApp, [] { QCoreApplication::exit(7); });  // the loop never ended
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_FALSE(frame.isVisible());
+  EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
+  EXPECT_TRUE(messages.shown.empty()) << messages.Texts().front();
 }
 
 }  // namespace
