@@ -52,6 +52,8 @@ LoadedBalloon LoadBalloon(const std::string& path, std::string_view command) {
     std::fprintf(stderr, "balloon-cli %.*s: the timing reference beside the balloon was not read: %s\n",
                  static_cast<int>(command.size()), command.data(), refused.c_str());
   loaded.balloon->SetTimingMs(timing.ms);
+  // Beyond the converters' band edge the drive is more than 20 dB down: not data.
+  if (timing.driveLowHz && timing.driveHighHz) loaded.balloon->NarrowBand(*timing.driveLowHz, *timing.driveHighHz);
   return loaded;
 }
 

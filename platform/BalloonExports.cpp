@@ -71,6 +71,8 @@ ExportOutcome ExportBalloon(Station& station, BalloonExportKind kind, const std:
     return {};
   }
   opened.balloon->SetTimingMs(station.stores.balloonTiming.ms);
+  if (const BalloonTiming& t = station.stores.balloonTiming; t.driveLowHz && t.driveHighHz)
+    opened.balloon->NarrowBand(*t.driveLowHz, *t.driveHighHz);
   const KindText text = TextOf(kind);
   const auto chosen =
       station.outside.files.ChooseSave({text.chooserTitle, text.filter, text.extension, initialPath});

@@ -21,6 +21,8 @@ void SaveSpinorama(Station& station) {
     return;
   }
   opened.balloon->SetTimingMs(station.stores.balloonTiming.ms);
+  if (const BalloonTiming& t = station.stores.balloonTiming; t.driveLowHz && t.driveHighHz)
+    opened.balloon->NarrowBand(*t.driveLowHz, *t.driveHighHz);
   const auto chosen =
       station.outside.files.ChooseSave({"Save Spinorama: folder and name", "PNG Pictures (*.png)", "", ""});
   if (!chosen || chosen->empty()) return;

@@ -38,6 +38,11 @@ std::string FormatTimingFile(const BalloonTiming& timing) {
     std::snprintf(line, sizeof line, "delay-ms %.6f\n", *timing.ms);
     text += line;
   }
+  if (timing.driveLowHz && timing.driveHighHz) {
+    char line[96];
+    std::snprintf(line, sizeof line, "drive-band-hz %.3f %.3f\n", *timing.driveLowHz, *timing.driveHighHz);
+    text += line;
+  }
   return text;
 }
 
@@ -82,6 +87,19 @@ TimingReadResult ReadTimingFile(const std::string& path) {
         return result;
       }
       result.timing.ms = number.value;
+    } else if (key == "drive-band-hz") {
+      const std::size_t gap = value.find(' ');
+      const std::string low = value.substr(0, gap);
+      const std::string high = gap == std::string::npos ? std::string() : value.substr(gap + 1);
+      const NumberRead a = ReadNumber(low), b = ReadNumber(high);
+      if (a.length == 0 || a.length != low.size() || b.length == 0 || b.length != high.size() ||
+          !std::isfinite(a.value) || !std::isfinite(b.value) || a.value < 0 || b.value <= a.value ||
+          b.value > 1e6) {
+        result.error = "its drive band \"" + value.substr(0, 40) + "\" is not two frequencies, low then high";
+        return result;
+      }
+      result.timing.driveLowHz = a.value;
+      result.timing.driveHighHz = b.value;
     }
   }
   if (first) {
@@ -94,7 +112,7 @@ TimingReadResult ReadTimingFile(const std::string& path) {
 
 WriteResult SaveTimingSidecar(const std::string& balloonPath, const BalloonTiming& timing) {
   const std::string path = TimingSidecarPath(balloonPath);
-  if (timing.ms) return WriteTimingFile(path, timing);
+  if (timing.ms || timing.driveHighHz) return WriteTimingFile(path, timing);
   std::error_code error;
   if (std::filesystem::is_regular_file(path, error) && !std::filesystem::remove(path, error))
     return {false, "the old timing file " + path + " could not be removed: " + error.message()};

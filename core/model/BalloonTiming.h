@@ -14,6 +14,10 @@ struct BalloonTiming {
   /// The delay in milliseconds; empty until the balloon's first point was measured, and
   /// for a balloon read without its timing file (its reference is not known).
   std::optional<double> ms;
+  /// Where the drive reaches the loudspeaker at all: the frequencies (Hz) between which the
+  /// Ref curve of the balloon's first point stays within 20 dB of its largest level. The
+  /// converters' band edge lies outside; exports leave those points out. Empty: not known.
+  std::optional<double> driveLowHz, driveHighHz;
 };
 
 /// "timing reference: 7.125 ms removed": the line balloon-cli prints and the exports carry.

@@ -17,11 +17,17 @@ TEST(TimingFile, SidecarRoundTripsAndAnUnknownReferenceRemovesAnOldOne) {
   const std::string balloon = dir.File("box.BAL");
   EXPECT_EQ(TimingSidecarPath(balloon), dir.File("box.timing"));
   EXPECT_EQ(TimingSidecarPath("take"), "take.timing");
-  ASSERT_TRUE(SaveTimingSidecar(balloon, BalloonTiming{7.125}).ok);
+  BalloonTiming timing;
+  timing.ms = 7.125;
+  timing.driveLowHz = 0.0;
+  timing.driveHighHz = 22'113.5;
+  ASSERT_TRUE(SaveTimingSidecar(balloon, timing).ok);
   BalloonTiming read;
   EXPECT_EQ(LoadTimingSidecar(balloon, read), "");
-  ASSERT_TRUE(read.ms);
+  ASSERT_TRUE(read.ms && read.driveLowHz && read.driveHighHz);
   EXPECT_DOUBLE_EQ(*read.ms, 7.125);
+  EXPECT_DOUBLE_EQ(*read.driveLowHz, 0.0);
+  EXPECT_DOUBLE_EQ(*read.driveHighHz, 22'113.5);
 
   ASSERT_TRUE(SaveTimingSidecar(balloon, BalloonTiming{}).ok);
   EXPECT_FALSE(std::filesystem::exists(dir.File("box.timing")));
@@ -44,6 +50,7 @@ TEST(TimingFile, AnyBytesAreReadOrRefusedWithAReason) {
       {"empty", "", false, unknown},
       {"another mark", "balloon-station timing 2\ndelay-ms 1\n", false, unknown},
       {"not a number", "balloon-station timing 1\ndelay-ms soon\n", false, unknown},
+      {"drive band high before low", "balloon-station timing 1\ndrive-band-hz 900 100\n", false, unknown},
       {"beyond 6 s", "balloon-station timing 1\ndelay-ms 6001\n", false, unknown},
       {"NaN", "balloon-station timing 1\ndelay-ms nan\n", false, unknown},
       {"binary", std::string("\0\xff\x01\n", 4), false, unknown},
