@@ -410,6 +410,23 @@ TEST(AnalyzeTiming, KnownLoudspeakerHeardSevenMillisecondsLateGivesItsOwnPhase) 
   FrequencyAxis axis;
   axis.Compute(3, 6);
   const std::vector<Biquad> speaker = KnownLoudspeaker();
+
+  // The group delay column, well above the filter's corners: with the 7 ms out next to
+  // nothing, with 6.9 ms out the 0.1 ms left in.
+  for (const auto& [timing, expected] : {std::pair{"7", 0.0}, std::pair{"6.9", 0.1}}) {
+    SCOPED_TRACE(timing);
+    analyze({"--timing", timing, "--start", "346", "--group-delay", "--out", dir.File("delay.txt")});
+    std::ifstream file(dir.File("delay.txt"));
+    int checked = 0;
+    for (std::string line; std::getline(file, line);) {
+      double f, level, phase, delay;
+      if (std::sscanf(line.c_str(), "%lf %lf %lf %lf", &f, &level, &phase, &delay) != 4) continue;
+      if (f < 8'000 || f > 16'000) continue;
+      EXPECT_NEAR(delay, expected, 0.02) << f << " Hz";
+      ++checked;
+    }
+    EXPECT_GT(checked, 50);
+  }
   const double delta = 48'000.0 / 32'768;
   std::vector<double> truth(750, 0.0);
   for (int j = 1; j < 749; ++j) {
