@@ -26,6 +26,7 @@
 #include "mls/MlsDialogControls.h"
 #include "mls/MlsDialogLogic.h"
 #include "mls/SplCurve.h"
+#include "mls/TimingReference.h"
 
 namespace balloon::cli {
 
@@ -61,6 +62,11 @@ constexpr const char* kHelp =
     "  --q Q               its Q, 0.25..2.0 (default 0.70)\n"
     "  --slope N           its slope in 6 dB/octave, 1.0..6.0 (default 4.0)\n"
     "  --calibration FILE  divide out the curve of a calibration target file\n"
+    "  --group-delay       a fourth column: the group delay (ms) after the timing reference,\n"
+    "                      from the phase's slope between each point's neighbours\n"
+    "  --timing REF        the timing reference taken out of the In response before its bins\n"
+    "                      are averaged: auto (its own arrival after the Ref's), none, or a\n"
+    "                      delay in milliseconds (default auto); the delay taken out is printed\n"
     "  --help              this text\n";
 
 int Usage(const std::string& problem) { return ReportUsage("analyze", problem, kHelp); }
@@ -93,6 +99,7 @@ class StderrMessages : public OperatorMessages {
 };
 
 struct AnalyzeOptions {
+  bool groupDelay = false;
   std::string input, output, calibration;
   MlsSettings settings;
 };
@@ -135,9 +142,9 @@ std::optional<int> WindowType(const std::string& text) {
 std::optional<int> Parse(const Args& args, AnalyzeOptions& o) {
   MlsSettings& s = o.settings;
   CommandLine line(args, "analyze", kHelp, "recording",
-                   {"--front-on", "--invert-ref", "--invert-in", "--matched-filter"},
+                   {"--front-on", "--invert-ref", "--invert-in", "--matched-filter", "--group-delay"},
                    {"--out", "--calibration", "--window", "--start", "--smoothing", "--from",
-                    "--to", "--width", "--front", "--add", "--f3db", "--q", "--slope"});
+                    "--to", "--width", "--front", "--add", "--f3db", "--q", "--slope", "--timing"});
   while (line.Next()) {
     const std::string& a = line.Option();
     const std::string& value = line.Value();
@@ -145,6 +152,7 @@ std::optional<int> Parse(const Args& args, AnalyzeOptions& o) {
     if (a == "--invert-ref") { s.refSign = -1; continue; }
     if (a == "--invert-in") { s.inSign = -1; continue; }
     if (a == "--matched-filter") { s.matchedFilterOn = true; continue; }
+    if (a == "--group-delay") { o.groupDelay = true; continue; }
     const auto index = [&](int count, int& setting) -> std::optional<int> {
       const auto parsed = Index(value, count);
       if (!parsed)
@@ -171,6 +179,11 @@ std::optional<int> Parse(const Args& args, AnalyzeOptions& o) {
       o.output = value;
     } else if (a == "--calibration") {
       o.calibration = value;
+    } else if (a == "--timing") {
+      const auto timing = ParseTimingText(value);
+      if (!timing)
+        return Usage("bad value '" + value + "' for --timing: expected auto, none or milliseconds from -6000 to 6000");
+      s.timingText = TimingText(*timing);
     } else if (a == "--window") {
       const auto type = WindowType(value);
       if (!type) return Usage("unknown window '" + value + "': expected 0..9 or a window name");
@@ -220,6 +233,38 @@ std::optional<int> Parse(const Args& args, AnalyzeOptions& o) {
   return std::nullopt;
 }
 
+// The group delay at each point, -dφ/dω from its two neighbours (the shorter way round
+// between them), in milliseconds; the ends take their neighbour's.
+std::vector<double> GroupDelayMs(const FrequencyAxis& axis, std::span<const LevelPhase> curve) {
+  std::vector<double> delay(curve.size(), 0.0);
+  for (std::size_t j = 1; j + 1 < curve.size(); ++j) {
+    const double turn = std::remainder(double{curve[j + 1].phase} - curve[j - 1].phase, 360.0);
+    const double span = double{axis[static_cast<int>(j + 1)]} - axis[static_cast<int>(j - 1)];
+    delay[j] = span > 0 ? -turn / 360.0 / span * 1000.0 : 0.0;
+  }
+  if (curve.size() > 2) {
+    delay.front() = delay[1];
+    delay.back() = delay[curve.size() - 2];
+  }
+  return delay;
+}
+
+// The target file's lines with the group delay appended to each.
+std::string WithGroupDelay(const std::string& text, const FrequencyAxis& axis, std::span<const LevelPhase> curve) {
+  const std::vector<double> delay = GroupDelayMs(axis, curve);
+  std::string out;
+  std::size_t at = 0;
+  for (std::size_t j = 0; j < delay.size() && at < text.size(); ++j) {
+    const std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) break;
+    char column[32];
+    std::snprintf(column, sizeof column, "    %.4f", delay[j]);
+    out += text.substr(at, end - at) + column + "\r\n";
+    at = end + 2;
+  }
+  return out;
+}
+
 }  // namespace
 
 int RunAnalyzeCommand(const Args& args) {
@@ -267,9 +312,9 @@ int RunAnalyzeCommand(const Args& args) {
   results.peaks = RecoverImpulseResponses(stores->mls, stores->recovery, stores->recording.ref.span(), stores->recording.in.span(),
                                           MlsOrder(settings.mlsLengthIndex), settings.frontWindowText);
   StderrMessages messages;
-  if (!ComputeSplCurve({SplWorkOf(*stores), axis, settings, messages, results.refCorrection, results.peaks})
-           .computed)
-    return kExitBadInput;
+  const SplOutcome outcome =
+      ComputeSplCurve({SplWorkOf(*stores), axis, settings, messages, results.refCorrection, results.peaks});
+  if (!outcome.computed) return kExitBadInput;
 
   const std::span<const LevelPhase> curve(stores->spectrum.responseCurve.data(), kFrequencyPoints);
   int notFinite = 0;
@@ -279,11 +324,14 @@ int RunAnalyzeCommand(const Args& args) {
     return BadInput(std::to_string(notFinite) +
                     " points of the curve are not finite numbers; nothing was written");
 
-  const std::string curveText = FormatTargetFile(axis.Values(), curve);
+  std::string curveText = FormatTargetFile(axis.Values(), curve);
+  if (o.groupDelay) curveText = WithGroupDelay(curveText, axis, curve);
   const WriteResult written = WriteFileOrStdout(
       o.output, {reinterpret_cast<const std::uint8_t*>(curveText.data()), curveText.size()});
   if (!written.ok) return BadInput("cannot write " + o.output + ": " + written.error);
   if (o.output != "-") std::printf("wrote %s\n", o.output.c_str());
+  // The curve itself may be on standard output: the line then goes beside it, to stderr.
+  std::fprintf(o.output == "-" ? stderr : stdout, "%s\n", TimingRemovedLine(outcome.timingMs).c_str());
   return kExitOk;
 }
 

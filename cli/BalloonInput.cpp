@@ -11,6 +11,7 @@
 #include "cli/Arguments.h"
 #include "files/BalloonFile.h"
 #include "files/BalloonFileCommands.h"
+#include "files/TimingFile.h"
 #include "mls/MlsDialogControls.h"
 
 namespace balloon::cli {
@@ -50,6 +51,13 @@ LoadedBalloon LoadBalloon(const std::string& path, std::string_view command) {
     return loaded;
   }
   loaded.balloon = std::move(opened.balloon);
+  BalloonTiming timing;
+  if (const std::string refused = LoadTimingSidecar(path, timing); !refused.empty())
+    std::fprintf(stderr, "balloon-cli %.*s: the timing reference beside the balloon was not read: %s\n",
+                 static_cast<int>(command.size()), command.data(), refused.c_str());
+  loaded.balloon->SetTimingMs(timing.ms);
+  // Beyond the converters' band edge the drive is more than 20 dB down: not data.
+  if (timing.driveLowHz && timing.driveHighHz) loaded.balloon->NarrowBand(*timing.driveLowHz, *timing.driveHighHz);
   return loaded;
 }
 

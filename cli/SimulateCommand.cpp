@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cli/Arguments.h"
+#include "files/TimingFile.h"
 #include "cli/BalloonInput.h"
 #include "cli/SimulatedBalloonRun.h"
 #include "base/AtomicFile.h"
@@ -348,6 +349,8 @@ int RunSimulateCommand(const Args& args) {
   }
   const WriteResult sidecar = SaveDistortionSidecar(out, station.distortionWriter.Balloon());
   if (!sidecar.ok) return Failed("the balloon was written to " + out + ", but not its distortion: " + sidecar.error);
+  const WriteResult timing = SaveTimingSidecar(out, station.stores.balloonTiming);
+  if (!timing.ok) return Failed("the balloon was written to " + out + ", but not its timing reference: " + timing.error);
   const int points = run->MeasuredPoints();
   const double stationSeconds = run->StationSeconds();
   std::printf(

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <limits>
 
 #include "analysis/BalloonGrid.h"
 #include "analysis/PolarMap.h"
@@ -15,7 +16,9 @@ namespace balloon::cli {
 namespace {
 
 // Where THD was not measured the map shows the bottom of its scale.
-constexpr float kNotMeasuredDb = static_cast<float>(-kThdMapRangeDb - 3.0);
+// Not measured (an MLS point, or a THD that would leave out harmonics above the sweep):
+// the map's own colour for missing values, never its lowest level.
+constexpr float kNotMeasured = std::numeric_limits<float>::quiet_NaN();
 
 PolarMap ThdMap(const DistortionBalloon& distortion, const MeasuredBalloon& balloon, Plane plane) {
   PolarMap map;
@@ -29,7 +32,7 @@ PolarMap ThdMap(const DistortionBalloon& distortion, const MeasuredBalloon& ball
       const float percent = distortion.At(DistortionQuantity::kThd, p.v, p.h, k);
       map.relativeDb.push_back(std::isfinite(percent) && percent > 0
                                    ? static_cast<float>(20.0 * std::log10(percent / 100.0))
-                                   : kNotMeasuredDb);
+                                   : kNotMeasured);
     }
   }
   return map;

@@ -1,5 +1,7 @@
 #include "analysis/Spinorama.h"
 
+#include "model/BalloonTiming.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -128,6 +130,7 @@ Spinorama ComputeSpinorama(const MeasuredBalloon& balloon, double sampleRateHz,
                            EarlyReflectionsAverage average) {
   Spinorama spin;
   spin.average = average;
+  spin.timingMs = balloon.TimingMs();
   spin.frequencies = balloon.Frequencies();
   spin.bandPoints = MeasuredBandPoints(spin.frequencies, sampleRateHz);
   const BalloonGrid& grid = balloon.Grid();
@@ -186,6 +189,7 @@ std::string SpinTable(const Spinorama& spin) {
           ? "# Early Reflections: standard (the energy average of the five reflection curves)\n"
           : "# Early Reflections: pooled (the energy average of the 26 directions of the five "
             "reflection curves)\n";
+  if (spin.timingMs) text += "# " + TimingRemovedLine(*spin.timingMs) + "\n";
   text +=
       "# Frequency (Hz)\tOn Axis (dB)\tListening Window (dB)\tEarly Reflections (dB)\t"
       "Sound Power (dB)\tSound Power DI (dB)\tEarly Reflections DI (dB)\t"

@@ -309,9 +309,13 @@ void SweepDeconvolution::ComputeCurves(std::span<const float, kFrequencyPoints> 
       }
       curves.harmonic[slot][static_cast<std::size_t>(j)] = ratio;
     }
-    curves.thd[static_cast<std::size_t>(j)] = std::isnan(curves.harmonic[0][static_cast<std::size_t>(j)])
-                                                  ? std::numeric_limits<float>::quiet_NaN()
-                                                  : static_cast<float>(std::sqrt(sumSquares));
+    // A THD that would leave out harmonics above the sweep's stop (or half the rate) is
+    // partial, never silently low: it is not given.
+    const bool partial = kLastHarmonic * f > harmonicHigh;
+    curves.thd[static_cast<std::size_t>(j)] =
+        std::isnan(curves.harmonic[0][static_cast<std::size_t>(j)]) || partial
+            ? std::numeric_limits<float>::quiet_NaN()
+            : static_cast<float>(std::sqrt(sumSquares));
   }
   if (!std::isfinite(largestRef)) largestRef = 0;
   // On the scale of the MLS curves, whose recovered responses hold 2 x the response.

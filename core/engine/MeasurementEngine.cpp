@@ -25,6 +25,25 @@ void FillTimeSlot(CurveSlot& slot, const StoreArray<float>& record, const CurveC
   slot.Show(look);
 }
 
+// The drive reaches the loudspeaker where the smoothed Ref curve stays within 20 dB of its
+// largest level below half the rate: the run of such points around the largest, whose
+// ends become the balloon's band (0 for a low end the axis does not reach).
+constexpr double kDriveBandDb = 20.0;
+void SetDriveBand(BalloonTiming& timing, const FrequencyAxis& axis, const StoreArray<LevelPhase>& ref, double halfRate) {
+  int top = kFrequencyPoints;
+  while (top > 0 && axis[top - 1] >= halfRate) --top;
+  if (top == 0) return;
+  int best = 0;
+  for (int k = 0; k < top; ++k)
+    if (ref[k].level > ref[best].level) best = k;
+  const auto inBand = [&](int k) { return ref[k].level >= ref[best].level - kDriveBandDb; };
+  int low = best, high = best;
+  while (low > 0 && inBand(low - 1)) --low;
+  while (high < top - 1 && inBand(high + 1)) ++high;
+  timing.driveLowHz = low == 0 ? 0.0 : static_cast<double>(axis[low]);
+  timing.driveHighHz = static_cast<double>(axis[high]);
+}
+
 }  // namespace
 
 MeasurementEngine::MeasurementEngine(EngineParts parts, SoundCard* card) : parts_(parts) {
@@ -275,13 +294,24 @@ bool MeasurementEngine::ComputeWith(const MlsSettings& settings, const Measureme
   Busy(true);
   const bool sweep = sweepRun_ && sweep_.Recovered();
   const MlsSettings stageSettings = sweep ? WithSweepLayout(settings) : settings;
+  // A point that goes into the balloon takes the balloon's one timing reference, so the
+  // phase differences between its directions stay; its first point sets it.
+  const bool balloonPoint = place.BottomPole() || (place.known && GridIndexInMatrix(place.Grid()));
+  std::optional<double> timing;
+  if (balloonPoint) timing = stores.balloonTiming.ms;
   const SplOutcome outcome = ComputeSplCurve(
-      {SplWorkOf(stores), parts_.axis, stageSettings, messages, results.refCorrection, results.peaks});
+      {SplWorkOf(stores), parts_.axis, stageSettings, messages, results.refCorrection, results.peaks, timing});
   if (outcome.windowWritten) stores.curves.Slot(kWindowSlot).look.shown = true;
   if (!outcome.computed) {
     Busy(false);
     return false;
   }
+  results.timingMs = outcome.timingMs;
+  results.arrivalMs = outcome.arrivalMs;
+  if (balloonPoint && !stores.balloonTiming.ms) stores.balloonTiming.ms = outcome.timingMs;
+  if (balloonPoint && !stores.balloonTiming.driveHighHz)
+    SetDriveBand(stores.balloonTiming, parts_.axis, stores.spectrum.refLevelCurve,
+                 SampleRate(stageSettings.rateIndex) / 2.0);
   StoreCurveSlots(stores, parts_.settings);
   std::fill_n(stores.spectrum.re.begin(), kWorkCleared, 0.0f);
   std::fill_n(stores.spectrum.im.begin(), kWorkCleared, 0.0f);

@@ -74,7 +74,12 @@ TEST(SweepCommands, RecordedSweepAnalysesToTheMlsCurveAndTheAskedDistortion) {
     EXPECT_NEAR(20 * std::log10(r.h2Percent / 100), 20 * std::log10(0.03 * path(2 * r.hz) / path(r.hz)), 0.5);
     EXPECT_NEAR(20 * std::log10(r.h3Percent / 100), 20 * std::log10(0.01 * path(3 * r.hz) / path(r.hz)), 0.5);
     EXPECT_NEAR(r.h2Db - r.spl, 20 * std::log10(r.h2Percent / 100), 0.05);  // both rounded to 0.01
-    EXPECT_GE(r.thdPercent, r.h2Percent);
+    // THD is partial, "nan", where a harmonic up to the fifth lies above the sweep's stop.
+    if (5 * r.hz <= 20'000 / std::cbrt(2.0)) {
+      EXPECT_GE(r.thdPercent, r.h2Percent);
+    } else {
+      EXPECT_TRUE(std::isnan(r.thdPercent));
+    }
     ++checked;
   }
   EXPECT_GT(checked, 300);
@@ -136,6 +141,17 @@ TEST(SweepCommands, PlotDrawsTheThdMapsOfADistortionFileBesideTheBalloon) {
   ASSERT_EQ(cli::RunPlotCommand({bal, "--out", dir.File("swept"), "--what", "maps"}), 0);
   for (const char* name : {"thd-map-hor.png", "thd-map-ver.png", "polar-map-hor.png"})
     EXPECT_EQ(QImage(QString::fromStdString(dir.File("swept/") + name)).size(), QSize(1100, 650)) << name;
+  const QRgb measured = QImage(QString::fromStdString(dir.File("swept/thd-map-hor.png"))).pixel(550, 325);
+
+  // A THD not measured (or partial) has a colour of its own, not the scale's lowest.
+  const std::vector<float> none(750, std::nanf(""));
+  for (int v = 0; v < distortion->Rows(); ++v)
+    for (int h = 0; h < distortion->Columns(); ++h) distortion->SetPoint(v, h, none, h2, h3);
+  ASSERT_TRUE(WriteDistortionFile(DistortionSidecarPath(bal), *distortion).ok);
+  ASSERT_EQ(cli::RunPlotCommand({bal, "--out", dir.File("partial"), "--what", "maps"}), 0);
+  const QRgb missing = QImage(QString::fromStdString(dir.File("partial/thd-map-hor.png"))).pixel(550, 325);
+  EXPECT_EQ(missing, qRgb(0xD8, 0xD8, 0xD8));
+  EXPECT_NE(missing, measured);
 
   // A distortion file that does not fit the balloon is told, after the level maps.
   ASSERT_TRUE(WriteDistortionFile(DistortionSidecarPath(bal), *DistortionBalloon::Make(static_cast<int>(kStep5), 3, 6)).ok);

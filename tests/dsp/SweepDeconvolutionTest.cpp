@@ -236,8 +236,14 @@ TEST(SweepDeconvolution, SeparatesAPolynomialsHarmonicsWithinHalfADecibel) {
       const double h2 = a2 / 2 * std::abs(filter.At(2 * f, rate)) / (fundamental * g);
       const double h3 = a3 / 4 * std::abs(filter.At(3 * f, rate)) / (fundamental * g);
       EXPECT_NEAR(RatioDb(curves.Harmonic(3, j)), 20 * std::log10(h3), 0.5) << f << " Hz";
-      EXPECT_NEAR(RatioDb(curves.thd[j]), 10 * std::log10(h2 * h2 + h3 * h3), 0.5) << f << " Hz";
-      EXPECT_NEAR(RatioPercent(curves.thd[j]), 100 * std::hypot(h2, h3), 0.06 * 100 * std::hypot(h2, h3));
+      // THD only where every harmonic it sums lies inside the sweep; above, it is partial
+      // and not given, never silently low.
+      if (kLastHarmonic * f <= top) {
+        EXPECT_NEAR(RatioDb(curves.thd[j]), 10 * std::log10(h2 * h2 + h3 * h3), 0.5) << f << " Hz";
+        EXPECT_NEAR(RatioPercent(curves.thd[j]), 100 * std::hypot(h2, h3), 0.06 * 100 * std::hypot(h2, h3));
+      } else {
+        EXPECT_TRUE(std::isnan(curves.thd[j])) << f << " Hz";
+      }
     }
   }
   EXPECT_GT(checked, 250);

@@ -151,12 +151,19 @@ TEST_F(BentSweepEngine, DistortionSlotsHoldTheClosedFormHarmonics) {
     const auto dB = [](double percent) { return 20 * std::log10(percent / 100); };
     ASSERT_NEAR(dB(stores->curves.DistortionSlot(kH2PercentSlot).values[j]), dB(h2), 0.5);
     ASSERT_NEAR(dB(stores->curves.DistortionSlot(kH3PercentSlot).values[j]), dB(h3), 0.5);
-    ASSERT_NEAR(dB(stores->curves.DistortionSlot(kThdPercentSlot).values[j]), dB(std::hypot(h2, h3)), 0.5);
+    // THD sums every harmonic up to the fifth: partial, and not given, where one lies above
+    // the sweep.
+    const float thd = stores->curves.DistortionSlot(kThdPercentSlot).values[j];
+    if (5 * f <= 20'000 / std::cbrt(2.0)) {
+      ASSERT_NEAR(dB(thd), dB(std::hypot(h2, h3)), 0.5);
+    } else {
+      ASSERT_TRUE(std::isnan(thd));
+    }
     ASSERT_NEAR(stores->curves.DistortionSlot(kH2DbSlot).values[j],
                 stores->spectrum.responseCurve[j].level - 90 + dB(stores->curves.DistortionSlot(kH2PercentSlot).values[j]), 1e-3);
     for (const auto& [slot, expected] : {std::pair{kH2PercentSlot, h2}, std::pair{kH3PercentSlot, h3},
                                          std::pair{kThdPercentSlot, std::hypot(h2, h3)}})
-      largest = std::max(largest, std::fabs(dB(stores->curves.DistortionSlot(slot).values[j]) - dB(expected)));
+      if (std::isfinite(stores->curves.DistortionSlot(slot).values[j])) largest = std::max(largest, std::fabs(dB(stores->curves.DistortionSlot(slot).values[j]) - dB(expected)));
     ++checked;
   }
   EXPECT_GT(checked, 300);
