@@ -81,7 +81,7 @@ std::string FieldFileText(const BalloonFieldExpansion& f, const BalloonFileSetti
     const WaveCoefficients& c = field.coefficients;
     Append(out, "f %.9g %d %.6g %d %.9g\n", field.hz, c.order, field.residual, field.held ? 1 : 0,
            c.referenceRadius);
-    for (const auto& b : c.b) Append(out, "%.8g %.8g\n", b.real(), b.imag());
+    for (const auto& b : c.b) Append(out, "%.10g %.10g\n", b.real(), b.imag());
   }
   out += "end\n";
   return out;
