@@ -38,6 +38,7 @@ LoadedBalloon LoadBalloon(const std::string& path, std::string_view command) {
     return loaded;
   }
   WarnLimitedSettings(command, *loaded.matrix, read.settings);
+  loaded.settings = read.settings;
   BalloonOpening opened =
       OpenMeasuredBalloon(*loaded.matrix, read.settings.angleStep, read.settings.fromIndex,
                           read.settings.toIndex, kSampleRates[std::size_t(read.settings.rateIndex)]);

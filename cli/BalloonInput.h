@@ -17,6 +17,7 @@ namespace balloon::cli {
 struct LoadedBalloon {
   std::unique_ptr<BalloonMatrix> matrix;  // the balloon points here, so it stays put
   std::optional<MeasuredBalloon> balloon;
+  BalloonFileSettings settings;  // the trailer's, as read
   std::string error;  // why the file cannot be used; empty when it can
 };
 

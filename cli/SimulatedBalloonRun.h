@@ -6,6 +6,7 @@
 // the grid; status boxes go to a canvas that draws nothing. Time is the simulation loop's
 // virtual clock.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -32,6 +33,10 @@ struct SimulatedBalloonOptions {
   std::string sweepStart = "20", sweepStop = "20000";  // Hz
   std::string sweepLength = "240000";                  // samples
   DriveNonlinearity nonlinearity;  // the simulated loudspeaker's bend (off: linear)
+  bool soundField = false;         // the loudspeaker as a sound field (sim/SoundFieldModel.h)
+  double distanceM = 2.0;          // the microphone from the turntables' axis
+  std::array<double, 3> offsetM{}; // the box's reference point from the axis (sound field)
+  DriverSelection drivers = DriverSelection::kBoth;
 };
 
 /// Every message box the run would have shown, answered with OK (or Yes).

@@ -1,8 +1,12 @@
 #include "field/SphericalWaves.h"
 
+#include "dsp/KernelChoice.h"
+
 #include <Eigen/Cholesky>
 #include <Eigen/Core>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <stdexcept>
 
@@ -38,6 +42,84 @@ void HankelRatios(int order, double k, double r, std::span<const Complex> atRefe
                   std::span<Complex> work, std::span<Complex> out) {
   SphericalHankel2(order, k * r, work);
   for (int n = 0; n <= order; ++n) out[std::size_t(n)] = work[std::size_t(n)] / atReference[std::size_t(n)];
+}
+
+// The normal matrix's lower triangle, G(i, j) = Σ_p conj(a_i(p)) · a_j(p) for j <= i, from
+// the design rows split into real and imaginary parts (`stride` doubles per row, a multiple
+// of 4, zero past the points). Most of a fit's time goes here: the rows are taken 128
+// points at a time, so a tile of every row stays in the cache while the pairs of rows are
+// formed two by two.
+typedef double V4 __attribute__((vector_size(32)));
+typedef double V4Unaligned __attribute__((vector_size(32), aligned(8)));
+constexpr std::size_t kGramTile = 128;
+
+#define BALLOON_GRAM_BODY                                                                        \
+  for (std::size_t t0 = 0; t0 < stride; t0 += kGramTile) {                                       \
+    const std::size_t t1 = std::min(stride, t0 + kGramTile);                                     \
+    for (int i = 0; i < count; i += 2) {                                                         \
+      const int i1 = std::min(i + 1, count - 1);                                                 \
+      const double *ri0 = re + std::size_t(i) * stride, *ii0 = im + std::size_t(i) * stride;     \
+      const double *ri1 = re + std::size_t(i1) * stride, *ii1 = im + std::size_t(i1) * stride;   \
+      for (int j = 0; j <= i; j += 2) {                                                          \
+        const int j1 = std::min(j + 1, count - 1);                                               \
+        const double *rj0 = re + std::size_t(j) * stride, *ij0 = im + std::size_t(j) * stride;   \
+        const double *rj1 = re + std::size_t(j1) * stride, *ij1 = im + std::size_t(j1) * stride; \
+        V4 s00r = {}, s00i = {}, s01r = {}, s01i = {}, s10r = {}, s10i = {}, s11r = {}, s11i = {}; \
+        for (std::size_t p = t0; p < t1; p += 4) {                                               \
+          const V4 a = *reinterpret_cast<const V4Unaligned*>(ri0 + p);                           \
+          const V4 b = *reinterpret_cast<const V4Unaligned*>(ii0 + p);                           \
+          const V4 c = *reinterpret_cast<const V4Unaligned*>(ri1 + p);                           \
+          const V4 d = *reinterpret_cast<const V4Unaligned*>(ii1 + p);                           \
+          const V4 e = *reinterpret_cast<const V4Unaligned*>(rj0 + p);                           \
+          const V4 f = *reinterpret_cast<const V4Unaligned*>(ij0 + p);                           \
+          const V4 g = *reinterpret_cast<const V4Unaligned*>(rj1 + p);                           \
+          const V4 h = *reinterpret_cast<const V4Unaligned*>(ij1 + p);                           \
+          s00r += a * e + b * f;                                                                 \
+          s00i += a * f - b * e;                                                                 \
+          s01r += a * g + b * h;                                                                 \
+          s01i += a * h - b * g;                                                                 \
+          s10r += c * e + d * f;                                                                 \
+          s10i += c * f - d * e;                                                                 \
+          s11r += c * g + d * h;                                                                 \
+          s11i += c * h - d * g;                                                                 \
+        }                                                                                        \
+        const auto add = [&](int r, int q, V4 sr, V4 si) {                                       \
+          if (q > r) return;                                                                     \
+          const std::size_t at = std::size_t(r) * std::size_t(count) + std::size_t(q);           \
+          gRe[at] += (sr[0] + sr[1]) + (sr[2] + sr[3]);                                          \
+          gIm[at] += (si[0] + si[1]) + (si[2] + si[3]);                                          \
+        };                                                                                       \
+        add(i, j, s00r, s00i);                                                                   \
+        if (j1 != j) add(i, j1, s01r, s01i);                                                     \
+        if (i1 != i) {                                                                           \
+          add(i1, j, s10r, s10i);                                                                \
+          if (j1 != j) add(i1, j1, s11r, s11i);                                                  \
+        }                                                                                        \
+      }                                                                                          \
+    }                                                                                            \
+  }
+
+void GramLowerBaseline(const double* re, const double* im, int count, std::size_t stride, double* gRe,
+                       double* gIm) {
+  BALLOON_GRAM_BODY
+}
+
+#if BALLOON_HAVE_AVX2_COPY
+// Products and sums are fused here (the baseline copy keeps them apart): the same sums to
+// rounding.
+BALLOON_TARGET_AVX2 __attribute__((optimize("fp-contract=fast"))) void GramLowerAvx2(const double* re, const double* im, int count, std::size_t stride,
+                                       double* gRe, double* gIm) {
+  BALLOON_GRAM_BODY
+}
+#endif
+
+void GramLower(const double* re, const double* im, int count, std::size_t stride, double* gRe, double* gIm) {
+  std::fill(gRe, gRe + std::size_t(count) * std::size_t(count), 0.0);
+  std::fill(gIm, gIm + std::size_t(count) * std::size_t(count), 0.0);
+#if BALLOON_HAVE_AVX2_COPY
+  if (simd::UseAvx2()) return GramLowerAvx2(re, im, count, stride, gRe, gIm);
+#endif
+  GramLowerBaseline(re, im, count, stride, gRe, gIm);
 }
 
 }  // namespace
@@ -110,22 +192,36 @@ std::complex<double> FieldPressure(const WaveCoefficients& c, Vec3 origin, Vec3 
 struct SphericalWaveFitter::Work {
   Work(std::span<const Vec3> points, Vec3 origin, int maxOrder)
       : harmonics(points, origin, maxOrder),
-        a(CoefficientCount(maxOrder), Eigen::Index(points.size())),
+        stride((points.size() + 3) / 4 * 4),
+        re(std::size_t(CoefficientCount(maxOrder)) * stride, 0.0),
+        im(std::size_t(CoefficientCount(maxOrder)) * stride, 0.0),
+        gramRe(std::size_t(CoefficientCount(maxOrder)) * std::size_t(CoefficientCount(maxOrder))),
+        gramIm(gramRe.size()),
         rhs(CoefficientCount(maxOrder)),
         hankel(std::size_t(maxOrder + 1)), reference(std::size_t(maxOrder + 1)),
-        ratio(std::size_t(maxOrder + 1)), measured(Eigen::Index(points.size())) {}
+        ratio(std::size_t(maxOrder + 1)), measured(Eigen::Index(points.size())),
+        fittedRe(points.size()), fittedIm(points.size()) {}
   PointHarmonics harmonics;
-  Eigen::MatrixXcd a;      // the weighted design matrix, transposed: coefficients × points
-  Eigen::MatrixXcd gram;   // its normal matrix
+  Eigen::MatrixXcd harmonicsByCoefficient;  // the same, points × coefficients: one column a row of A
+  std::vector<Complex> radial;              // h_n(k r_p)/h_n(k r0) · √w_p, by order then point
+  // The weighted design matrix A (points × coefficients), kept by coefficient: row i holds
+  // A(p, i) for every point p, real and imaginary parts apart, `stride` doubles a row.
+  std::size_t stride;
+  std::vector<double> re, im;
+  std::vector<double> gramRe, gramIm;  // A^H A, lower triangle, count × count
+  Eigen::MatrixXcd gram;
   Eigen::VectorXcd rhs;
   std::vector<Complex> hankel, reference, ratio;
   Eigen::VectorXcd measured;
+  std::vector<double> fittedRe, fittedIm;
 };
 
 SphericalWaveFitter::SphericalWaveFitter(std::span<const Vec3> points, std::span<const double> weights,
                                          Vec3 origin, int maxOrder)
     : origin_(origin), maxOrder_(maxOrder), work_(std::make_unique<Work>(points, origin, maxOrder)) {
   radius_ = work_->harmonics.radius;
+  work_->harmonicsByCoefficient = work_->harmonics.y.transpose();
+  work_->radial.resize(std::size_t(maxOrder + 1) * radius_.size());
   double sum = 0;
   for (double r : radius_) sum += r;
   r0_ = radius_.empty() ? 1.0 : sum / double(radius_.size());
@@ -137,28 +233,54 @@ SphericalWaveFitter::~SphericalWaveFitter() = default;
 
 WaveFit SphericalWaveFitter::Fit(double k, int order, std::span<const Complex> pressures) {
   Work& w = *work_;
-  const Eigen::Index count = CoefficientCount(order);
-  const Eigen::Index points = Eigen::Index(radius_.size());
+  const int count = CoefficientCount(order);
+  const std::size_t points = radius_.size();
+  const std::size_t stride = w.stride;
   SphericalHankel2(order, k * r0_, w.reference);
-  for (Eigen::Index p = 0; p < points; ++p) {
-    const std::size_t q = std::size_t(p);
-    HankelRatios(order, k, radius_[q], w.reference, w.hankel, w.ratio);
-    const Complex* y = w.harmonics.y.col(p).data();
-    Complex* a = w.a.col(p).data();
-    const double s = sqrtWeight_[q];
-    // The normal equations need the conjugate of each design row: A^H A = Σ_p conj(a_p) a_pᵀ.
-    for (int n = 0; n <= order; ++n) {
-      const Complex radial = s * w.ratio[std::size_t(n)];
-      for (int i = n * n; i < (n + 1) * (n + 1); ++i) a[i] = std::conj(y[i] * radial);
-    }
-    w.measured[p] = s * pressures[q];
+  for (std::size_t p = 0; p < points; ++p) {
+    HankelRatios(order, k, radius_[p], w.reference, w.hankel, w.ratio);
+    const double s = sqrtWeight_[p];
+    for (int n = 0; n <= order; ++n) w.radial[std::size_t(n) * points + p] = s * w.ratio[std::size_t(n)];
+    w.measured[Eigen::Index(p)] = s * pressures[p];
   }
-  const auto design = w.a.topRows(count);  // conj(A)ᵀ: coefficients × points
-  w.gram.setZero(count, count);
-  w.gram.selfadjointView<Eigen::Lower>().rankUpdate(design);
-  const double ridge = 1e-9 * w.gram.diagonal().real().mean();
+  // Row by row of A, each a run over the points.
+  for (int n = 0; n <= order; ++n) {
+    const Complex* radial = &w.radial[std::size_t(n) * points];
+    for (int i = n * n; i < (n + 1) * (n + 1); ++i) {
+      const Complex* y = w.harmonicsByCoefficient.col(i).data();
+      double* re = &w.re[std::size_t(i) * stride];
+      double* im = &w.im[std::size_t(i) * stride];
+      for (std::size_t p = 0; p < points; ++p) {
+        const double yr = y[p].real(), yi = y[p].imag(), rr = radial[p].real(), ri = radial[p].imag();
+        re[p] = yr * rr - yi * ri;
+        im[p] = yr * ri + yi * rr;
+      }
+    }
+  }
+  GramLower(w.re.data(), w.im.data(), count, stride, w.gramRe.data(), w.gramIm.data());
+  w.gram.resize(count, count);
+  double trace = 0;
+  for (int i = 0; i < count; ++i) {
+    for (int j = 0; j <= i; ++j) {
+      const std::size_t at = std::size_t(i) * std::size_t(count) + std::size_t(j);
+      w.gram(i, j) = Complex(w.gramRe[at], w.gramIm[at]);
+    }
+    trace += w.gramRe[std::size_t(i) * std::size_t(count) + std::size_t(i)];
+  }
+  const double ridge = 1e-9 * trace / count;
   w.gram.diagonal().array() += ridge;
-  w.rhs.head(count).noalias() = design * w.measured;
+  // A^H m.
+  for (int i = 0; i < count; ++i) {
+    const double* ar = &w.re[std::size_t(i) * stride];
+    const double* ai = &w.im[std::size_t(i) * stride];
+    double sr = 0, si = 0;
+    for (std::size_t p = 0; p < points; ++p) {
+      const Complex m = w.measured[Eigen::Index(p)];
+      sr += ar[p] * m.real() + ai[p] * m.imag();
+      si += ar[p] * m.imag() - ai[p] * m.real();
+    }
+    w.rhs[i] = Complex(sr, si);
+  }
   Eigen::LLT<Eigen::MatrixXcd, Eigen::Lower> llt(w.gram);
 
   WaveFit fit;
@@ -168,10 +290,23 @@ WaveFit SphericalWaveFitter::Fit(double k, int order, std::span<const Complex> p
   fit.coefficients.b.resize(std::size_t(count));
   Eigen::Map<Eigen::VectorXcd> b(fit.coefficients.b.data(), count);
   b = llt.solve(w.rhs.head(count));
-  // The fitted pressures are conj(design)ᵀ b.
-  const Eigen::VectorXcd fitted = design.adjoint() * b;
-  const double measuredNorm = w.measured.norm();
-  fit.residual = measuredNorm > 0 ? (fitted - w.measured).norm() / measuredNorm : 0.0;
+  // The residual: A b against the measured pressures.
+  std::fill(w.fittedRe.begin(), w.fittedRe.end(), 0.0);
+  std::fill(w.fittedIm.begin(), w.fittedIm.end(), 0.0);
+  for (int i = 0; i < count; ++i) {
+    const double* ar = &w.re[std::size_t(i) * stride];
+    const double* ai = &w.im[std::size_t(i) * stride];
+    const double br = b[i].real(), bi = b[i].imag();
+    for (std::size_t p = 0; p < points; ++p) {
+      w.fittedRe[p] += ar[p] * br - ai[p] * bi;
+      w.fittedIm[p] += ar[p] * bi + ai[p] * br;
+    }
+  }
+  double wrong = 0;
+  for (std::size_t p = 0; p < points; ++p)
+    wrong += std::norm(Complex(w.fittedRe[p], w.fittedIm[p]) - w.measured[Eigen::Index(p)]);
+  const double measuredNorm = w.measured.squaredNorm();
+  fit.residual = measuredNorm > 0 ? std::sqrt(wrong / measuredNorm) : 0.0;
   return fit;
 }
 
