@@ -1,6 +1,12 @@
 #include "cli/BalloonInput.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+#include "field/BalloonField.h"
+
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -48,6 +54,23 @@ LoadedBalloon LoadBalloon(const std::string& path, std::string_view command) {
   }
   loaded.balloon = std::move(opened.balloon);
   return loaded;
+}
+
+std::string ToFarField(BalloonMatrix& matrix, const MeasuredBalloon& balloon, std::string_view command) {
+  BalloonFieldExpansion field;
+  try {
+    field = ExpandBalloon(balloon, FieldSettings{});
+  } catch (const std::invalid_argument& e) {
+    return std::string("no far field: ") + e.what();
+  }
+  auto far = std::make_unique<BalloonMatrix>();
+  WriteFarFieldBalloon(field, balloon.Grid().stepDeg, *far);
+  const auto values = far->All().first(kMatrixValueFloats);
+  std::copy(values.begin(), values.end(), matrix.All().begin());
+  std::fprintf(stderr, "balloon-cli %.*s: far field about x %.0f, y %.0f, z %.0f mm; %s\n", int(command.size()),
+               command.data(), 1000 * field.origin.x, 1000 * field.origin.y, 1000 * field.origin.z,
+               field.UnheldBandText().c_str());
+  return {};
 }
 
 std::string BalloonStem(const std::string& path) {

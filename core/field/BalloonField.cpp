@@ -62,6 +62,11 @@ double OriginCost(const GridPoints& points, Vec3 origin, int order,
 
 }  // namespace
 
+// The field at `distanceM` on a grid, times `scale`, its phase moved on by the air between
+// the distances.
+void WriteScaledFieldBalloon(const BalloonFieldExpansion& field, double distanceM, double scale,
+                             int stepDeg, BalloonMatrix& out);
+
 int GridOrder(int stepDeg) { return stepDeg >= 10 ? 17 : 35; }
 
 GridPoints MeasuredGridPoints(const MeasuredBalloon& balloon, double distanceM) {
@@ -184,7 +189,9 @@ BalloonFieldExpansion ExpandBalloon(const MeasuredBalloon& balloon, const FieldS
             (axis / 2 == 0 ? trial.x : axis / 2 == 1 ? trial.y : trial.z) += s;
             if (trial.Norm() > 0.5 * settings.measuredDistanceM) continue;
             const double cost = OriginCost(coarse, trial, kTestOrder, tests);
-            if (cost < bestCost) bestCost = cost, best = trial, moved = true;
+            // A move must pay: where every origin fits alike (a small source, low
+            // frequencies) the centre stays where the group delay put it.
+            if (cost < 0.98 * bestCost) bestCost = cost, best = trial, moved = true;
           }
         }
       }
@@ -250,6 +257,16 @@ std::string BalloonFieldExpansion::UnheldBandText() const {
 
 void WriteFieldBalloon(const BalloonFieldExpansion& field, double distanceM, int stepDeg,
                        BalloonMatrix& out) {
+  WriteScaledFieldBalloon(field, distanceM, 1.0, stepDeg, out);
+}
+
+void WriteFarFieldBalloon(const BalloonFieldExpansion& field, int stepDeg, BalloonMatrix& out) {
+  constexpr double kFar = 1000.0;
+  WriteScaledFieldBalloon(field, kFar, kFar / field.measuredDistanceM, stepDeg, out);
+}
+
+void WriteScaledFieldBalloon(const BalloonFieldExpansion& field, double distanceM, double scale,
+                             int stepDeg, BalloonMatrix& out) {
   const BalloonGrid grid = *GridForStep(stepDeg == 10 ? 1 : 0);
   std::vector<Vec3> points;
   std::vector<std::pair<int, int>> places;
@@ -271,7 +288,7 @@ void WriteFieldBalloon(const BalloonFieldExpansion& field, double distanceM, int
       continue;
     }
     evaluator.Evaluate(f.coefficients, values);
-    const Complex shift = std::polar(1.0, f.coefficients.waveNumber * extraPath);
+    const Complex shift = std::polar(scale, f.coefficients.waveNumber * extraPath);
     for (std::size_t p = 0; p < places.size(); ++p) {
       const Complex z = values[p] * shift;
       out.SetValue(places[p].first, places[p].second, k, {float(z.real()), float(z.imag())});

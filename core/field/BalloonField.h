@@ -87,4 +87,9 @@ BalloonFieldExpansion ExpandBalloon(const MeasuredBalloon& balloon, const FieldS
 void WriteFieldBalloon(const BalloonFieldExpansion& field, double distanceM, int stepDeg,
                        BalloonMatrix& out);
 
+/// Writes the field far away, referred back to the measurement distance: the pressure at
+/// 1 km times 1 km / measured, its phase on the measurement's timing reference (what
+/// CTA-2034 means by far-field data). Frequencies not held are left unmeasured.
+void WriteFarFieldBalloon(const BalloonFieldExpansion& field, int stepDeg, BalloonMatrix& out);
+
 }  // namespace balloon

@@ -1,4 +1,5 @@
 #include "cli/ExtrapolateCommand.h"
+#include "cli/SpinCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,37 @@ TEST(ExtrapolateCommand, WritesTheBalloonAtTheNewDistanceAndItsCoefficients) {
         EXPECT_LT(std::abs(Complex(back->Value(v, h, k)) - exact), 1e-3 * std::abs(exact)) << path << " " << k;
       }
   }
+}
+
+// spin, plot and export take --far-field: the monopole's far field, 1/r from 2 m, puts its
+// on-axis level where the source's 5 cm lead on the axis (1.95 m against 2 m) does not.
+TEST(ExtrapolateCommand, SpinWorksFromTheFarField) {
+  test::TempDir dir;
+  FrequencyAxis axis;
+  ASSERT_TRUE(axis.Compute(8, 2));
+  auto matrix = std::make_unique<BalloonMatrix>();
+  test::FillBalloon(*matrix, kStep10, [&](int tilt, int horizontal, int k) {
+    return Monopole(axis[k], 2.0 * MicrophoneDirection(horizontal, tilt));
+  });
+  BalloonFileSettings settings;
+  settings.angleStep = 1;
+  settings.fromIndex = 8;
+  settings.toIndex = 2;
+  const std::string in = dir.File("mono.bal");
+  ASSERT_TRUE(WriteBalloonFile(in, *matrix, settings).ok);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int code = cli::RunSpinCommand({in, "--far-field", "--out", dir.File("spin")});
+  testing::internal::GetCapturedStdout();
+  const std::string errors = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(code, cli::kExitOk) << errors;
+  EXPECT_NE(errors.find("mm; held everywhere"), std::string::npos) << errors;
+  std::ifstream spin(dir.File("spin") + "/spin.txt");
+  std::string header, row;
+  std::getline(spin, header);
+  std::getline(spin, row);
+  // A monopole is the same in every direction far away: 0.2 Pa·m at 2 m is 0.1, −20 dB re 90.
+  EXPECT_EQ(row.substr(row.find('\t') + 1, 6), "70.000") << row;
 }
 
 TEST(ExtrapolateCommand, WrongUsageAndBadFilesAreRefused) {
