@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <numbers>
 #include <stdexcept>
 
@@ -153,20 +154,24 @@ BalloonFieldExpansion ExpandBalloon(const MeasuredBalloon& balloon, const FieldS
   const auto& f = balloon.Frequencies();
   const double c = settings.speedOfSoundMps;
 
+  // The 10° directions: every grid holds them.
+  GridPoints coarse;
+  std::vector<std::size_t> coarseIndex;
+  for (std::size_t i = 0; i < g.directions.size(); ++i) {
+    const GridDirection& d = g.directions[i];
+    if (int(d.elevationDeg) % 10 != 0 || int(d.azimuthDeg) % 10 != 0) continue;
+    coarse.directions.push_back(d);
+    coarse.points.push_back(g.points[i]);
+    coarse.weights.push_back(g.weights[i]);
+    coarseIndex.push_back(i);
+  }
+
   if (settings.origin) {
     e.origin = *settings.origin;
   } else {
     // Refine the acoustic centre on the 10° directions (every grid holds them) at two
     // frequencies where the field needs a high share of what a 10° grid holds: the origin
     // that leaves the least residual at a fixed order is the one that needs the lowest.
-    GridPoints coarse;
-    for (std::size_t i = 0; i < g.directions.size(); ++i) {
-      const GridDirection& d = g.directions[i];
-      if (int(d.elevationDeg) % 10 != 0 || int(d.azimuthDeg) % 10 != 0) continue;
-      coarse.directions.push_back(d);
-      coarse.points.push_back(g.points[i]);
-      coarse.weights.push_back(g.weights[i]);
-    }
     constexpr int kTestOrder = 10;
     std::vector<std::pair<double, std::vector<Complex>>> tests;
     const double topK = kTestOrder / 0.12;  // about 5.5 kHz
@@ -200,7 +205,31 @@ BalloonFieldExpansion ExpandBalloon(const MeasuredBalloon& balloon, const FieldS
   }
 
   SphericalWaveFitter fitter(g.points, g.weights, e.origin, e.gridOrder);
-  std::vector<Complex> p(g.points.size());
+  // A finer grid fits the orders a 10° grid holds on the 10° directions alone (a quarter of
+  // the points, a sixteenth of the work at each order) and judges the fit on all of them.
+  constexpr int kCoarseOrder = 17;
+  const bool useCoarse = coarse.points.size() * 2 < g.points.size() && coarse.points.size() >= 16 &&
+                         e.gridOrder > kCoarseOrder;
+  std::unique_ptr<SphericalWaveFitter> coarseFitter;
+  std::unique_ptr<SphericalWaveEvaluator> everywhere;
+  if (useCoarse) {
+    coarseFitter = std::make_unique<SphericalWaveFitter>(coarse.points, coarse.weights, e.origin, kCoarseOrder);
+    everywhere = std::make_unique<SphericalWaveEvaluator>(g.points, e.origin, kCoarseOrder);
+  }
+  std::vector<Complex> p(g.points.size()), coarseP(coarse.points.size()), fitted(g.points.size());
+  const auto fitAt = [&](double kw, int order) {
+    if (!useCoarse || order > kCoarseOrder) return fitter.Fit(kw, order, p);
+    for (std::size_t i = 0; i < coarseIndex.size(); ++i) coarseP[i] = p[coarseIndex[i]];
+    WaveFit fit = coarseFitter->Fit(kw, order, coarseP);
+    everywhere->Evaluate(fit.coefficients, fitted);
+    double wrong = 0, all = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      wrong += g.weights[i] * std::norm(fitted[i] - p[i]);
+      all += g.weights[i] * std::norm(p[i]);
+    }
+    fit.residual = all > 0 ? std::sqrt(wrong / all) : 0.0;
+    return fit;
+  };
   for (int k = balloon.BandBegin(); k < balloon.BandEnd(); ++k) {
     for (std::size_t i = 0; i < g.directions.size(); ++i) {
       const auto z = balloon.Value(g.directions[i].v, g.directions[i].h, k);
@@ -209,9 +238,9 @@ BalloonFieldExpansion ExpandBalloon(const MeasuredBalloon& balloon, const FieldS
     const double hz = f[std::size_t(k)];
     const double kw = WaveNumber(hz, c);
     const int start = std::clamp(int(std::ceil(kw * settings.sourceRadiusM)) + 3, 1, e.gridOrder);
-    WaveFit fit = fitter.Fit(kw, start, p);
+    WaveFit fit = fitAt(kw, start);
     if (fit.residual > kRaiseOrderResidual && start < e.gridOrder) {
-      WaveFit higher = fitter.Fit(kw, e.gridOrder, p);
+      WaveFit higher = fitAt(kw, e.gridOrder);
       if (higher.residual < fit.residual) fit = std::move(higher);
     }
     FrequencyField field;

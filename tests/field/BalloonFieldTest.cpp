@@ -73,6 +73,31 @@ TEST(BalloonField, TwoWayMeasuredAt2mGivesTheFieldAt20m) {
   EXPECT_LT(worstPhase, 0.01);
 }
 
+// A 5° grid fits the orders a 10° grid holds on its 10° directions and judges them on all;
+// higher orders on every direction. Both come back to the field at 20 m.
+TEST(BalloonField, FiveDegreeBalloonHoldsTwiceTheOrder) {
+  const TwoWay speaker;
+  for (auto [from, to] : {std::pair{3000.0, 3150.0}, std::pair{11000.0, 11300.0}}) {
+    FieldBalloon measured(kStep5, 2.0, speaker);
+    measured.opened.balloon->NarrowBand(from, to);
+    FieldSettings settings;
+    settings.origin = Vec3{0.15, -0.01, 0.105};
+    const BalloonFieldExpansion field = ExpandBalloon(measured.balloon(), settings);
+    EXPECT_EQ(field.UnheldAboveHz(), 0.0) << field.UnheldBandText();
+    for (const FrequencyField& f : field.fields) EXPECT_LT(f.residual, 1e-3) << f.hz;
+    BalloonMatrix far;
+    WriteFieldBalloon(field, 20.0, 5, far);
+    for (int k = measured.balloon().BandBegin(); k < measured.balloon().BandEnd(); k += 3)
+      for (int v = 0; v <= 36; v += 5)
+        for (int h = 0; h < 72; h += 7) {
+          const double hz = measured.axis[k];
+          const Complex exact = speaker(hz, 20.0 * MicrophoneDirection(5 * h, 90 - 5 * v)) *
+                                std::polar(1.0, 2 * std::numbers::pi * hz / kC * 18.0);
+          EXPECT_LT(std::abs(Complex(far.Value(v, h, k)) - exact), 0.01 * std::abs(exact)) << hz << " " << v << " " << h;
+        }
+  }
+}
+
 // Fitted about the turntables' axis, the same loudspeaker needs more order at 6 kHz than a
 // 10° grid holds: the band is named and left unmeasured, never extrapolated.
 TEST(BalloonField, BandTheGridCannotHoldIsNamedAndLeftUnmeasured) {
