@@ -62,11 +62,13 @@ TEST(SoundFieldModel, OffsetsAndDriversAreReadFromTheirTexts) {
 }
 
 // The simulated card renders the field (summed exactly every 32 bins, interpolated between)
-// as the exact sum gives it: an impulse played, the In spectrum read by the plain sum.
+// as the exact sum gives it: an impulse played, the In spectrum read by the plain sum. One
+// driver alone, in either model, is that driver's share of the response.
 TEST(SoundFieldModel, SimulatedCardRendersTheExactSum) {
-  for (DriverSelection drivers : {DriverSelection::kBoth, DriverSelection::kHigh}) {
+  for (auto [field, drivers] : {std::pair{true, DriverSelection::kBoth}, std::pair{true, DriverSelection::kHigh},
+                                std::pair{false, DriverSelection::kLow}}) {
     AcousticSettings settings{.noiseRms = 0.0};
-    settings.soundField = true;
+    settings.soundField = field;
     settings.offsetM = {0.15, 0.0, 0.10};
     settings.microphoneDistanceM = 3.0;
     settings.drivers = drivers;
@@ -76,6 +78,18 @@ TEST(SoundFieldModel, SimulatedCardRendersTheExactSum) {
     play[2 * kImpulse + 1] = 1 << 30;
     std::vector<std::uint8_t> record(8 * kFrames);
     acoustics.Render(play, 0, 48'000, 40.0, -20.0, record, 0);
+    // The drivers alone add up to both, in either model.
+    for (double hz : {300.0, 2'500.0, 9'000.0}) {
+      AcousticSettings one = settings;
+      Complex sum = 0;
+      for (DriverSelection d : {DriverSelection::kLow, DriverSelection::kHigh}) {
+        one.drivers = d;
+        sum += SimulatedAcoustics(LoudspeakerModel{}, one).AcousticResponse(hz, 48'000, 40.0, -20.0);
+      }
+      one.drivers = DriverSelection::kBoth;
+      const Complex both = SimulatedAcoustics(LoudspeakerModel{}, one).AcousticResponse(hz, 48'000, 40.0, -20.0);
+      EXPECT_LT(std::abs(sum - both), 1e-12) << hz;
+    }
     for (double hz : {150.0, 1'234.5, 2'500.0, 7'000.0, 15'000.0}) {
       std::complex<long double> sum = 0;
       const long double step = -2.0L * std::numbers::pi_v<long double> * hz / 48'000.0L;
@@ -86,7 +100,7 @@ TEST(SoundFieldModel, SimulatedCardRendersTheExactSum) {
       const Complex expected = 0.5 * acoustics.AcousticResponse(hz, 48'000, 40.0, -20.0) *
                                std::polar(1.0, -2 * std::numbers::pi * hz * kImpulse / 48'000.0);
       // Within the 24-bit rounding of the recording, as the closed-form model's own check.
-      EXPECT_LT(std::abs(Complex(sum) - expected), 1e-5) << hz;
+      EXPECT_LT(std::abs(Complex(sum) - expected), 1e-5) << hz << " field " << field;
     }
   }
 }
