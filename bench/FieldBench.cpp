@@ -42,6 +42,15 @@ void BM_FitBalloon(benchmark::State& state) {
 }
 BENCHMARK(BM_FitBalloon)->Arg(10)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The same with the origin given: the fits alone, without finding the centre.
+void BM_FitBalloonAtOrigin(benchmark::State& state) {
+  const Fixture f(kStep10);
+  FieldSettings settings;
+  settings.origin = Vec3{0.15, -0.01, 0.1};
+  for (auto _ : state) benchmark::DoNotOptimize(ExpandBalloon(*f.opened.balloon, settings).fields.data());
+}
+BENCHMARK(BM_FitBalloonAtOrigin)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // One fit of the 10° grid at an order: what each frequency costs.
 void BM_FitOneFrequencyAtOrder(benchmark::State& state) {
   const Fixture f(kStep10);

@@ -122,6 +122,66 @@ void GramLower(const double* re, const double* im, int count, std::size_t stride
   GramLowerBaseline(re, im, count, stride, gRe, gIm);
 }
 
+// The Cholesky factor of the normal matrix, left-looking: L(i, j) = (G(i, j) − Σ_{p<j}
+// L(i, p)·conj(L(j, p))) / L(j, j), each sum a run along two rows of L (kept by row, real and
+// imaginary parts apart, `stride` doubles a row). Returns false when the matrix is not
+// positive definite. G's lower triangle is read from gRe/gIm (count × count).
+#define BALLOON_CHOLESKY_BODY                                                                    \
+  for (int j = 0; j < count; ++j) {                                                              \
+    const double* rj = lr + std::size_t(j) * stride;                                             \
+    const double* ij = li + std::size_t(j) * stride;                                             \
+    const int whole = j / 4 * 4;                                                                 \
+    for (int i = j; i < count; ++i) {                                                            \
+      const double* ri = lr + std::size_t(i) * stride;                                           \
+      const double* ii = li + std::size_t(i) * stride;                                           \
+      V4 sr = {}, si = {};                                                                       \
+      for (int p = 0; p < whole; p += 4) {                                                       \
+        const V4 a = *reinterpret_cast<const V4Unaligned*>(ri + p);                              \
+        const V4 b = *reinterpret_cast<const V4Unaligned*>(ii + p);                              \
+        const V4 c = *reinterpret_cast<const V4Unaligned*>(rj + p);                              \
+        const V4 d = *reinterpret_cast<const V4Unaligned*>(ij + p);                              \
+        sr += a * c + b * d;                                                                     \
+        si += b * c - a * d;                                                                     \
+      }                                                                                          \
+      double tr = (sr[0] + sr[1]) + (sr[2] + sr[3]), ti = (si[0] + si[1]) + (si[2] + si[3]);    \
+      for (int p = whole; p < j; ++p) {                                                          \
+        tr += ri[p] * rj[p] + ii[p] * ij[p];                                                     \
+        ti += ii[p] * rj[p] - ri[p] * ij[p];                                                     \
+      }                                                                                          \
+      const std::size_t at = std::size_t(i) * std::size_t(count) + std::size_t(j);              \
+      const double vr = gRe[at] - tr, vi = gIm[at] - ti;                                         \
+      if (i == j) {                                                                              \
+        if (!(vr > 0)) return false;                                                             \
+        lr[std::size_t(j) * stride + std::size_t(j)] = std::sqrt(vr);                            \
+        li[std::size_t(j) * stride + std::size_t(j)] = 0;                                        \
+      } else {                                                                                   \
+        const double diagonal = lr[std::size_t(j) * stride + std::size_t(j)];                    \
+        lr[std::size_t(i) * stride + std::size_t(j)] = vr / diagonal;                            \
+        li[std::size_t(i) * stride + std::size_t(j)] = vi / diagonal;                            \
+      }                                                                                          \
+    }                                                                                            \
+  }                                                                                              \
+  return true;
+
+bool CholeskyBaseline(const double* gRe, const double* gIm, int count, std::size_t stride, double* lr,
+                      double* li) {
+  BALLOON_CHOLESKY_BODY
+}
+
+#if BALLOON_HAVE_AVX2_COPY
+BALLOON_TARGET_AVX2 __attribute__((optimize("fp-contract=fast"))) bool CholeskyAvx2(
+    const double* gRe, const double* gIm, int count, std::size_t stride, double* lr, double* li) {
+  BALLOON_CHOLESKY_BODY
+}
+#endif
+
+bool Cholesky(const double* gRe, const double* gIm, int count, std::size_t stride, double* lr, double* li) {
+#if BALLOON_HAVE_AVX2_COPY
+  if (simd::UseAvx2()) return CholeskyAvx2(gRe, gIm, count, stride, lr, li);
+#endif
+  return CholeskyBaseline(gRe, gIm, count, stride, lr, li);
+}
+
 }  // namespace
 
 double Vec3::Norm() const { return std::sqrt(x * x + y * y + z * z); }
@@ -197,6 +257,10 @@ struct SphericalWaveFitter::Work {
         im(std::size_t(CoefficientCount(maxOrder)) * stride, 0.0),
         gramRe(std::size_t(CoefficientCount(maxOrder)) * std::size_t(CoefficientCount(maxOrder))),
         gramIm(gramRe.size()),
+        factorStride(std::size_t(CoefficientCount(maxOrder) + 3) / 4 * 4),
+        factorRe(factorStride * std::size_t(CoefficientCount(maxOrder))),
+        factorIm(factorRe.size()),
+        solution(std::size_t(CoefficientCount(maxOrder))),
         rhs(CoefficientCount(maxOrder)),
         hankel(std::size_t(maxOrder + 1)), reference(std::size_t(maxOrder + 1)),
         ratio(std::size_t(maxOrder + 1)), measured(Eigen::Index(points.size())),
@@ -209,7 +273,10 @@ struct SphericalWaveFitter::Work {
   std::size_t stride;
   std::vector<double> re, im;
   std::vector<double> gramRe, gramIm;  // A^H A, lower triangle, count × count
-  Eigen::MatrixXcd gram;
+  std::size_t factorStride;
+  std::vector<double> factorRe, factorIm;  // its Cholesky factor, by row
+  std::vector<Complex> solution;
+  Eigen::MatrixXcd gram;  // only when the factor fails
   Eigen::VectorXcd rhs;
   std::vector<Complex> hankel, reference, ratio;
   Eigen::VectorXcd measured;
@@ -258,17 +325,10 @@ WaveFit SphericalWaveFitter::Fit(double k, int order, std::span<const Complex> p
     }
   }
   GramLower(w.re.data(), w.im.data(), count, stride, w.gramRe.data(), w.gramIm.data());
-  w.gram.resize(count, count);
   double trace = 0;
-  for (int i = 0; i < count; ++i) {
-    for (int j = 0; j <= i; ++j) {
-      const std::size_t at = std::size_t(i) * std::size_t(count) + std::size_t(j);
-      w.gram(i, j) = Complex(w.gramRe[at], w.gramIm[at]);
-    }
-    trace += w.gramRe[std::size_t(i) * std::size_t(count) + std::size_t(i)];
-  }
+  for (int i = 0; i < count; ++i) trace += w.gramRe[std::size_t(i) * std::size_t(count + 1)];
   const double ridge = 1e-9 * trace / count;
-  w.gram.diagonal().array() += ridge;
+  for (int i = 0; i < count; ++i) w.gramRe[std::size_t(i) * std::size_t(count + 1)] += ridge;
   // A^H m.
   for (int i = 0; i < count; ++i) {
     const double* ar = &w.re[std::size_t(i) * stride];
@@ -281,7 +341,6 @@ WaveFit SphericalWaveFitter::Fit(double k, int order, std::span<const Complex> p
     }
     w.rhs[i] = Complex(sr, si);
   }
-  Eigen::LLT<Eigen::MatrixXcd, Eigen::Lower> llt(w.gram);
 
   WaveFit fit;
   fit.coefficients.order = order;
@@ -289,7 +348,34 @@ WaveFit SphericalWaveFitter::Fit(double k, int order, std::span<const Complex> p
   fit.coefficients.referenceRadius = r0_;
   fit.coefficients.b.resize(std::size_t(count));
   Eigen::Map<Eigen::VectorXcd> b(fit.coefficients.b.data(), count);
-  b = llt.solve(w.rhs.head(count));
+  const std::size_t fs = w.factorStride;
+  const auto factor = [&](int i, int j) {
+    return Complex(w.factorRe[std::size_t(i) * fs + std::size_t(j)], w.factorIm[std::size_t(i) * fs + std::size_t(j)]);
+  };
+  if (Cholesky(w.gramRe.data(), w.gramIm.data(), count, fs, w.factorRe.data(), w.factorIm.data())) {
+    // L y = A^H m, then L^H b = y.
+    for (int i = 0; i < count; ++i) {
+      Complex sum = w.rhs[i];
+      for (int j = 0; j < i; ++j) sum -= factor(i, j) * w.solution[std::size_t(j)];
+      w.solution[std::size_t(i)] = sum / factor(i, i).real();
+    }
+    for (int i = count - 1; i >= 0; --i) {
+      Complex sum = w.solution[std::size_t(i)];
+      for (int j = i + 1; j < count; ++j) sum -= std::conj(factor(j, i)) * b[j];
+      b[i] = sum / factor(i, i).real();
+    }
+  } else {
+    // Not positive definite (points that cannot tell the coefficients apart): Eigen's
+    // factor with pivoting says what it can.
+    w.gram.resize(count, count);
+    for (int i = 0; i < count; ++i)
+      for (int j = 0; j <= i; ++j) {
+        const std::size_t at = std::size_t(i) * std::size_t(count) + std::size_t(j);
+        w.gram(i, j) = Complex(w.gramRe[at], w.gramIm[at]);
+        w.gram(j, i) = std::conj(w.gram(i, j));
+      }
+    b = w.gram.ldlt().solve(w.rhs.head(count));
+  }
   // The residual: A b against the measured pressures.
   std::fill(w.fittedRe.begin(), w.fittedRe.end(), 0.0);
   std::fill(w.fittedIm.begin(), w.fittedIm.end(), 0.0);
