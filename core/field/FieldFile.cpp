@@ -11,7 +11,8 @@ namespace balloon {
 namespace {
 
 constexpr std::size_t kMaxFileBytes = 512u << 20;
-constexpr int kMaxOrder = 60;
+// A 5° grid holds order 35; a file claiming much more is not ours.
+constexpr int kMaxOrder = 40;
 
 void Append(std::string& out, const char* format, auto... values) {
   char line[256];
