@@ -26,6 +26,7 @@
 #include "mls/MlsDialogControls.h"
 #include "mls/MlsDialogLogic.h"
 #include "mls/SplCurve.h"
+#include "mls/TimingReference.h"
 
 namespace balloon::cli {
 
@@ -61,6 +62,9 @@ constexpr const char* kHelp =
     "  --q Q               its Q, 0.25..2.0 (default 0.70)\n"
     "  --slope N           its slope in 6 dB/octave, 1.0..6.0 (default 4.0)\n"
     "  --calibration FILE  divide out the curve of a calibration target file\n"
+    "  --timing REF        the timing reference taken out of the In response before its bins\n"
+    "                      are averaged: auto (its own arrival after the Ref's), none, or a\n"
+    "                      delay in milliseconds (default auto); the delay taken out is printed\n"
     "  --help              this text\n";
 
 int Usage(const std::string& problem) { return ReportUsage("analyze", problem, kHelp); }
@@ -137,7 +141,7 @@ std::optional<int> Parse(const Args& args, AnalyzeOptions& o) {
   CommandLine line(args, "analyze", kHelp, "recording",
                    {"--front-on", "--invert-ref", "--invert-in", "--matched-filter"},
                    {"--out", "--calibration", "--window", "--start", "--smoothing", "--from",
-                    "--to", "--width", "--front", "--add", "--f3db", "--q", "--slope"});
+                    "--to", "--width", "--front", "--add", "--f3db", "--q", "--slope", "--timing"});
   while (line.Next()) {
     const std::string& a = line.Option();
     const std::string& value = line.Value();
@@ -171,6 +175,11 @@ std::optional<int> Parse(const Args& args, AnalyzeOptions& o) {
       o.output = value;
     } else if (a == "--calibration") {
       o.calibration = value;
+    } else if (a == "--timing") {
+      const auto timing = ParseTimingText(value);
+      if (!timing)
+        return Usage("bad value '" + value + "' for --timing: expected auto, none or milliseconds from -6000 to 6000");
+      s.timingText = TimingText(*timing);
     } else if (a == "--window") {
       const auto type = WindowType(value);
       if (!type) return Usage("unknown window '" + value + "': expected 0..9 or a window name");
@@ -247,9 +256,9 @@ int RunAnalyzeCommand(const Args& args) {
   results.peaks = RecoverImpulseResponses(stores->mls, stores->recovery, stores->recording.ref.span(), stores->recording.in.span(),
                                           MlsOrder(settings.mlsLengthIndex), settings.frontWindowText);
   StderrMessages messages;
-  if (!ComputeSplCurve({SplWorkOf(*stores), axis, settings, messages, results.refCorrection, results.peaks})
-           .computed)
-    return kExitBadInput;
+  const SplOutcome outcome =
+      ComputeSplCurve({SplWorkOf(*stores), axis, settings, messages, results.refCorrection, results.peaks});
+  if (!outcome.computed) return kExitBadInput;
 
   const std::span<const LevelPhase> curve(stores->spectrum.responseCurve.data(), kFrequencyPoints);
   int notFinite = 0;
@@ -264,6 +273,8 @@ int RunAnalyzeCommand(const Args& args) {
       o.output, {reinterpret_cast<const std::uint8_t*>(curveText.data()), curveText.size()});
   if (!written.ok) return BadInput("cannot write " + o.output + ": " + written.error);
   if (o.output != "-") std::printf("wrote %s\n", o.output.c_str());
+  // The curve itself may be on standard output: the line then goes beside it, to stderr.
+  std::fprintf(o.output == "-" ? stderr : stdout, "%s\n", TimingRemovedLine(outcome.timingMs).c_str());
   return kExitOk;
 }
 

@@ -17,6 +17,7 @@
 #include "cli/Arguments.h"
 #include "files/BalloonFile.h"
 #include "files/BalloonFileCommands.h"
+#include "files/TimingFile.h"
 #include "mls/MlsDialogControls.h"
 
 namespace balloon::cli {
@@ -53,6 +54,11 @@ LoadedBalloon LoadBalloon(const std::string& path, std::string_view command) {
     return loaded;
   }
   loaded.balloon = std::move(opened.balloon);
+  BalloonTiming timing;
+  if (const std::string refused = LoadTimingSidecar(path, timing); !refused.empty())
+    std::fprintf(stderr, "balloon-cli %.*s: the timing reference beside the balloon was not read: %s\n",
+                 static_cast<int>(command.size()), command.data(), refused.c_str());
+  loaded.balloon->SetTimingMs(timing.ms);
   return loaded;
 }
 

@@ -7,7 +7,9 @@
 #include "cli/Arguments.h"
 #include "cli/BalloonInput.h"
 #include "files/BalloonFile.h"
+#include "files/TimingFile.h"
 #include "mls/MlsDialogControls.h"
+#include "mls/TimingReference.h"
 #include "model/FrequencyAxis.h"
 #include "model/Grid.h"
 
@@ -20,7 +22,8 @@ constexpr const char* kUsage =
     "\n"
     "Prints the settings stored with a balloon (analysis window, rate, smoothing, FFT window\n"
     "start, frequency range), its grid step, the frequency axis, the range of measured\n"
-    "levels and how many grid points hold a measurement.\n";
+    "levels, how many grid points hold a measurement, and the timing reference taken out of\n"
+    "every point's phase (kept beside the balloon in FILE.timing).\n";
 
 // A point counts as measured when any of its used values is not zero.
 bool Measured(const BalloonMatrix& m, int v, int h) {
@@ -97,6 +100,15 @@ int RunInfoCommand(const Args& args) {
   std::printf("Smoothing:       %s\n",
               std::string(kSmoothingTexts[static_cast<std::size_t>(s.smoothingIndex)]).c_str());
   std::printf("FFT window:      %d\n", s.fftWindowStart);
+  BalloonTiming timing;
+  const std::string refused = LoadTimingSidecar(path, timing);
+  if (timing.ms) {
+    std::printf("Timing:          %s\n", TimingRemovedLine(*timing.ms).c_str());
+  } else {
+    std::printf("Timing:          not known (%s)\n",
+                refused.empty() ? "no timing file beside the balloon" : "its timing file was refused");
+    if (!refused.empty()) std::fprintf(stderr, "balloon-cli info: %s\n", refused.c_str());
+  }
   return kExitOk;
 }
 

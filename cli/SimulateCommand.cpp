@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cli/Arguments.h"
+#include "files/TimingFile.h"
 #include "cli/BalloonInput.h"
 #include "cli/SimulatedBalloonRun.h"
 #include "base/AtomicFile.h"
@@ -320,6 +321,8 @@ int RunSimulateCommand(const Args& args) {
   }
   const WriteResult sidecar = SaveDistortionSidecar(out, station.distortionWriter.Balloon());
   if (!sidecar.ok) return Failed("the balloon was written to " + out + ", but not its distortion: " + sidecar.error);
+  const WriteResult timing = SaveTimingSidecar(out, station.stores.balloonTiming);
+  if (!timing.ok) return Failed("the balloon was written to " + out + ", but not its timing reference: " + timing.error);
   const int points = run->MeasuredPoints();
   const double stationSeconds = run->StationSeconds();
   std::printf(

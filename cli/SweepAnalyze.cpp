@@ -15,6 +15,7 @@
 #include "mls/MeasurementResults.h"
 #include "mls/MlsDialogControls.h"
 #include "mls/SplCurve.h"
+#include "mls/TimingReference.h"
 
 namespace balloon::cli {
 
@@ -83,8 +84,8 @@ int AnalyzeSweepRecording(const std::string& input, const std::string& output, c
       deconvolution->PlaceInStores(work.refRecord, work.inRecord, work.inResponseCopy, settings.frontWindowText);
   const SplWork spl{work.refRecord, work.inRecord, work.inResponseCopy, work.windows,
                     work.fft,       work.spectrum, work.calibration,    work.windowCurve};
-  if (!ComputeSplCurve({spl, axis, settings, messages, results.refCorrection, results.peaks}).computed)
-    return kExitBadInput;
+  const SplOutcome outcome = ComputeSplCurve({spl, axis, settings, messages, results.refCorrection, results.peaks});
+  if (!outcome.computed) return kExitBadInput;
   SweepCurves curves;
   deconvolution->ComputeCurves(axis.Values(), curves);
 
@@ -105,6 +106,7 @@ int AnalyzeSweepRecording(const std::string& input, const std::string& output, c
       WriteFileAtomically(output, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   if (!written.ok) return BadInput("cannot write " + output + ": " + written.error);
   std::printf("wrote %s\n", output.c_str());
+  std::printf("%s\n", TimingRemovedLine(outcome.timingMs).c_str());
   return kExitOk;
 }
 

@@ -64,12 +64,13 @@ ExportOutcome ExportBalloon(Station& station, BalloonExportKind kind, const std:
   // The rate of the settings the balloon was measured or loaded with: nothing at or above
   // half of it was measured.
   const int rate = kSampleRates[std::size_t(std::clamp(station.mls.rateIndex, 0, int(kSampleRates.size()) - 1))];
-  const BalloonOpening opened = OpenMeasuredBalloon(station.stores.matrix, station.display.angleStep,
-                                                    station.mls.fromIndex, station.mls.toIndex, rate);
+  BalloonOpening opened = OpenMeasuredBalloon(station.stores.matrix, station.display.angleStep,
+                                              station.mls.fromIndex, station.mls.toIndex, rate);
   if (!opened.balloon) {
     messages.Show("The balloon cannot be exported: " + opened.error, kStationCaption, MessageIcon::kWarning);
     return {};
   }
+  opened.balloon->SetTimingMs(station.stores.balloonTiming.ms);
   const KindText text = TextOf(kind);
   const auto chosen =
       station.outside.files.ChooseSave({text.chooserTitle, text.filter, text.extension, initialPath});

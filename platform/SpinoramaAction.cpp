@@ -14,12 +14,13 @@ namespace balloon {
 
 void SaveSpinorama(Station& station) {
   OperatorMessages& messages = station.outside.messages;
-  const BalloonOpening opened = OpenMeasuredBalloon(station.stores.matrix, station.display.angleStep,
-                                                    station.mls.fromIndex, station.mls.toIndex);
+  BalloonOpening opened = OpenMeasuredBalloon(station.stores.matrix, station.display.angleStep,
+                                              station.mls.fromIndex, station.mls.toIndex);
   if (!opened.balloon) {
     messages.Show("The spinorama cannot be drawn: " + opened.error, kStationCaption, MessageIcon::kWarning);
     return;
   }
+  opened.balloon->SetTimingMs(station.stores.balloonTiming.ms);
   const auto chosen =
       station.outside.files.ChooseSave({"Save Spinorama: folder and name", "PNG Pictures (*.png)", "", ""});
   if (!chosen || chosen->empty()) return;

@@ -58,6 +58,7 @@ constexpr Item kItems[] = {
     {mls::kMatchedFilterGroup, Kind::kGroup, "Optional Matched Filter", 238, 340, 232, 100},
     {mls::kCalibrationGroup, Kind::kGroup, "Calibration File", 238, 446, 232, 60},
     {mls::kStimulusGroup, Kind::kGroup, "Stimulus", 238, 512, 232, 142},
+    {mls::kTimingGroup, Kind::kGroup, "Timing Reference", 238, 660, 232, 84},
 
     {0, Kind::kLabel, "MLS Length", 14, 24, 90, 16},
     {0, Kind::kLabel, "Sampling Rate", 112, 24, 100, 16},
@@ -129,6 +130,10 @@ constexpr Item kItems[] = {
     {0, Kind::kLabel, "Fade in/out", 246, 622, 72, 20},
     {mls::kSweepFadeInEdit, Kind::kEdit, "", 320, 620, 60, 22},
     {mls::kSweepFadeOutEdit, Kind::kEdit, "", 384, 620, 60, 22},
+    {0, Kind::kLabel, "Delay [ms]", 246, 682, 70, 20},
+    {mls::kTimingEdit, Kind::kEdit, "", 320, 680, 80, 22},
+    {0, Kind::kLabel, "auto/none", 404, 682, 62, 20},
+    {mls::kTimingLabel, Kind::kLabel, "", 246, 712, 216, 20},
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "analysis/CsvExport.h"
 
+#include "model/BalloonTiming.h"
+
 #include <array>
 #include <condition_variable>
 #include <cstdint>
@@ -120,12 +122,18 @@ class OddDirections {
 
 }  // namespace
 
+// The header, after a comment line with the timing reference when it is known.
+std::string CsvHead(const MeasuredBalloon& balloon) {
+  if (!balloon.TimingMs()) return kCsvHeader;
+  return "# " + TimingRemovedLine(*balloon.TimingMs()) + "\n" + kCsvHeader;
+}
+
 std::string CsvText(const MeasuredBalloon& balloon) {
   const BalloonGrid& grid = balloon.Grid();
   std::string text;
   text.reserve(std::size_t(grid.lastRow + 1) * std::size_t(grid.seamColumn + 1) *
                FrequencyAxis::kPoints * 40);
-  text = kCsvHeader;
+  text = CsvHead(balloon);
   for (int index = 0; index < DirectionCount(grid); ++index) AppendDirection(balloon, index, text);
   return text;
 }
@@ -134,7 +142,7 @@ std::string WriteCsv(const MeasuredBalloon& balloon, AtomicFile& file) {
   // Each direction's rows go to the file as they are made: the whole text (60 MB for a
   // 5-degree balloon) is never in memory.
   const int directions = DirectionCount(balloon.Grid());
-  bool written = file.Write(std::string_view(kCsvHeader));
+  bool written = file.Write(std::string_view(CsvHead(balloon)));
   OddDirections odd(balloon, directions);
   std::string rows;
   rows.reserve(kDirectionBytes);

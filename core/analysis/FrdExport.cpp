@@ -8,6 +8,7 @@
 #include "analysis/NumberText.h"
 #include "base/AtomicFile.h"
 #include "base/PathText.h"
+#include "model/BalloonTiming.h"
 
 namespace balloon {
 
@@ -20,6 +21,8 @@ std::string FrdText(const MeasuredBalloon& balloon, int v, int h, std::string_vi
   text.reserve(40 * FrequencyAxis::kPoints);
   text += "* ";
   text += comment;
+  // The phase is only meaningful with the delay that was taken out of it.
+  text += "\n* " + TimingLine(balloon.TimingMs());
   text += "\n* frequency (Hz)  level (dB SPL)  phase (degrees)\n";
   AppendMeasuredRows(text, balloon, v, h, {}, ' ');
   return text;

@@ -29,6 +29,10 @@ class MeasuredBalloon {
                   double sampleRateHz = 0);
 
   const BalloonMatrix& Matrix() const { return *matrix_; }
+  /// The timing reference taken out of every point's phase, in milliseconds (the balloon's
+  /// timing file); empty when it is not known. Exports name it.
+  void SetTimingMs(std::optional<double> ms) { timingMs_ = ms; }
+  std::optional<double> TimingMs() const { return timingMs_; }
   const BalloonGrid& Grid() const { return grid_; }
   const std::array<float, FrequencyAxis::kPoints>& Frequencies() const { return frequencies_; }
 
@@ -77,6 +81,7 @@ class MeasuredBalloon {
   int bandBegin_ = 0;
   int bandEnd_ = FrequencyAxis::kPoints;
   bool mirrored_ = false;
+  std::optional<double> timingMs_;
 };
 
 struct BalloonOpening {

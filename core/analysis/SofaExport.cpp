@@ -161,6 +161,12 @@ std::string WriteSofa(int ncid, const MeasuredBalloon& balloon, const SofaDetail
   const int emitterPosition = cartesian("EmitterPosition", {dE, dC});
   const int dataReal = w.Var("Data.Real", {dM, dR, dN});
   const int dataImag = w.Var("Data.Imag", {dM, dR, dN});
+  // The delay taken out of every receiver's phase (the balloon's one timing reference).
+  int delay = -1;
+  if (balloon.TimingMs()) {
+    delay = w.Var("Data.Delay", {dI, dR});
+    w.Text(delay, "Units", "second");
+  }
   const int frequencies = w.Var("N", {dN});
   w.Text(frequencies, "LongName", "frequency");
   w.Text(frequencies, "Units", "hertz");
@@ -183,6 +189,10 @@ std::string WriteSofa(int ncid, const MeasuredBalloon& balloon, const SofaDetail
     positions.insert(positions.end(), {azimuth, d.elevationDeg, details.radiusM});
   }
   w.Put(receiverPosition, positions.data(), "ReceiverPosition");
+  if (delay >= 0) {
+    const std::vector<double> delays(r, *balloon.TimingMs() / 1000);
+    w.Put(delay, delays.data(), "Data.Delay");
+  }
 
   std::vector<double> hz(balloon.Frequencies().begin() + first,
                         balloon.Frequencies().begin() + first + std::ptrdiff_t(n));

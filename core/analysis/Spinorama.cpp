@@ -1,5 +1,7 @@
 #include "analysis/Spinorama.h"
 
+#include "model/BalloonTiming.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -128,6 +130,7 @@ Spinorama ComputeSpinorama(const MeasuredBalloon& balloon, double sampleRateHz,
                            EarlyReflectionsAverage average) {
   Spinorama spin;
   spin.average = average;
+  spin.timingMs = balloon.TimingMs();
   spin.frequencies = balloon.Frequencies();
   spin.bandPoints = MeasuredBandPoints(spin.frequencies, sampleRateHz);
   const BalloonGrid& grid = balloon.Grid();
@@ -180,7 +183,8 @@ const char* ReflectionCurveName(int curve) {
 }
 
 std::string SpinTable(const Spinorama& spin) {
-  std::string text =
+  std::string text = spin.timingMs ? "# " + TimingRemovedLine(*spin.timingMs) + "\n" : std::string();
+  text +=
       "# Frequency (Hz)\tOn Axis (dB)\tListening Window (dB)\tEarly Reflections (dB)\t"
       "Sound Power (dB)\tSound Power DI (dB)\tEarly Reflections DI (dB)\t"
       "Estimated In-Room Response (dB)\tSound Power, whole sphere (dB)\n";

@@ -8,6 +8,7 @@
 // below half the sampling rate the balloon was measured at.
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "analysis/BalloonGrid.h"
@@ -58,6 +59,7 @@ struct Spinorama {
   FrequencyCurve sphereSoundPower{};
   std::array<FrequencyCurve, kReflectionCurves> reflections{};
   EarlyReflectionsAverage average = EarlyReflectionsAverage::kPooledDirections;
+  std::optional<double> timingMs;  // the balloon's timing reference, named in the table's head
 };
 
 /// The number of axis points below `sampleRateHz` / 2.

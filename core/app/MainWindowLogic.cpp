@@ -16,6 +16,7 @@
 #include "display/PointView.h"
 #include "display/SurfaceView.h"
 #include "files/BalloonFile.h"
+#include "files/TimingFile.h"
 #include "mls/MlsDialogControls.h"
 #include "mls/MlsDialogLogic.h"
 #include "model/DrawingResources.h"
@@ -187,6 +188,7 @@ void MainWindowLogic::RunTest() {
       const std::span<float> values = station_.stores.matrix.All().first(kMatrixValueFloats);
       std::fill(values.begin(), values.end(), 0.0f);
       station_.distortionWriter.Storage().reset();  // its distortion goes with it
+      station_.stores.balloonTiming = {};            // and its timing reference
       station_.pointWriter.MarkSaved();
       RedrawViewsByMode();
     }
@@ -215,6 +217,8 @@ SequenceHooks MainWindowLogic::SequenceHooksFor(Station& station) {
     const WriteResult written = WriteBalloonFile(path, station.stores.matrix,
                                                  BalloonSettingsOf(station.mls, station.display));
     if (!written.ok) return written;
+    if (const WriteResult timing = SaveTimingSidecar(path, station.stores.balloonTiming); !timing.ok)
+      return timing;
     return SaveDistortionSidecar(path, station.distortionWriter.Balloon());
   };
   hooks.finished = [this](bool) { OfferReturn(); };
@@ -239,6 +243,7 @@ void MainWindowLogic::OfferAutosave() {
   if (answer != MessageAnswer::kYes) {
     std::filesystem::remove(path, error);
     std::filesystem::remove(DistortionSidecarPath(path), error);
+    std::filesystem::remove(TimingSidecarPath(path), error);
     return;
   }
   const BalloonReadResult read = ReadBalloonFile(path, station_.stores.matrix);
@@ -250,6 +255,7 @@ void MainWindowLogic::OfferAutosave() {
   }
   ApplyBalloonSettings(read.settings, station_.mls, station_.display);
   LoadDistortionSidecar(path, station_.distortionWriter.Storage());  // a bad one is dropped
+  LoadTimingSidecar(path, station_.stores.balloonTiming);
   controls_.SetCheck(cmd::kStep5, station_.display.angleStep == kStep5);
   controls_.SetCheck(cmd::kStep10, station_.display.angleStep == kStep10);
   station_.pointWriter.MarkModified();  // kept, but not saved by the operator
@@ -264,6 +270,7 @@ void MainWindowLogic::ForgetAutosave(const std::string& savedPath) {
   if (std::filesystem::equivalent(path, savedPath, error)) return;
   std::filesystem::remove(path, error);
   std::filesystem::remove(DistortionSidecarPath(path), error);
+  std::filesystem::remove(TimingSidecarPath(path), error);
 }
 
 void MainWindowLogic::Start() {

@@ -125,6 +125,12 @@ constexpr int kSweepLengthEdit = 21014;
 constexpr int kSweepFadeInEdit = 21015;
 constexpr int kSweepFadeOutEdit = 21016;
 
+// The timing reference taken out of the In response ("auto", "none" or milliseconds), and
+// the read-out of what the last curve took out and what the balloon uses.
+constexpr int kTimingGroup = 21017;
+constexpr int kTimingEdit = 21018;
+constexpr int kTimingLabel = 21019;
+
 }  // namespace mls
 
 // The measurement dialog's device lists and their labels.

@@ -265,13 +265,21 @@ bool MeasurementEngine::ComputeWith(const MlsSettings& settings, const Measureme
   Busy(true);
   const bool sweep = sweepRun_ && sweep_.Recovered();
   const MlsSettings stageSettings = sweep ? WithSweepLayout(settings) : settings;
+  // A point that goes into the balloon takes the balloon's one timing reference, so the
+  // phase differences between its directions stay; its first point sets it.
+  const bool balloonPoint = place.BottomPole() || (place.known && GridIndexInMatrix(place.Grid()));
+  std::optional<double> timing;
+  if (balloonPoint) timing = stores.balloonTiming.ms;
   const SplOutcome outcome = ComputeSplCurve(
-      {SplWorkOf(stores), parts_.axis, stageSettings, messages, results.refCorrection, results.peaks});
+      {SplWorkOf(stores), parts_.axis, stageSettings, messages, results.refCorrection, results.peaks, timing});
   if (outcome.windowWritten) stores.curves.Slot(kWindowSlot).look.shown = true;
   if (!outcome.computed) {
     Busy(false);
     return false;
   }
+  results.timingMs = outcome.timingMs;
+  results.arrivalMs = outcome.arrivalMs;
+  if (balloonPoint && !stores.balloonTiming.ms) stores.balloonTiming.ms = outcome.timingMs;
   StoreCurveSlots(stores, parts_.settings);
   std::fill_n(stores.spectrum.re.begin(), kWorkCleared, 0.0f);
   std::fill_n(stores.spectrum.im.begin(), kWorkCleared, 0.0f);

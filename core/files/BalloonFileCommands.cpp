@@ -9,6 +9,7 @@
 #include "base/LittleEndian.h"
 #include "base/StationNumbers.h"
 #include "display/PointCurves.h"
+#include "files/TimingFile.h"
 
 namespace balloon {
 
@@ -99,6 +100,8 @@ void BalloonFileCommands::Write(const std::string& chosen) {
     const WriteResult side = SaveDistortionSidecar(path, *t_.distortion);
     if (!side.ok) Warn("The balloon was saved, but not its distortion:\n" + side.error);
   }
+  if (const WriteResult timing = SaveTimingSidecar(path, t_.stores.balloonTiming); !timing.ok)
+    Warn("The balloon was saved, but not its timing reference:\n" + timing.error);
   if (hooks_.saved) hooks_.saved(path_);
 }
 
@@ -119,6 +122,8 @@ void BalloonFileCommands::LoadData() {
           const std::string refused = LoadDistortionSidecar(path_, *t_.distortion);
           if (!refused.empty()) Warn("The distortion beside the balloon was not read:\n" + refused);
         }
+        if (const std::string refused = LoadTimingSidecar(path_, t_.stores.balloonTiming); !refused.empty())
+          Warn("The timing reference beside the balloon was not read:\n" + refused);
         const std::vector<std::string> limited =
             TrailerFieldsOutOfRange(t_.stores.matrix.Trailer(), read.settings);
         if (!limited.empty()) {

@@ -5,6 +5,7 @@
 // so "IR -> SPL" still works on the last responses after the dialog was closed and opened.
 
 #include <array>
+#include <limits>
 
 #include "dsp/ImpulseRecovery.h"
 #include "mls/AudioRecording.h"
@@ -16,6 +17,10 @@ struct MeasurementResults {
   ImpulsePeaks peaks;
   LevelPeaks levels;
   std::array<float, kFrequencyPoints> refCorrection{};
+  /// The timing reference the last curve took out, and the In response's arrival after the
+  /// Ref's (NaN: none), in milliseconds.
+  double timingMs = 0;
+  double arrivalMs = std::numeric_limits<double>::quiet_NaN();
 };
 
 }  // namespace balloon

@@ -52,7 +52,7 @@ bool IsFrozenControl(int id) {
     case kMlsLengthList: case kRateList: case kWindowTypeList: case kAddDbEdit:
     case kSmoothingList: case kWindowWidthEdit: case kFrontWindowEdit: case kFrontWindowCheck:
     case kWindowTimeEdit: case kShowWindowCheck: case kF3dbEdit: case kQEdit: case kSlopeEdit:
-    case kMatchedFilterCheck: case kInvertInCheck: case kInvertRefCheck:
+    case kMatchedFilterCheck: case kInvertInCheck: case kInvertRefCheck: case kTimingEdit:
       return true;
     default:
       return false;
@@ -158,8 +158,9 @@ void MlsDialogLogic::Initialise() {
   settings_.stimulus = std::clamp(settings_.stimulus, 0, int(kStimulusTexts.size()) - 1);
   controls_.SetListItems(kStimulusList, Entries(kStimulusTexts));
   for (int id : {kStimulusList, kSweepStartEdit, kSweepStopEdit, kSweepLengthEdit,
-                 kSweepFadeInEdit, kSweepFadeOutEdit})
+                 kSweepFadeInEdit, kSweepFadeOutEdit, kTimingEdit})
     ShowSetting(id);
+  SetTimingLabel();
   ListAudioDevices(parts_.card, controls_, stores_.inputDeviceNames, stores_.outputDeviceNames, settings_);
   WindowsToSlot();
 }
@@ -179,6 +180,7 @@ void MlsDialogLogic::ShowSetting(int id) {
     case kSweepLengthEdit: controls_.SetText(id, s.sweepLengthText); break;
     case kSweepFadeInEdit: controls_.SetText(id, s.sweepFadeInText); break;
     case kSweepFadeOutEdit: controls_.SetText(id, s.sweepFadeOutText); break;
+    case kTimingEdit: controls_.SetText(id, s.timingText); break;
     case kAddDbEdit: controls_.SetText(id, s.addDbText); break;
     case kWindowWidthEdit: controls_.SetText(id, s.windowWidthText); break;
     case kFrontWindowEdit: controls_.SetText(id, s.frontWindowText); break;
@@ -285,6 +287,7 @@ bool MlsDialogLogic::OnCommand(int id, CommandNotice notice) {
     case kSweepLengthEdit: s.sweepLengthText = ReadEdit(id); return true;
     case kSweepFadeInEdit: s.sweepFadeInText = ReadEdit(id); return true;
     case kSweepFadeOutEdit: s.sweepFadeOutText = ReadEdit(id); return true;
+    case kTimingEdit: s.timingText = ReadEdit(id); return true;
     default: return false;
   }
 }
@@ -387,7 +390,23 @@ void MlsDialogLogic::OnBusy(bool busy) { Busy(busy); }
 
 bool MlsDialogLogic::ComputeAndStore() { return engine_.ComputeAndPublish(PlaceNow()); }
 
+void MlsDialogLogic::SetTimingLabel() {
+  // What the last curve took out, and the one reference the balloon's points share.
+  std::string text;
+  char part[64];
+  if (parts_.results.peaks.refPeak != 0 && parts_.results.peaks.inPeak != 0) {
+    std::snprintf(part, sizeof part, "Removed %.3f ms", parts_.results.timingMs);
+    text = part;
+  }
+  if (stores_.balloonTiming.ms) {
+    std::snprintf(part, sizeof part, "%sBalloon %.3f ms", text.empty() ? "" : ", ", *stores_.balloonTiming.ms);
+    text += part;
+  }
+  controls_.SetText(kTimingLabel, text.empty() ? "Balloon: not yet measured" : text);
+}
+
 void MlsDialogLogic::OnPointMeasured(const MeasuredPoint& point) {
+  SetTimingLabel();
   RedrawSplPlot();
   Canvas& canvas = parts_.plots.splPlot.canvas;
   const MeasurementPlace& place = point.place;

@@ -134,6 +134,7 @@ class MlsDialogLogic : private MeasurementListener {
   void SetVolumeLabel();
   void SetFftWindowLabel();
   void SetPreEmphasisLabel();
+  void SetTimingLabel();
   void Busy(bool on);
 
   MlsDialogParts parts_;

@@ -12,9 +12,11 @@
 #include "dsp/ComplexFft.h"
 #include "dsp/ImpulseRecovery.h"
 #include "dsp/MatchedFilter.h"
+#include "dsp/ResponseArrival.h"
 #include "dsp/SpectrumKernels.h"
 #include "mls/AudioRun.h"
 #include "mls/MlsDialogControls.h"
+#include "mls/TimingReference.h"
 
 namespace balloon {
 
@@ -27,8 +29,12 @@ constexpr std::size_t kFftCleared = 536'000;
 constexpr int kRefReadStart = 52;
 // The In response is read from the window start on, which is at most 400.
 constexpr int kLatestStart = 400;
-// The symmetric windows centre the response 9.5 samples later than the one-sided ones.
-constexpr double kSymmetricAdvance = 9.5;
+// The In window starts from the response's onset: the earliest sample within 10 ms before
+// its largest peak that reaches 80 dB below it (the sequence's own floor, 1/L of the
+// response's sum, stays below that). A band-limited arrival rings before its peak; the
+// window keeps that too, as it keeps a driver heard earlier.
+constexpr double kOnsetLookbackSeconds = 0.010;
+constexpr float kOnsetFraction = 1e-4f;
 
 using Complex = std::complex<double>;
 
@@ -80,8 +86,10 @@ bool Fits(const SplWork& w, int n) {
 
 // Averages the complex bins of the spectrum arrays onto the axis points. On the Ref side
 // the points at and above half the rate take the real part at 1 kHz (and phase 0); on the
-// In side they stay 0.
-void AverageBins(const Setup& s, bool refSide) {
+// In side they stay 0. `delay` (samples) is put back on each point's mean, at the middle
+// frequency of its bins: the bins themselves were turned to the response's own arrival, so
+// that they add up whatever the reference.
+void AverageBins(const Setup& s, bool refSide, double delay = 0) {
   auto& curve = s.work.spectrum.responseCurve;
   const float* re = s.work.spectrum.re.data();
   const float* im = s.work.spectrum.im.data();
@@ -106,7 +114,9 @@ void AverageBins(const Setup& s, bool refSide) {
       sumIm += im[k];
     }
     const double count = static_cast<double>(hi - lo + 1);
-    curve[j] = {static_cast<float>(sumRe / count), static_cast<float>(sumIm / count)};
+    Complex mean(sumRe / count, sumIm / count);
+    if (delay != 0) mean *= std::polar(1.0, -std::numbers::pi * static_cast<double>(lo + hi) * delay / s.n);
+    curve[j] = {static_cast<float>(mean.real()), static_cast<float>(mean.imag())};
   }
   curve[kPoints - 1] = curve[kPoints - 2];
   curve[0] = curve[1];
@@ -207,6 +217,87 @@ const FilterBins& MatchedFilterBins(const SplInputs& in, const Setup& s) {
   return bins;
 }
 
+// Multiplies bins 0 .. count - 1 by e^(+j 2π k samples / n): the response moved `samples`
+// earlier. The rotation is stepped, and re-anchored every 1024 bins so that rounding
+// cannot build up.
+void AdvanceBins(float* re, float* im, int count, int n, double samples) {
+  if (samples == 0) return;
+  const double step = 2 * std::numbers::pi * samples / n;
+  const Complex turn(std::cos(step), std::sin(step));
+  Complex rotation(1.0, 0.0);
+  for (int k = 0; k < count; ++k) {
+    if ((k & 1023) == 0) rotation = std::polar(1.0, step * k);
+    const Complex v = Complex(re[k], im[k]) * rotation;
+    re[k] = static_cast<float>(v.real());
+    im[k] = static_cast<float>(v.imag());
+    rotation *= turn;
+  }
+}
+
+// Where the recovered period lies in a record: positions kResponseLeadIn to
+// kResponseLeadIn + L - 1. A read of n points from any position takes the period
+// circularly, as the sequence's response is periodic: the response of a late arrival goes
+// on at the start of the record.
+struct Period {
+  long first;   // kResponseLeadIn
+  long length;  // L
+
+  long Wrap(long position) const {
+    long offset = (position - first) % length;
+    if (offset < 0) offset += length;
+    return first + offset;
+  }
+};
+
+// points[2k] = record[q + k] (circularly within the period) x window[k], or without a
+// window record[q + k] alone; imaginary parts 0.
+void ReadPeriod(const Period& period, const float* record, long q, const float* window, float* points,
+                int n) {
+  const long start = period.Wrap(q);
+  const int first = static_cast<int>(std::min<long>(n, period.first + period.length - start));
+  if (window) {
+    InterleaveProducts(record + start, window, points, first);
+    if (first < n) InterleaveProducts(record + period.first, window + first, points + 2 * first, n - first);
+  } else {
+    InterleaveReal(record + start, points, first);
+    if (first < n) InterleaveReal(record + period.first, points + 2 * first, n - first);
+  }
+}
+
+// The instants both responses are referred to, in record positions (fractions of a sample).
+struct Timing {
+  double refPeak;   // the Ref response's peak
+  double arrival;   // the In response's arrival (NaN: all zero)
+  double anchor;    // the Ref's peak plus the timing reference
+  double reference; // the timing reference in samples
+  // Where the In window is placed and its bins turned to: the arrival, or the anchor when
+  // the In response is all zero.
+  double Placed() const { return std::isnan(arrival) ? anchor : arrival; }
+};
+
+Timing FindTiming(const SplInputs& in, const Period& period, double rate) {
+  const auto first = static_cast<std::size_t>(period.first);
+  const auto last = first + static_cast<std::size_t>(period.length);
+  Timing t{};
+  t.refPeak = ResponseArrival(in.work.refRecord, first, last);
+  // A silent Ref leaves its read where it always was: nothing turned.
+  if (t.refPeak < 0) t.refPeak = kRefReadStart;
+  const double arrival = ResponseArrival(in.work.inRecord, first, last);
+  t.arrival = arrival < 0 ? std::numeric_limits<double>::quiet_NaN() : arrival;
+  if (in.timingMs) {
+    t.reference = *in.timingMs * rate / 1000;
+  } else {
+    const TimingChoice choice = ParseTimingText(in.settings.timingText).value_or(TimingChoice{});
+    switch (choice.mode) {
+      case TimingMode::kAuto: t.reference = std::isnan(t.arrival) ? 0 : t.arrival - t.refPeak; break;
+      case TimingMode::kNone: t.reference = 0; break;
+      case TimingMode::kFixed: t.reference = choice.ms * rate / 1000; break;
+    }
+  }
+  t.anchor = t.refPeak + t.reference;
+  return t;
+}
+
 bool Refuse(const SplInputs& in, const char* message) {
   in.messages.Show(message, kMlsCaption, MessageIcon::kWarning);
   return false;
@@ -231,11 +322,11 @@ bool CheckFilterRanges(const SplInputs& in) {
 // The In spectrum with the matched filter: the raw In response is divided by the filter,
 // windowed, transformed and multiplied by the filter again, so the window does not cut off
 // the long tail the high-pass gives the response.
-void MatchedFilterSpectrum(const SplInputs& in, const Setup& s, int start) {
+void MatchedFilterSpectrum(const SplInputs& in, const Setup& s, const Period& period, long start) {
   const SplWork& w = s.work;
   SpectrumWork& sp = w.spectrum;
   const int n = s.n;
-  InterleaveReal(w.inResponseCopy.data() + start, sp.filterTransform.data(), n);
+  ReadPeriod(period, w.inResponseCopy.data(), start, nullptr, sp.filterTransform.data(), n);
   ClearAfterPoints(sp.filterTransform, n, kFftCleared);
   Forward(w.fft, sp.filterTransform, n);
 
@@ -268,7 +359,8 @@ void UnwrapPhase(std::span<LevelPhase> curve) {
   double previous = curve[0].phase;
   for (std::size_t j = 1; j < curve.size(); ++j) {
     double p = curve[j].phase + offset;
-    if (std::fabs(previous - p) > 260) {
+    // The shorter way round: a jump of 200 degrees between neighbours is a step of -160.
+    if (std::fabs(previous - p) > 180) {
       if (previous < p) {
         p -= 360;
         offset -= 360;
@@ -327,27 +419,23 @@ SplOutcome ComputeSplCurve(SplInputs in) {
   std::copy_n(w.windows.in.begin(), kPoints, w.windowCurve.begin());
   ClearSpectrumTail(sp, n);
 
+  // The bins of both responses are turned to the response's own arrival before they are
+  // averaged (the Ref to its peak, the In to its arrival), and the In points then get back
+  // what lies between the In's arrival and the reference (the Ref's peak plus the timing
+  // reference): nothing with "auto". Left in, a flight time of 7 ms turns the phase by more
+  // than 260 degrees between neighbouring points above 3.4 kHz, and turns the bins averaged
+  // into one point against each other.
+  const Period period{kResponseLeadIn, n - 1};
+  const Timing timing = FindTiming(in, period, rate);
+  const int turned = n / 2 + 1;  // the bins the averaging reads
+
   // Reference spectrum.
   InterleaveProducts(w.refRecord.data() + kRefReadStart, w.windows.ref.data(), sp.transform.data(), n);
   ClearAfterPoints(sp.transform, n, kFftCleared);
   Forward(w.fft, sp.transform, n);
   const bool symmetric = settings.windowType >= kFirstSymmetricWindow;
-  if (symmetric) {
-    // Multiply bin k by e^(+j 2π 9.5 k / N); the rotation is stepped, and re-anchored
-    // every 1024 bins so that rounding cannot build up.
-    const double step = 2 * std::numbers::pi * kSymmetricAdvance / n;
-    const Complex turn(std::cos(step), std::sin(step));
-    Complex rotation(1.0, 0.0);
-    for (int k = 0; k < n; ++k) {
-      if ((k & 1023) == 0) rotation = std::polar(1.0, step * k);
-      const Complex v = Complex(sp.transform[2 * k], sp.transform[2 * k + 1]) * rotation;
-      sp.re[k] = static_cast<float>(v.real());
-      sp.im[k] = static_cast<float>(v.imag());
-      rotation *= turn;
-    }
-  } else {
-    SplitComplex(sp.transform.data(), sp.re.data(), sp.im.data(), n);
-  }
+  SplitComplex(sp.transform.data(), sp.re.data(), sp.im.data(), n);
+  AdvanceBins(sp.re.data(), sp.im.data(), turned, n, timing.refPeak - kRefReadStart);
   AverageBins(s, true);
   ToLevelAndPhase(sp.responseCurve);
   const std::span<LevelPhase> response(sp.responseCurve.data(), kPoints);
@@ -365,27 +453,40 @@ SplOutcome ComputeSplCurve(SplInputs in) {
   ClearSpectrumTail(sp, n);
   std::fill_n(sp.responseCurve.begin(), kPoints, LevelPhase{});
 
-  // Measurement spectrum.
+  // Measurement spectrum. The In window starts as far before the In response's arrival
+  // as the Ref's starts before its peak, and the FFT window start counts from there; a
+  // "Symm" window is centred on the arrival, plus the start. So the window holds the
+  // response wherever the reference lies (a balloon's one reference, "none", a typed one).
   const int start = std::clamp(settings.fftWindowStart, 0, 400);
+  long instant = static_cast<long>(std::floor(timing.Placed()));
+  if (!std::isnan(timing.arrival)) {
+    // The window holds everything from the response's onset: up to 10 ms before its
+    // largest peak.
+    const long onset = ResponseOnset(w.inRecord, kResponseLeadIn, timing.arrival,
+                                     static_cast<long>(rate * kOnsetLookbackSeconds), kOnsetFraction);
+    if (onset >= 0) instant = std::min(instant, onset);
+  }
+  const long lead = std::max<long>(0, static_cast<long>(std::floor(timing.refPeak)) - kRefReadStart);
+  long first = instant - lead + start;
   if (!settings.matchedFilterOn) {
-    int first = start;
     if (symmetric) {
-      const int width = LeadingInt(LimitText(settings.windowWidthText)) + 1;
-      if (start < width) return Refused(in, kSymmetricWindowMessage, true);
-      first = start - width;
+      const long half = std::min(LeadingInt(LimitText(settings.windowWidthText)), n / 4 - 1);
+      first = static_cast<long>(std::floor(timing.Placed())) - half + start;
+      if (first < 0) return Refused(in, kSymmetricWindowMessage, true);
     }
-    InterleaveProducts(w.inRecord.data() + first, w.windows.in.data(), sp.transform.data(), n);
+    ReadPeriod(period, w.inRecord.data(), first, w.windows.in.data(), sp.transform.data(), n);
     ClearAfterPoints(sp.transform, n, kFftCleared);
     Forward(w.fft, sp.transform, n);
     SplitComplex(sp.transform.data(), sp.re.data(), sp.im.data(), n);
   } else {
     if (!CheckFilterRanges(in)) return {false, true};
-    MatchedFilterSpectrum(in, s, start);
+    MatchedFilterSpectrum(in, s, period, first);
     // The filter's response is no longer needed; points above half the rate stay 0.
     std::fill_n(sp.responseCurve.begin(), kPoints, LevelPhase{});
   }
+  AdvanceBins(sp.re.data(), sp.im.data(), turned, n, timing.Placed() - static_cast<double>(first));
 
-  AverageBins(s, false);
+  AverageBins(s, false, timing.Placed() - timing.anchor);
   ToLevelAndPhase(sp.responseCurve);
   UnwrapPhase(response);
   SmoothCurve(response, std::span(sp.inLevelCurve.data(), kPoints), span);
@@ -410,7 +511,10 @@ SplOutcome ComputeSplCurve(SplInputs in) {
       sp.responseCurve[k] = LevelAndPhase(z.real(), z.imag());
     }
   }
-  return {true, true};
+  SplOutcome outcome{true, true};
+  outcome.timingMs = timing.reference * 1000 / rate;
+  if (!std::isnan(timing.arrival)) outcome.arrivalMs = (timing.arrival - timing.refPeak) * 1000 / rate;
+  return outcome;
 }
 
 }  // namespace balloon

@@ -7,6 +7,8 @@
 // afterwards; the Add value is added, and the calibration curve divided out.
 
 #include <array>
+#include <limits>
+#include <optional>
 #include <span>
 
 #include "base/OperatorMessages.h"
@@ -50,17 +52,30 @@ struct SplInputs {
   OperatorMessages& messages;
   std::span<float, 750> refCorrection;  // the level correction taken from the Ref curve
   ImpulsePeaks peaks;  // where the recovery found each response's peak; 0: no response
+  /// A timing reference in milliseconds that overrides the settings' timing text: a
+  /// balloon's one reference for all its points. Empty: the settings' text decides.
+  std::optional<double> timingMs{};
 };
 
 /// What ComputeSplCurve did.
 struct SplOutcome {
   bool computed = false;       // the curve is in the spectrum's ResponseCurve
   bool windowWritten = false;  // the window curve holds the In window: its slot is shown
+  double timingMs = 0;         // the timing reference taken out of the In spectrum
+  /// The In response's arrival after the Ref's, in milliseconds (to a fraction of a
+  /// sample), whatever reference was taken out; NaN when the In response is all zero.
+  double arrivalMs = std::numeric_limits<double>::quiet_NaN();
 };
 
 /// Computes the curve into the first 750 records of ResponseCurve ({level dB, phase
 /// degrees}), using RefRecord, InRecord, InResponseCopy and the settings' order, rate,
-/// window, smoothing, Add, matched filter and calibration. Computes the analysis windows
+/// window, smoothing, Add, matched filter, calibration and timing reference. The phase is
+/// referred to the Ref's peak plus the timing reference (the inputs' timingMs, or the
+/// settings' timing text, whose "auto" is the In response's own arrival). The bins of each
+/// response are turned to its own arrival before they are averaged, and the In window
+/// starts as many samples before the In's arrival as the Ref's does before its peak, plus
+/// the FFT window start (a "Symm" window is centred on the arrival, plus the start); it
+/// reads the recovered period circularly. A timing text that cannot be read is "auto". Computes the analysis windows
 /// again when their settings changed since they were last computed, and copies the In
 /// window's first 750 entries into the window curve (the caller shows its slot when the
 /// outcome says so). On a refusal it shows the message ("MLS Control", warning icon) and
@@ -73,8 +88,8 @@ SplOutcome ComputeSplCurve(SplInputs inputs);
 /// atan2(im, re) × 57.288, with re = 0 read as 1e-9.
 LevelPhase LevelAndPhase(double re, double im);
 
-/// Removes the jumps of more than 260 degrees between neighbours by whole turns of 360,
-/// then repeats point 1 at point 0.
+/// Removes the jumps of more than 180 degrees between neighbours by whole turns of 360
+/// (the shorter way round), then repeats point 1 at point 0.
 void UnwrapPhase(std::span<LevelPhase> curve);
 
 /// Running mean of level and phase over 2·span + 1 points; the first and last `span`

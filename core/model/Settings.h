@@ -73,7 +73,10 @@ struct MlsSettings {
   bool frontWindowOn = false;
   std::string windowTimeText;  // derived from the width
   bool showWindowCurve = true;
-  int fftWindowStart = 0;  // 0..400
+  int fftWindowStart = 0;  // 0..400, counted from the In response's arrival
+  // The timing reference taken out of the In spectrum: "auto" (the In response's own
+  // arrival), "none", or milliseconds (mls/TimingReference.h reads it).
+  std::string timingText = "auto";
   std::string preEmphasisText = "0.0";
   bool twoChannels = true;
   int fromIndex = 3;  // 10 Hz

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "model/BalloonMatrix.h"
+#include "model/BalloonTiming.h"
 #include "model/CurveSlots.h"
 #include "model/StoreArray.h"
 #include "model/Workspaces.h"
@@ -28,6 +29,8 @@ class MeasurementStores {
   MeasurementStores();
 
   BalloonMatrix matrix;
+  /// The timing reference every point of the matrix was measured with.
+  BalloonTiming balloonTiming;
 
   MlsTables mls;
   Recording recording;

@@ -105,8 +105,11 @@ std::unique_ptr<test::TempDir> AnalyzeCommandTest::dir_;
 std::string AnalyzeCommandTest::recording_;
 
 TEST_F(AnalyzeCommandTest, WritesTheKnownSystemsCurveOnTheAxis) {
-  // No smoothing, and the In window starts where the In response does.
-  ASSERT_EQ(Analyze({"--smoothing", "5", "--start", "72"}), cli::kExitOk);
+  // No smoothing, and the In path's 20 frames taken out as the timing reference. The In
+  // window would start at the response's onset, which the recording's start-up floor (45 dB
+  // down) puts at the record's start: started 30 samples later it begins 8 samples before
+  // the In response, as the Ref's does.
+  ASSERT_EQ(Analyze({"--smoothing", "5", "--timing", "0.4166667", "--start", "30"}), cli::kExitOk);
   const std::vector<CurvePoint> curve = ReadCurve(out);
   ASSERT_EQ(curve.size(), 750u);
   FrequencyAxis axis;
@@ -149,12 +152,13 @@ TEST_F(AnalyzeCommandTest, GivesTheSameCurveAsTheDialogForTheSameFileAndSettings
          s.addDbText = "2.5";
          s.windowType = 1;
        }},
-      {"symmetric window", {"--window", "Hanning Symm", "--width", "60", "--start", "130"},
+      {"symmetric window", {"--window", "Hanning Symm", "--width", "60", "--start", "10"},
        [](MlsSettings& s) {
          s.windowType = 6;
          s.windowWidthText = "60";
-         s.fftWindowStart = 130;
+         s.fftWindowStart = 10;
        }},
+      {"typed timing reference", {"--timing", "0.3"}, [](MlsSettings& s) { s.timingText = "0.3"; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -255,6 +259,10 @@ TEST_F(AnalyzeCommandTest, RefusalsUseTheDialogsMessagesAndWriteNothing) {
   };
   const std::string out = dir_->File("refused.txt");
   const Case cases[] = {
+      {{recording_, "--out", out, "--timing", "soon"}, cli::kExitUsage,
+       "balloon-cli analyze: bad value 'soon' for --timing: expected auto, none or milliseconds"},
+      {{recording_, "--out", out, "--timing", "7000"}, cli::kExitUsage,
+       "balloon-cli analyze: bad value '7000' for --timing"},
       {{}, cli::kExitUsage, "balloon-cli analyze: no recording given"},
       {{recording_}, cli::kExitUsage, "balloon-cli analyze: no output file given"},
       {{recording_, "--out", out, "--colour"}, cli::kExitUsage, "balloon-cli analyze: unknown option"},
@@ -306,6 +314,122 @@ TEST_F(AnalyzeCommandTest, RefusalsUseTheDialogsMessagesAndWriteNothing) {
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(errors.rfind(c.message, 0), 0u) << errors;
     EXPECT_FALSE(std::filesystem::exists(out));
+  }
+}
+
+}  // namespace
+}  // namespace balloon
+
+namespace balloon {
+namespace {
+
+// A 300 Hz high-pass (Q 0.707) and a +6 dB peak at 3 kHz (Q 1) at 48 kHz, the loudspeaker
+// of the recording below.
+struct Biquad {
+  double b0, b1, b2, a1, a2;
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  double Step(double x) {
+    const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1, x1 = x, y2 = y1, y1 = y;
+    return y;
+  }
+  std::complex<double> At(double omega) const {
+    const std::complex<double> z = std::polar(1.0, -omega);
+    return (b0 + b1 * z + b2 * z * z) / (1.0 + a1 * z + a2 * z * z);
+  }
+};
+
+std::vector<Biquad> KnownLoudspeaker() {
+  const double pi = std::numbers::pi;
+  double w = 2 * pi * 300 / 48'000, alpha = std::sin(w) / (2 * 0.7071), c = std::cos(w), a0 = 1 + alpha;
+  const Biquad highPass{(1 + c) / 2 / a0, -(1 + c) / a0, (1 + c) / 2 / a0, -2 * c / a0, (1 - alpha) / a0};
+  const double a = std::pow(10.0, 6.0 / 40);
+  w = 2 * pi * 3000 / 48'000, alpha = std::sin(w) / 2, c = std::cos(w), a0 = 1 + alpha / a;
+  const Biquad peak{(1 + alpha * a) / a0, -2 * c / a0, (1 - alpha * a) / a0, -2 * c / a0, (1 - alpha / a) / a0};
+  return {highPass, peak};
+}
+
+// A stored recording, order 15 at 48 kHz: the Ref loop delays the drive 3 frames, the In
+// path hears it through the loudspeaker 336 frames (7 ms, 2.4 m) later still.
+std::string WriteLoudspeakerRecording(const test::TempDir& dir) {
+  MlsTables tables = MlsTables::ForOrder(15);
+  std::vector<std::int32_t> playBuffer(2 * 268'000);
+  PreEmphasisWork preEmphasis(std::size_t{2} << 15);
+  FftTables fft;
+  MlsSettings settings;
+  GenerateMls({tables, playBuffer, preEmphasis, fft}, settings, 15);
+  const auto sample = [&](int channel, long frame) -> double {
+    return frame < 0 || frame >= 268'000 ? 0.0 : playBuffer[static_cast<std::size_t>(2 * frame + channel)];
+  };
+  std::vector<Biquad> speaker = KnownLoudspeaker();
+  std::vector<std::uint8_t> bytes(kImpulseFileBytes, 0);
+  for (long i = 0; 8 * i + 8 <= static_cast<long>(kImpulseSampleBlockBytes); ++i) {
+    double in = sample(1, i - 339);
+    for (Biquad& b : speaker) in = b.Step(in);
+    le::WriteI32(bytes, 8 * i, static_cast<std::int32_t>(std::lround(0.25 * sample(0, i - 3))));
+    le::WriteI32(bytes, 8 * i + 4, static_cast<std::int32_t>(std::lround(0.25 * in)));
+  }
+  bytes[kImpulseSampleBlockBytes] = '5';      // 48000
+  bytes[kImpulseSampleBlockBytes + 4] = '2';  // 32767
+  const std::string path = dir.File("speaker.res");
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+// The loudspeaker heard 7 ms late: the flight time is found and taken out, and with it
+// out the curve holds the loudspeaker's own phase from 100 Hz to 20 kHz.
+TEST(AnalyzeTiming, KnownLoudspeakerHeardSevenMillisecondsLateGivesItsOwnPhase) {
+  test::TempDir dir;
+  const std::string recording = WriteLoudspeakerRecording(dir);
+  const std::string out = dir.File("curve.txt");
+  const auto analyze = [&](std::vector<std::string> options) {
+    cli::Args args = {recording, "--out", out};
+    args.insert(args.end(), options.begin(), options.end());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(cli::RunAnalyzeCommand(args), cli::kExitOk);
+    return testing::internal::GetCapturedStdout();
+  };
+  const std::string automatic = analyze({});
+  const std::size_t at = automatic.find("timing reference: ");
+  ASSERT_NE(at, std::string::npos) << automatic;
+  const double found = std::stod(automatic.substr(at + 18));
+  EXPECT_NEAR(found, 7.0, 0.25 / 48) << automatic;  // within a quarter of a sample
+  EXPECT_NE(automatic.find(" ms removed\n"), std::string::npos);
+  EXPECT_NE(analyze({"--timing", "none"}).find("timing reference: 0.000 ms removed"), std::string::npos);
+
+  // The default 1/24-octave smoothing: the closed form's points (each the mean of its
+  // bins), unwrapped and averaged over five points as the curve's are.
+  // The recording's start-up leaves a floor 45 dB down before the arrival, which the In
+  // window's onset takes in; started at the arrival (8 samples before it, as the Ref's) the
+  // window holds the loudspeaker alone.
+  EXPECT_NE(analyze({"--timing", "7", "--start", "346"}).find("timing reference: 7.000 ms removed"),
+            std::string::npos);
+  const std::vector<CurvePoint> curve = ReadCurve(out);
+  ASSERT_EQ(curve.size(), 750u);
+  FrequencyAxis axis;
+  axis.Compute(3, 6);
+  const std::vector<Biquad> speaker = KnownLoudspeaker();
+  const double delta = 48'000.0 / 32'768;
+  std::vector<double> truth(750, 0.0);
+  for (int j = 1; j < 749; ++j) {
+    const long lo = static_cast<long>(axis[j - 1] / delta);
+    const long hi = std::min(static_cast<long>(axis[j] / delta), lo + 5);
+    std::complex<double> sum = 0;
+    for (long k = lo; k <= hi; ++k) {
+      std::complex<double> h = 1;
+      for (const Biquad& b : speaker) h *= b.At(2 * std::numbers::pi * k / 32'768);
+      sum += h;
+    }
+    truth[j] = std::arg(sum);
+  }
+  for (int j = 2; j < 749; ++j) truth[j] -= 2 * std::numbers::pi * std::round((truth[j] - truth[j - 1]) / (2 * std::numbers::pi));
+  for (int j = 0; j < 750; ++j) {
+    if (axis[j] < 100 || axis[j] > 20'000) continue;
+    double mean = 0;
+    for (int i = j - 2; i <= j + 2; ++i) mean += truth[i];
+    mean = mean / 5 * 57.288;
+    EXPECT_NEAR(std::remainder(curve[j].phase - mean, 360.0), 0.0, 2.0) << "at " << axis[j] << " Hz";
   }
 }
 

@@ -18,8 +18,11 @@ class MlsDialogRunTest : public MlsDialogFixture {
     settings.savedIrOn = false;
     settings.mlsLengthIndex = 2;  // order 15 keeps the runs short
     settings.smoothingIndex = 5;  // none
-    // The In response arrives 20 samples after the Ref one; start its window there.
-    settings.fftWindowStart = 72;
+    // The In response arrives 20 samples after the Ref one: take those out as the timing
+    // reference, and start its window 8 samples before it, as the Ref's (its onset lies at
+    // the record's start, 30 samples earlier, under the recording's start-up floor).
+    settings.timingText = "0.4166667";
+    settings.fftWindowStart = 30;
     Open();
   }
 

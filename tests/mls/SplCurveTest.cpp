@@ -32,6 +32,9 @@ class SplCurveTest : public ::testing::Test {
     settings.mlsLengthIndex = 2; // order 15: N = 32768
     settings.rateIndex = 5;      // 48000
     settings.smoothingIndex = 5; // none
+    // The closed forms below read both responses from the Ref's read start: no timing
+    // reference taken out, the In window from 8 samples before the Ref's peak.
+    settings.timingText = "none";
   }
 
   bool Compute() {
@@ -111,12 +114,11 @@ class SplCurveTest : public ::testing::Test {
 };
 TEST_F(SplCurveTest, TwoTapSystemGivesItsLevelAndPhase) {
   // Ref: an impulse of 4 at the aligned position; In: the same through 1 + 0.5 z^-1.
-  // The Ref is read from position 52, so with the window start at 52 both line up.
+  // Without a timing reference both are read from position 52, 8 samples before the Ref's peak.
   work_->ref[60] = 4.0f;
   work_->in[60] = 4.0f;
   work_->in[61] = 2.0f;
   settings.windowType = 2;  // rectangular: 1 over the first 30000 samples
-  settings.fftWindowStart = 52;
   settings.addDbText = "1.5";
   ASSERT_TRUE(Compute());
   EXPECT_TRUE(messages.shown.empty());
@@ -135,7 +137,6 @@ TEST_F(SplCurveTest, InEqualToRefIsFlatAtTheLargestSmoothedRefLevelPlusAdd) {
   }
   std::copy_n(work_->ref.begin(), 4000, work_->in.begin());
   settings.smoothingIndex = 3;  // 1/24 octave: two points either side
-  settings.fftWindowStart = 52;
   settings.addDbText = "3.5";
   ASSERT_TRUE(Compute());
   float largest = 0;
@@ -149,23 +150,27 @@ TEST_F(SplCurveTest, InEqualToRefIsFlatAtTheLargestSmoothedRefLevelPlusAdd) {
   }
 }
 
-TEST_F(SplCurveTest, SymmetricWindowsAdvanceTheRefByNineAndAHalfSamples) {
-  // Rectangular Symm, width 100: the In slice starts 101 samples before the window start,
-  // so an In impulse at 60 with the start at 160 lands on sample 1 of the slice.
+TEST_F(SplCurveTest, SymmetricWindowsAreCentredOnTheArrival) {
+  // Rectangular Symm, half-length 40, centred on an In impulse 20 samples after the Ref's:
+  // with the arrival taken out both responses are flat, whatever the window start.
   work_->ref[60] = 2.0f;
-  work_->in[60] = 8.0f;
+  work_->in[80] = 8.0f;
   settings.windowType = 9;
-  settings.windowWidthText = "100";
-  settings.fftWindowStart = 160;
-  ASSERT_TRUE(Compute());
-  ExpectResponse({{8 - 9.5L, 2}}, {{1, 8}}, 0, 0.01, 0.1);
+  settings.windowWidthText = "40";
+  settings.timingText = "auto";
+  for (int start : {0, 30}) {
+    settings.fftWindowStart = start;
+    const SplOutcome outcome = ComputeSplCurve({work_->Parts(), axis, settings, messages, refCorrection, peaks});
+    ASSERT_TRUE(outcome.computed);
+    EXPECT_NEAR(outcome.timingMs, 20 / 48.0, 1e-6);
+    ExpectResponse({{0, 2}}, {{0, 8}}, 0, 0.01, 0.1);
+  }
 }
 
 TEST_F(SplCurveTest, CalibrationCurveIsDividedOut) {
   work_->ref[60] = 4.0f;
   work_->in[60] = 4.0f;
   work_->in[61] = 2.0f;
-  settings.fftWindowStart = 52;
   ASSERT_TRUE(Compute());
   std::vector<LevelPhase> plain(work_->spectrum.responseCurve.begin(), work_->spectrum.responseCurve.begin() + 750);
 
@@ -207,8 +212,8 @@ TEST_F(SplCurveTest, RefusalsShowTheirMessageAndFail) {
       {"Symm window past its width",
        [](MlsSettings& s, ImpulsePeaks&) { s.windowType = 6; s.windowWidthText = "99"; s.fftWindowStart = 100; },
        nullptr, true},
-      {"Symm window one short",
-       [](MlsSettings& s, ImpulsePeaks&) { s.windowType = 7; s.windowWidthText = "100"; s.fftWindowStart = 100; },
+      {"Symm window starting before the record",
+       [](MlsSettings& s, ImpulsePeaks&) { s.windowType = 7; s.windowWidthText = "100"; s.fftWindowStart = 47; },
        kSymmetricWindowMessage, true},
   };
   work_ = std::make_unique<test::SplWorkspace>(18);
@@ -216,6 +221,7 @@ TEST_F(SplCurveTest, RefusalsShowTheirMessageAndFail) {
     SCOPED_TRACE(c.what);
     settings = MlsSettings{};
     settings.mlsLengthIndex = 2;
+    settings.timingText = "none";  // silent records: the window is placed from position 52
     peaks = {8, 8};
     messages.shown.clear();
     work_->windowCurve.fill(-1.0f);
@@ -299,10 +305,11 @@ TEST(SplCurveSteps, UnwrapRemovesWholeTurns) {
   UnwrapPhase(curve);
   EXPECT_EQ(curve[0].phase, curve[1].phase);
   for (int j = 1; j < 750; ++j) EXPECT_NEAR(curve[j].phase, -70.0 * j, 1e-2) << j;
-  // A step of exactly 260 degrees is taken as it stands.
-  std::vector<LevelPhase> step = {{0, 0}, {0, 100}, {0, -160}};
+  // The shorter way round: 100 -> -160 is a step of +100, 100 -> -79 one of -179.
+  std::vector<LevelPhase> step = {{0, 0}, {0, 100}, {0, -160}, {0, 21}};
   UnwrapPhase(step);
-  EXPECT_EQ(step[2].phase, -160.0f);
+  EXPECT_EQ(step[2].phase, 200.0f);
+  EXPECT_EQ(step[3].phase, 21.0f);
 }
 
 TEST(SplCurveSteps, SmoothingRepeatsItsEdgesAndSpanZeroCopies) {
@@ -350,7 +357,6 @@ TEST_F(SplCurveTest, MatchedFilterKeepsAHighPassThatAShortWindowWouldCut) {
     return 4.0L * std::polar(1.0L, -2 * kPi * k * 8 / n) * (b0 + b1 * z + b2 * z * z) /
            (1.0L + a1 * z + a2 * z * z);
   };
-  settings.fftWindowStart = 52;
   settings.windowWidthText = "300";
   settings.f3dbText = "80.0";
   settings.qText = "0.70";
@@ -378,7 +384,6 @@ TEST_F(SplCurveTest, MatchedFilterCurveDoesNotDependOnTheMeasurementBefore) {
     work_->in[60 + i] = work_->inResponseCopy[60 + i] =
         static_cast<float>(std::exp(-i / 400.0) * std::sin(i / 7.0));
   work_->ref[60] = 4.0f;
-  settings.fftWindowStart = 52;
   settings.windowWidthText = "300";
   settings.matchedFilterOn = true;
   const MlsSettings first = settings;
@@ -423,6 +428,164 @@ TEST_F(SplCurveTest, MatchedFilterCurveDoesNotDependOnTheMeasurementBefore) {
     ASSERT_EQ(afterFirst.size(), fresh.size());
     EXPECT_EQ(0, std::memcmp(afterFirst.data(), fresh.data(), fresh.size() * sizeof(float)));
     EXPECT_EQ(0, std::memcmp(computed().data(), fresh.data(), fresh.size() * sizeof(float)));
+  }
+}
+
+}  // namespace
+}  // namespace balloon
+
+namespace balloon {
+namespace {
+
+using LComplex2 = std::complex<long double>;
+constexpr long double kPi2 = std::numbers::pi_v<long double>;
+
+// A known loudspeaker-like filter: a 300 Hz high-pass (Q 0.707) and a +6 dB peak at 3 kHz
+// (Q 1), two bilinear biquads at 48 kHz.
+struct KnownFilter {
+  struct Biquad {
+    long double b0, b1, b2, a1, a2;
+  };
+  Biquad sections[2];
+
+  KnownFilter() {
+    const long double rate = 48'000;
+    {
+      const long double w = 2 * kPi2 * 300 / rate, alpha = std::sin(w) / (2 * 0.7071L), c = std::cos(w);
+      const long double a0 = 1 + alpha;
+      sections[0] = {(1 + c) / 2 / a0, -(1 + c) / a0, (1 + c) / 2 / a0, -2 * c / a0, (1 - alpha) / a0};
+    }
+    {
+      const long double a = std::pow(10.0L, 6.0L / 40), w = 2 * kPi2 * 3000 / rate;
+      const long double alpha = std::sin(w) / 2, c = std::cos(w), a0 = 1 + alpha / a;
+      sections[1] = {(1 + alpha * a) / a0, -2 * c / a0, (1 - alpha * a) / a0, -2 * c / a0, (1 - alpha / a) / a0};
+    }
+  }
+  // H at e^{jω}.
+  LComplex2 At(long double omega) const {
+    const LComplex2 z = std::polar(1.0L, -omega);
+    LComplex2 h = 1;
+    for (const Biquad& s : sections) h *= (s.b0 + s.b1 * z + s.b2 * z * z) / (1.0L + s.a1 * z + s.a2 * z * z);
+    return h;
+  }
+  // The impulse response's first `count` samples, times `gain`.
+  std::vector<double> Response(int count, double gain) const {
+    std::vector<long double> x(static_cast<std::size_t>(count), 0.0L);
+    x[0] = gain;
+    for (const Biquad& s : sections) {
+      long double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+      for (long double& v : x) {
+        const long double y = s.b0 * v + s.b1 * x1 + s.b2 * x2 - s.a1 * y1 - s.a2 * y2;
+        x2 = x1, x1 = v, y2 = y1, y1 = y;
+        v = y;
+      }
+    }
+    return {x.begin(), x.end()};
+  }
+};
+
+// The filter heard `delay` samples after the Ref's peak, placed as the recovery leaves a
+// recording of order `order`: the period L = 2^order - 1 from position 50 on, the Ref's
+// peak at 60, the In response wrapping round the period as the sequence's response does.
+void PlaceHeardFilter(test::SplWorkspace& work, int order, long delay) {
+  const long period = (1L << order) - 1;
+  std::fill(work.ref.begin(), work.ref.end(), 0.0f);
+  std::fill(work.in.begin(), work.in.end(), 0.0f);
+  std::fill(work.inResponseCopy.begin(), work.inResponseCopy.end(), 0.0f);
+  work.ref[60] = 4.0f;
+  const std::vector<double> h = KnownFilter().Response(static_cast<int>(period), 4.0);
+  for (long t = 0; t < period; ++t) {
+    const auto at = static_cast<std::size_t>(50 + (10 + delay + t) % period);
+    work.in[at] += static_cast<float>(h[static_cast<std::size_t>(t)]);
+    work.inResponseCopy[at] = work.in[at];
+  }
+}
+
+// With the arrival taken out, the phase is the filter's own at every smoothing setting:
+// the bins of each point averaged, the points' phases unwrapped and smoothed as the curve
+// does, from the closed form and the reported timing reference.
+TEST(SplCurveTiming, KnownFilterHeardSevenMillisecondsLateKeepsItsPhaseAtEverySmoothing) {
+  const int order = 16;
+  const long delay = 336;  // 7 ms at 48 kHz: a microphone 2.4 m away
+  auto work = std::make_unique<test::SplWorkspace>(order);
+  PlaceHeardFilter(*work, order, delay);
+  FrequencyAxis axis;
+  axis.Compute(3, 6);
+  MlsSettings settings;
+  settings.mlsLengthIndex = order - 13;
+  test::RecordingMessages messages;
+  std::array<float, 750> refCorrection{};
+  const KnownFilter filter;
+  const int n = 1 << order;
+  const long double delta = 48'000.0L / n;
+  for (int smoothing = 0; smoothing <= 5; ++smoothing) {
+    SCOPED_TRACE(testing::Message() << "smoothing index " << smoothing);
+    settings.smoothingIndex = smoothing;
+    const SplOutcome outcome =
+        ComputeSplCurve({work->Parts(), axis, settings, messages, refCorrection, {8, 8}});
+    ASSERT_TRUE(outcome.computed);
+    const long double tau = outcome.timingMs * 48;  // samples
+    EXPECT_NEAR(static_cast<double>(tau), delay, 0.25);
+    EXPECT_NEAR(outcome.arrivalMs, outcome.timingMs, 1e-9);
+    // The closed form: each point the mean of its bins of H e^{-jω (delay - τ)}, unwrapped
+    // and smoothed over 2s + 1 points.
+    std::vector<long double> truth(750, 0.0L);
+    for (int j = 1; j < 749; ++j) {
+      const long lo = static_cast<long>(axis[j - 1] / delta);
+      const long hi = std::min(static_cast<long>(axis[j] / delta), lo + 5);
+      LComplex2 sum = 0;
+      for (long k = lo; k <= hi; ++k) {
+        const long double w = 2 * kPi2 * k / n;
+        sum += filter.At(w) * std::polar(1.0L, -w * (delay - tau));
+      }
+      truth[j] = std::arg(sum);
+    }
+    truth[0] = truth[1];
+    truth[749] = truth[748];
+    for (int j = 1; j < 750; ++j) truth[j] -= 2 * kPi2 * std::round((truth[j] - truth[j - 1]) / (2 * kPi2));
+    const int span = 5 - smoothing;
+    for (int j = 0; j < 750; ++j) {
+      if (axis[j] < 100 || axis[j] > 20'000) continue;
+      long double mean = 0;
+      for (int i = j - span; i <= j + span; ++i) mean += truth[i];
+      mean = mean / (2 * span + 1) * 57.288L;
+      const double error = std::remainder(static_cast<double>(work->spectrum.responseCurve[j].phase - mean), 360.0);
+      EXPECT_NEAR(error, 0.0, 1.0) << "at " << axis[j] << " Hz";
+    }
+  }
+}
+
+// The flight time changes nothing but the phase: heard 1, 7 or 59 ms late (a microphone
+// at 0.3, 2.4 or 20 m) the filter reads the same levels, at the shortest sequences too.
+TEST(SplCurveTiming, LevelsDoNotDependOnTheFlightTime) {
+  FrequencyAxis axis;
+  axis.Compute(3, 6);
+  test::RecordingMessages messages;
+  std::array<float, 750> refCorrection{};
+  for (int order : {13, 16}) {
+    auto work = std::make_unique<test::SplWorkspace>(order);
+    MlsSettings settings;
+    settings.mlsLengthIndex = order - 13;
+    settings.windowWidthText = order == 13 ? "8000" : "30000";
+    std::vector<float> first;
+    for (long delay : {48L, 336L, 2832L}) {
+      SCOPED_TRACE(testing::Message() << "order " << order << ", " << delay << " samples late");
+      PlaceHeardFilter(*work, order, delay);
+      const SplOutcome outcome = ComputeSplCurve({work->Parts(), axis, settings, messages, refCorrection, {8, 8}});
+      ASSERT_TRUE(outcome.computed);
+      EXPECT_NEAR(outcome.timingMs * 48, delay, 0.25);
+      std::vector<float> levels;
+      for (int j = 0; j < 750; ++j) levels.push_back(work->spectrum.responseCurve[j].level);
+      if (first.empty()) {
+        first = levels;
+        continue;
+      }
+      for (int j = 0; j < 750; ++j) {
+        if (axis[j] >= 200 && axis[j] <= 20'000) {
+          EXPECT_NEAR(levels[j], first[j], 0.1) << "at " << axis[j] << " Hz";
+        }
+      }
+    }
   }
 }
 
