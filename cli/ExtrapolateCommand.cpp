@@ -13,6 +13,7 @@
 #include "field/BalloonField.h"
 #include "field/FieldFile.h"
 #include "files/BalloonFile.h"
+#include "files/TimingFile.h"
 #include "sim/SoundFieldModel.h"
 
 namespace balloon::cli {
@@ -113,6 +114,7 @@ int RunExtrapolateCommand(const Args& args) {
   if (out.empty()) return Usage("--out OUT.bal is required");
 
   FieldFileContents field;
+  std::optional<double> timingMs;  // the measured balloon's timing reference, when known
   if (LooksLikeFieldFile(input)) {
     FieldFileRead read = ReadFieldFile(input);
     if (!read.contents) return BadInput("'" + input + "': " + read.error);
@@ -121,6 +123,7 @@ int RunExtrapolateCommand(const Args& args) {
     LoadedBalloon loaded = LoadBalloon(input, "extrapolate");
     if (!loaded.balloon) return BadInput(loaded.error);
     field.settings = loaded.settings;  // the trailer travels on to the new balloon
+    timingMs = loaded.balloon->TimingMs();
     try {
       field.field = ExpandBalloon(*loaded.balloon, settings);
     } catch (const std::invalid_argument& e) {
@@ -140,7 +143,14 @@ int RunExtrapolateCommand(const Args& args) {
   settingsOut.angleStep = outStep == 10 ? 1 : 0;
   const WriteResult written = WriteBalloonFile(out, *matrix, settingsOut);
   if (!written.ok) return BadInput("cannot write " + out + ": " + written.error);
-  std::printf("wrote %s: the balloon at %.3g m on the %d-degree grid\n", out.c_str(), *distance, outStep);
+  // Its timing reference is the measured one moved on by the air between the distances.
+  BalloonTiming timing;
+  if (timingMs)
+    timing.ms = *timingMs + 1000.0 * (*distance - field.field.measuredDistanceM) / field.field.speedOfSoundMps;
+  if (const WriteResult sidecar = SaveTimingSidecar(out, timing); !sidecar.ok)
+    return BadInput("the balloon was written to " + out + ", but not its timing reference: " + sidecar.error);
+  std::printf("wrote %s: the balloon at %.3g m on the %d-degree grid; %s\n", out.c_str(), *distance, outStep,
+              TimingLine(timing.ms).c_str());
   return kExitOk;
 }
 
