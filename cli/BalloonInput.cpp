@@ -1,6 +1,12 @@
 #include "cli/BalloonInput.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+#include "field/BalloonField.h"
+
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -43,6 +49,7 @@ LoadedBalloon LoadBalloon(const std::string& path, std::string_view command) {
     return loaded;
   }
   WarnLimitedSettings(command, *loaded.matrix, read.settings);
+  loaded.settings = read.settings;
   BalloonOpening opened =
       OpenMeasuredBalloon(*loaded.matrix, read.settings.angleStep, read.settings.fromIndex,
                           read.settings.toIndex, kSampleRates[std::size_t(read.settings.rateIndex)]);
@@ -59,6 +66,23 @@ LoadedBalloon LoadBalloon(const std::string& path, std::string_view command) {
   // Beyond the converters' band edge the drive is more than 20 dB down: not data.
   if (timing.driveLowHz && timing.driveHighHz) loaded.balloon->NarrowBand(*timing.driveLowHz, *timing.driveHighHz);
   return loaded;
+}
+
+std::string ToFarField(BalloonMatrix& matrix, const MeasuredBalloon& balloon, std::string_view command) {
+  BalloonFieldExpansion field;
+  try {
+    field = ExpandBalloon(balloon, FieldSettings{});
+  } catch (const std::invalid_argument& e) {
+    return std::string("no far field: ") + e.what();
+  }
+  auto far = std::make_unique<BalloonMatrix>();
+  WriteFarFieldBalloon(field, balloon.Grid().stepDeg, *far);
+  const auto values = far->All().first(kMatrixValueFloats);
+  std::copy(values.begin(), values.end(), matrix.All().begin());
+  std::fprintf(stderr, "balloon-cli %.*s: far field about x %.0f, y %.0f, z %.0f mm; %s\n", int(command.size()),
+               command.data(), 1000 * field.origin.x, 1000 * field.origin.y, 1000 * field.origin.z,
+               field.UnheldBandText().c_str());
+  return {};
 }
 
 std::string BalloonStem(const std::string& path) {

@@ -17,6 +17,7 @@ namespace balloon::cli {
 struct LoadedBalloon {
   std::unique_ptr<BalloonMatrix> matrix;  // the balloon points here, so it stays put
   std::optional<MeasuredBalloon> balloon;
+  BalloonFileSettings settings;  // the trailer's, as read
   std::string error;  // why the file cannot be used; empty when it can
 };
 
@@ -29,6 +30,13 @@ LoadedBalloon LoadBalloon(const std::string& path, std::string_view command);
 /// and one line per field). Nothing when every field was in range.
 void WarnLimitedSettings(std::string_view command, const BalloonMatrix& matrix,
                          const BalloonFileSettings& used);
+
+/// Replaces the values of `matrix` (which `balloon` reads) by the balloon's far field,
+/// referred back to the measurement distance (2 m): the sound field fitted to it, read 1 km
+/// away (docs/directivity.md). Frequencies the grid cannot hold become unmeasured. Prints the
+/// origin and the band not held on stderr under `command`'s name; returns why it cannot be
+/// done, empty when done.
+std::string ToFarField(BalloonMatrix& matrix, const MeasuredBalloon& balloon, std::string_view command);
 
 /// The file's name without folder and ".bal" ("box" for "/data/box.bal").
 std::string BalloonStem(const std::string& path);

@@ -5,6 +5,7 @@
 #include "base/Version.h"
 #include "cli/AnalyzeCommand.h"
 #include "cli/ExportCommand.h"
+#include "cli/ExtrapolateCommand.h"
 #include "cli/ImportCommand.h"
 #include "cli/InfoCommand.h"
 #include "cli/PlotCommand.h"
@@ -37,6 +38,7 @@ std::span<const Subcommand> Subcommands() {
   static const std::vector<Subcommand> table = {
       {"analyze", "turn a stored MLS recording (*.res) into its SPL and phase curve", RunAnalyzeCommand},
       {"export", "write FRD files per angle, a CSV table and a SOFA file of a balloon", RunExportCommand},
+      {"extrapolate", "a balloon as if measured at another distance or on a finer grid (sound field)", RunExtrapolateCommand},
       {"import", "make a balloon file from orbit text files, FRD sets or a SOFA file", RunImportCommand},
       {"info", "show a balloon file's settings, grid, frequency range and levels", RunInfoCommand},
       {"plot", "draw polar maps, polar plots and the directivity index of a balloon", RunPlotCommand},

@@ -38,6 +38,10 @@ constexpr const char* kHelp =
     "  --format LIST         any of frd, csv, csv-wide, sofa, comma separated\n"
     "                        (default: frd, csv and sofa)\n"
     "  --fmin HZ, --fmax HZ  only frequencies in this range (default: the whole measured band)\n"
+    "  --far-field       work from the far field: the sound field fitted to the balloon,\n"
+    "                    read far away and referred back to the measurement distance\n"
+    "                    (2 m; docs/directivity.md); frequencies the grid cannot hold\n"
+    "                    are left out\n"
     "  --mirror-horizontal   mirror the horizontal plane (+30 is read from -30), for a rig\n"
     "                        whose TT1 turns the other way (see docs/exports.md)\n"
     "  --distance M          SOFA: measuring distance in metres (default 1)\n"
@@ -55,12 +59,13 @@ struct ExportOptions {
   std::string input, folder, name;
   bool frd = true, csv = true, sofa = true, csvWide = false;
   bool mirror = false;
+  bool farField = false;
   double fMin = 0, fMax = INFINITY;
   SofaDetails sofaDetails;
 };
 
 std::optional<int> Parse(const Args& args, ExportOptions& o) {
-  CommandLine line(args, "export", kHelp, "balloon file", {"--mirror-horizontal"});
+  CommandLine line(args, "export", kHelp, "balloon file", {"--mirror-horizontal", "--far-field"});
   while (line.Next()) {
     const std::string& a = line.Option();
     const std::string& value = line.Value();
@@ -82,6 +87,8 @@ std::optional<int> Parse(const Args& args, ExportOptions& o) {
         else if (f == "csv-wide") o.csvWide = true;
         else return Usage("unknown format '" + f + "': expected frd, csv, csv-wide or sofa");
       }
+    } else if (a == "--far-field") {
+      o.farField = true;
     } else if (a == "--mirror-horizontal") {
       o.mirror = true;
     } else if (a == "--fmin" || a == "--fmax") {
@@ -123,6 +130,10 @@ int RunExportCommand(const Args& args) {
   MeasuredBalloon& balloon = *loaded.balloon;
   if (const std::string problem = balloon.NarrowBand(o.fMin, o.fMax); !problem.empty())
     return BadInput("'" + o.input + "': " + problem);
+  if (o.farField) {
+    if (const std::string problem = ToFarField(*loaded.matrix, balloon, "export"); !problem.empty())
+      return BadInput("'" + o.input + "': " + problem);
+  }
   balloon.SetMirrorHorizontal(o.mirror);
   if (const std::string problem = MakeFolder(o.folder); !problem.empty()) return BadInput(problem);
 

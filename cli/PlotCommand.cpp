@@ -35,6 +35,10 @@ constexpr const char* kHelp =
     "                   (default: 500 Hz .. 16 kHz in octaves)\n"
     "  --fmin HZ        lowest frequency shown (default 20); given, it also limits the table\n"
     "  --fmax HZ        highest frequency shown (default 20k); given, it also limits the table\n"
+    "  --far-field       work from the far field: the sound field fitted to the balloon,\n"
+    "                    read far away and referred back to the measurement distance\n"
+    "                    (2 m; docs/directivity.md); frequencies the grid cannot hold\n"
+    "                    are left out\n"
     "  --mirror-horizontal  mirror the horizontal plane (+30 is read from -30), for a rig\n"
     "                   whose TT1 turns the other way (see docs/exports.md)\n"
     "  --range DB       levels shown below on axis, 6..100 (default 30)\n"
@@ -52,18 +56,21 @@ struct PlotCommandOptions {
   std::vector<double> frequencies;
   PlotOptions plot;
   bool mirror = false;
+  bool farField = false;
   double bandMin = 0, bandMax = INFINITY;  // --fmin/--fmax as given
 };
 
 std::optional<int> Parse(const Args& args, PlotCommandOptions& o) {
-  CommandLine line(args, "plot", kHelp, "balloon file", {"--mirror-horizontal"});
+  CommandLine line(args, "plot", kHelp, "balloon file", {"--mirror-horizontal", "--far-field"});
   while (line.Next()) {
     const std::string& a = line.Option();
     const std::string& value = line.Value();
     const auto bad = [&](const std::string& expected) {
       return Usage("bad value '" + value + "' for " + a + ": expected " + expected);
     };
-    if (a == "--mirror-horizontal") {
+    if (a == "--far-field") {
+      o.farField = true;
+    } else if (a == "--mirror-horizontal") {
       o.mirror = true;
     } else if (a == "--out") {
       if (value.empty()) return Usage("--out needs a folder");
@@ -128,6 +135,10 @@ int RunPlotCommand(const Args& args) {
   MeasuredBalloon& balloon = *loaded.balloon;
   if (const std::string problem = balloon.NarrowBand(o.bandMin, o.bandMax); !problem.empty())
     return BadInput("'" + o.input + "': " + problem);
+  if (o.farField) {
+    if (const std::string problem = ToFarField(*loaded.matrix, balloon, "plot"); !problem.empty())
+      return BadInput("'" + o.input + "': " + problem);
+  }
   balloon.SetMirrorHorizontal(o.mirror);
   if (const std::string problem = MakeFolder(o.folder); !problem.empty()) return BadInput(problem);
 

@@ -59,6 +59,17 @@ constexpr const char* kHelp =
     "  --distortion H2,H3  the loudspeaker bends its drive so that, at the measurement's\n"
     "                    volume, its cone's 2nd and 3rd harmonics are H2 and H3 percent\n"
     "                    of the fundamental (default 0,0: linear)\n"
+    "  --field           the loudspeaker as a sound field: each driver a set of point\n"
+    "                    sources over its area, the exact sum of their spherical waves at\n"
+    "                    the microphone, levels as SPL at 1 m falling with distance\n"
+    "                    (default: the far-field closed form)\n"
+    "  --distance M      the microphone's distance from the turntables' axis in metres,\n"
+    "                    0.3..100 (default 2)\n"
+    "  --offset X,Y,Z    where the box's reference point sits relative to the turntables'\n"
+    "                    axis in metres: x toward the microphone at H=0, V=0, y to the\n"
+    "                    loudspeaker's left, z up; each within +-1 (implies --field)\n"
+    "  --driver low|high|both  the drivers that play (default both): one alone, as for\n"
+    "                    a crossover design\n"
     "  --help            this text\n"
     "\n"
     "Progress goes to stderr when it is a terminal; a line with the time taken goes to\n"
@@ -181,9 +192,10 @@ int RunSimulateCommand(const Args& args) {
   SimulatedBalloonOptions options;
   std::string out;
   std::pair<double, double> distortion{0.0, 0.0};
-  CommandLine command(args, "simulate", kHelp, "argument", {"--fast"},
+  CommandLine command(args, "simulate", kHelp, "argument", {"--fast", "--field"},
                    {"--out", "--step", "--order", "--noise", "--time-scale", "--settle", "--stimulus",
-                    "--sweep-start", "--sweep-stop", "--sweep-length", "--distortion"});
+                    "--sweep-start", "--sweep-stop", "--sweep-length", "--distortion", "--distance",
+                    "--offset", "--driver"});
   while (command.Next()) {
     const std::string& arg = command.Option();
     const std::string& value = command.Value();
@@ -204,6 +216,21 @@ int RunSimulateCommand(const Args& args) {
       options.noiseDbfs = *db;
     } else if (arg == "--fast") {
       options.fast = true;
+    } else if (arg == "--field") {
+      options.soundField = true;
+    } else if (arg == "--distance") {
+      const std::optional<double> m = ParseDecimal(value);
+      if (!m || *m < 0.3 || *m > 100) return Usage("--distance takes metres from 0.3 to 100, not '" + value + "'");
+      options.distanceM = *m;
+    } else if (arg == "--offset") {
+      const auto offset = ParseFieldOffset(value);
+      if (!offset) return Usage("--offset takes X,Y,Z in metres, each within +-1, not '" + value + "'");
+      options.offsetM = *offset;
+      options.soundField = true;
+    } else if (arg == "--driver") {
+      const auto drivers = ParseDriverSelection(value);
+      if (!drivers) return Usage("--driver takes low, high or both, not '" + value + "'");
+      options.drivers = *drivers;
     } else if (arg == "--settle") {
       const std::optional<int> ms = ParseWholeNumber(value);
       if (!ms || *ms < 0 || *ms > 60'000)

@@ -23,6 +23,10 @@ SimulatedStationSettings SettingsFor(const SimulatedBalloonOptions& options) {
   settings.acoustics.noiseRms = std::pow(10.0, options.noiseDbfs / 20.0);
   settings.timeScale = options.timeScale > 0 ? options.timeScale : 1.0;
   settings.nonlinearity = options.nonlinearity;
+  settings.acoustics.soundField = options.soundField;
+  settings.acoustics.microphoneDistanceM = options.distanceM;
+  settings.acoustics.offsetM = options.offsetM;
+  settings.acoustics.drivers = options.drivers;
   return settings;
 }
 

@@ -6,6 +6,7 @@
 // the grid; status boxes go to a canvas that draws nothing. Time is the simulation loop's
 // virtual clock.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -35,6 +36,10 @@ struct SimulatedBalloonOptions {
   /// Where the points measured so far are kept after every finished row and when the run
   /// is stopped, as the window's autosave keeps them; empty: nowhere.
   std::string keepPath;
+  bool soundField = false;         // the loudspeaker as a sound field (sim/SoundFieldModel.h)
+  double distanceM = 2.0;          // the microphone from the turntables' axis
+  std::array<double, 3> offsetM{}; // the box's reference point from the axis (sound field)
+  DriverSelection drivers = DriverSelection::kBoth;
 };
 
 /// Every message box the run would have shown, answered with OK (or Yes).

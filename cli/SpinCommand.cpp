@@ -37,6 +37,10 @@ constexpr const char* kHelp =
     "                    standard  the mean of the five bounce curves\n"
     "  --name NAME       name in the chart's title (default: FILE's name without .bal)\n"
     "  --size WxH        picture size in pixels, 400..8000 x 300..8000 (default 1100x650)\n"
+    "  --far-field       work from the far field: the sound field fitted to the balloon,\n"
+    "                    read far away and referred back to the measurement distance\n"
+    "                    (2 m; docs/directivity.md); frequencies the grid cannot hold\n"
+    "                    read nan\n"
     "  --help            this text\n";
 
 int Usage(const std::string& problem) { return ReportUsage("spin", problem, kHelp); }
@@ -47,17 +51,20 @@ struct SpinOptions {
   std::string input, folder, name;
   EarlyReflectionsAverage average = EarlyReflectionsAverage::kPooledDirections;
   PlotOptions plot;
+  bool farField = false;
 };
 
 std::optional<int> Parse(const Args& args, SpinOptions& o) {
-  CommandLine line(args, "spin", kHelp, "balloon file", {}, {"--out", "--er", "--name", "--size"});
+  CommandLine line(args, "spin", kHelp, "balloon file", {"--far-field"}, {"--out", "--er", "--name", "--size"});
   while (line.Next()) {
     const std::string& a = line.Option();
     const std::string& value = line.Value();
     const auto bad = [&](const std::string& expected) {
       return Usage("bad value '" + value + "' for " + a + ": expected " + expected);
     };
-    if (a == "--out") {
+    if (a == "--far-field") {
+      o.farField = true;
+    } else if (a == "--out") {
       if (value.empty()) return Usage("--out needs a folder");
       o.folder = value;
     } else if (a == "--name") {
@@ -98,6 +105,10 @@ int RunSpinCommand(const Args& args) {
   const BalloonOpening opened =
       OpenMeasuredBalloon(*matrix, read.settings.angleStep, read.settings.fromIndex, read.settings.toIndex);
   if (!opened.balloon) return BadInput("'" + o.input + "': " + opened.error);
+  if (o.farField) {
+    if (const std::string problem = ToFarField(*matrix, *opened.balloon, "spin"); !problem.empty())
+      return BadInput("'" + o.input + "': " + problem);
+  }
   if (const std::string problem = MakeFolder(o.folder); !problem.empty()) return BadInput(problem);
 
   const Spinorama spin = ComputeSpinorama(*opened.balloon, SampleRate(read.settings.rateIndex), o.average);

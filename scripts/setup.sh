@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang pkg-config
   qt6-base-dev libgl1-mesa-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libsndfile1-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libsndfile1-dev libeigen3-dev
   portaudio19-dev jackd2 socat libnetcdf-dev netcdf-bin
   xvfb xauth poppler-utils
 )

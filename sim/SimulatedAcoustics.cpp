@@ -22,6 +22,12 @@ constexpr std::int64_t kTailFrames = 32'768;
 // The drivers' path leads turn by a fixed step from bin to bin and are set afresh from the
 // closed form every so many bins, so no rounding builds up.
 constexpr std::size_t kLeadRefreshBins = 256;
+// The sound field is summed over its sources exactly every so many bins and interpolated
+// between (cubic Lagrange on four nodes), after its delay from the box's reference point is
+// taken out: what remains turns by at most the drivers' size over c (well under a
+// millisecond), so the interpolation stays within 1e-9 of the exact sum, far below the
+// 24-bit converters' step.
+constexpr std::size_t kFieldNodeBins = 32;
 
 // SplitMix64: a small generator whose output is the same on every platform.
 struct NoiseSource {
@@ -78,6 +84,19 @@ void StoreLittleEndian(std::uint8_t* at, std::int32_t value) {
     std::memcpy(at, &value, 4);
   } else {
     le::WriteI32(std::span<std::uint8_t>(at, 4), 0, value);
+  }
+}
+
+// Both inputs into the recording's frames: the transforms' outputs scaled back, the
+// microphone's noise added to In, each quantised to 24 bits.
+void WriteRecording(const double* in, const double* ref, std::size_t n, std::int64_t recordFrames,
+                    NoiseSource& noise, double noiseRms, std::span<std::uint8_t> record) {
+  const double scale = 1.0 / static_cast<double>(n);
+  std::uint8_t* frame = record.data();
+  for (std::int64_t r = 0; r < recordFrames; ++r, frame += 8) {
+    const double heard = in[r] * scale + noiseRms * noise.Gaussian();
+    StoreLittleEndian(frame, Quantise(ref[r] * scale));
+    StoreLittleEndian(frame + 4, Quantise(heard));
   }
 }
 
@@ -148,6 +167,7 @@ struct SimulatedAcoustics::FixedPaths {
   std::vector<Complex> woofer;      // microphone, air, band limit and the woofer's branch
   std::vector<Complex> tweeter;     // the same with the tweeter's branch
   std::vector<double> shading;      // the box's rear shading
+  std::array<double, 3> offset{};    // the sound field's, when it was made
 };
 
 SimulatedAcoustics::SimulatedAcoustics(LoudspeakerModel model, AcousticSettings settings)
@@ -162,7 +182,8 @@ void SimulatedAcoustics::PrepareFixedPaths(std::size_t n, int sampleRate) {
     if (had.electricalDelaySamples == s.electricalDelaySamples &&
         had.amplifierGain == s.amplifierGain && had.bandEdgeHz == s.bandEdgeHz &&
         had.microphoneDistanceM == s.microphoneDistanceM &&
-        had.microphoneGain == s.microphoneGain) {
+        had.microphoneGain == s.microphoneGain && had.soundField == s.soundField &&
+        had.offsetM == s.offsetM && had.drivers == s.drivers) {
       return;
     }
   }
@@ -178,15 +199,21 @@ void SimulatedAcoustics::PrepareFixedPaths(std::size_t n, int sampleRate) {
   f.tweeter.resize(bins);
   f.shading.resize(bins);
   const double binHz = static_cast<double>(sampleRate) / static_cast<double>(n);
-  const double airDelay = s.microphoneDistanceM / model_.Parameters().speedOfSoundMps;
+  // The sound field carries its own delays, source by source.
+  const double airDelay = s.soundField ? 0.0 : s.microphoneDistanceM / model_.Parameters().speedOfSoundMps;
+  const double wooferPlays = s.drivers == DriverSelection::kHigh ? 0.0 : 1.0;
+  const double tweeterPlays = s.drivers == DriverSelection::kLow ? 0.0 : 1.0;
+  if (s.soundField && (!field_ || f.offset != s.offsetM))
+    field_ = std::make_unique<SoundFieldModel>(model_, s.offsetM);
+  f.offset = s.offsetM;
   for (std::size_t k = 0; k < bins; ++k) {
     const double hz = static_cast<double>(k) * binHz;
     const Complex air = s.microphoneGain * BandLimit(hz, sampleRate) *
                         std::polar(1.0, -2.0 * std::numbers::pi * hz * airDelay);
     const DriverBranches branches = model_.Branches(hz);
     f.electrical[k] = ElectricalResponse(hz, sampleRate);
-    f.woofer[k] = air * branches.woofer;
-    f.tweeter[k] = air * branches.tweeter;
+    f.woofer[k] = wooferPlays * air * branches.woofer;
+    f.tweeter[k] = tweeterPlays * air * branches.tweeter;
     f.shading[k] = model_.RearShading(hz);
   }
 }
@@ -207,10 +234,63 @@ Complex SimulatedAcoustics::ElectricalResponse(double hz, int sampleRate) const 
 
 Complex SimulatedAcoustics::AcousticResponse(double hz, int sampleRate, double horizontalDegrees,
                                              double verticalDegrees) const {
+  const double gain = settings_.microphoneGain * BandLimit(hz, sampleRate);
+  if (settings_.soundField) {
+    const SoundFieldModel field(model_, settings_.offsetM);
+    return gain * field.Pressure(hz, horizontalDegrees, verticalDegrees, settings_.microphoneDistanceM,
+                                 settings_.drivers);
+  }
   const double delay = settings_.microphoneDistanceM / model_.Parameters().speedOfSoundMps;
-  return settings_.microphoneGain * BandLimit(hz, sampleRate) *
-         model_.Response(hz, horizontalDegrees, verticalDegrees) *
-         std::polar(1.0, -2.0 * std::numbers::pi * hz * delay);
+  Complex response = model_.Response(hz, horizontalDegrees, verticalDegrees);
+  if (settings_.drivers != DriverSelection::kBoth) {
+    // One driver alone: its branch, piston and lead under the same baffle factor.
+    const LoudspeakerParameters& p = model_.Parameters();
+    const SpeakerDirection d = LoudspeakerModel::Direction(horizontalDegrees, verticalDegrees);
+    const double k = model_.WaveNumber(hz);
+    const DriverBranches b = model_.Branches(hz);
+    const bool low = settings_.drivers == DriverSelection::kLow;
+    response = model_.Baffle(model_.RearShading(hz), d) * (low ? b.woofer : b.tweeter) *
+               PistonDirectivity(k * (low ? p.wooferRadiusM : p.tweeterRadiusM) * d.sinOffAxis) *
+               std::polar(1.0, k * (low ? model_.WooferPath(d) : model_.TweeterPath(d)));
+  }
+  return gain * response * std::polar(1.0, -2.0 * std::numbers::pi * hz * delay);
+}
+
+void SimulatedAcoustics::FieldResponse(std::size_t n, int sampleRate, double horizontalDegrees,
+                                       double verticalDegrees) {
+  const FixedPaths& f = *fixed_;
+  const std::size_t half = n / 2;
+  const double binHz = static_cast<double>(sampleRate) / static_cast<double>(n);
+  const std::array<double, 3> mic =
+      SoundFieldModel::Microphone(horizontalDegrees, verticalDegrees, settings_.microphoneDistanceM);
+  const double reference = field_->ReferenceDistance(mic);
+  // Nodes at bins −1·Q, 0, Q, ... past the last bin by two, so every bin has four about it.
+  const std::size_t nodes = half / kFieldNodeBins + 4;
+  fieldNodes_.resize(2 * nodes);
+  for (std::size_t q = 0; q < nodes; ++q) {
+    const double hz = (static_cast<double>(q) - 1.0) * static_cast<double>(kFieldNodeBins) * binHz;
+    const DriverFields fields = field_->Fields(hz, mic);
+    const Complex back = std::polar(1.0, model_.WaveNumber(hz) * reference);
+    fieldNodes_[2 * q] = fields.woofer * back;
+    fieldNodes_[2 * q + 1] = fields.tweeter * back;
+  }
+  fieldPath_.resize(half + 1);
+  const Complex step = std::polar(1.0, -model_.WaveNumber(binHz) * reference);
+  for (std::size_t block = 0; block <= half; block += kLeadRefreshBins) {
+    Complex delay = std::polar(1.0, -model_.WaveNumber(static_cast<double>(block) * binHz) * reference);
+    const std::size_t end = std::min(block + kLeadRefreshBins, half + 1);
+    for (std::size_t k = block; k < end; ++k) {
+      const std::size_t q = k / kFieldNodeBins + 1;  // the node at or below bin k
+      const double t = static_cast<double>(k % kFieldNodeBins) / kFieldNodeBins;
+      const double w0 = -t * (t - 1) * (t - 2) / 6, w1 = (t + 1) * (t - 1) * (t - 2) / 2;
+      const double w2 = -(t + 1) * t * (t - 2) / 2, w3 = (t + 1) * t * (t - 1) / 6;
+      const Complex* z = &fieldNodes_[2 * (q - 1)];
+      const Complex woofer = w0 * z[0] + w1 * z[2] + w2 * z[4] + w3 * z[6];
+      const Complex tweeter = w0 * z[1] + w1 * z[3] + w2 * z[5] + w3 * z[7];
+      fieldPath_[k] = (woofer * f.woofer[k] + tweeter * f.tweeter[k]) * delay;
+      delay *= step;
+    }
+  }
 }
 
 void SimulatedAcoustics::Render(std::span<const std::int32_t> play, std::int64_t playOffsetFrames,
@@ -273,6 +353,14 @@ void SimulatedAcoustics::Render(std::span<const std::int32_t> play, std::int64_t
     t.refOfPaths = f.generation;
   }
 
+  if (settings_.soundField) {
+    FieldResponse(n, sampleRate, horizontalDegrees, verticalDegrees);
+    for (std::size_t k = 0; k <= half; ++k) bins[k] = t.right[k] * fieldPath_[k];
+    inverse();
+    WriteRecording(t.Signal() + recordAt, t.ref.data() + recordAt, n, recordFrames, noise, settings_.noiseRms, record);
+    return;
+  }
+
   // The angle-dependent part of the loudspeaker's response, bin by bin: the pistons'
   // patterns from the table, the drivers' path leads by rotation (set afresh from the
   // closed form every 256 bins, so no rounding builds up).
@@ -324,16 +412,7 @@ void SimulatedAcoustics::Render(std::span<const std::int32_t> play, std::int64_t
     }
   }
   inverse();
-
-  const double scale = 1.0 / static_cast<double>(n);
-  const double* in = t.Signal() + recordAt;
-  const double* ref = t.ref.data() + recordAt;
-  std::uint8_t* frame = record.data();
-  for (std::int64_t r = 0; r < recordFrames; ++r, frame += 8) {
-    const double heard = in[r] * scale + settings_.noiseRms * noise.Gaussian();
-    StoreLittleEndian(frame, Quantise(ref[r] * scale));
-    StoreLittleEndian(frame + 4, Quantise(heard));
-  }
+  WriteRecording(t.Signal() + recordAt, t.ref.data() + recordAt, n, recordFrames, noise, settings_.noiseRms, record);
 }
 
 }  // namespace balloon

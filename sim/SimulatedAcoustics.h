@@ -11,6 +11,7 @@
 // keeps every response smooth at half the sample rate, so none rings for long.
 
 #include <algorithm>
+#include <array>
 #include <complex>
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "sim/LoudspeakerModel.h"
+#include "sim/SoundFieldModel.h"
 
 namespace balloon {
 
@@ -29,6 +31,14 @@ struct AcousticSettings {
   double microphoneGain = 0.5;       // In level on axis in the pass band, full-scale drive
   double noiseRms = 1e-5;            // microphone noise, fraction of full scale
   std::uint64_t seed = 1;            // the noise of recording i comes from (seed, i)
+  /// The loudspeaker as a sound field (sim/SoundFieldModel.h) instead of the far-field
+  /// closed form: the microphone then stands `microphoneDistanceM` from the turntables'
+  /// axis, the box's reference point `offsetM` from it (x toward the microphone at H = 0,
+  /// V = 0, y to the box's left, z up), and levels are those at 1 m.
+  bool soundField = false;
+  std::array<double, 3> offsetM{};
+  /// The drivers that play (both models).
+  DriverSelection drivers = DriverSelection::kBoth;
 };
 
 /// 2·J1(x)/x from a table with its slope, interpolated by cubic Hermite between entries
@@ -88,12 +98,18 @@ class SimulatedAcoustics {
   struct FixedPaths;   // the paths' factors that do not depend on the angles, per bin
 
   void PrepareFixedPaths(std::size_t n, int sampleRate);
+  /// The sound field's share of the right input's path at every bin for the angles, into
+  /// the fixed paths' woofer and tweeter factors (RenderField's work array).
+  void FieldResponse(std::size_t n, int sampleRate, double horizontalDegrees, double verticalDegrees);
 
   LoudspeakerModel model_;
   AcousticSettings settings_;
   PistonTable pistons_;
   std::unique_ptr<Transforms> transforms_;
   std::unique_ptr<FixedPaths> fixed_;
+  std::unique_ptr<SoundFieldModel> field_;
+  std::vector<std::complex<double>> fieldNodes_;  // the drivers' reduced fields every kFieldNodeBins
+  std::vector<std::complex<double>> fieldPath_;   // the loudspeaker's whole path, per bin
 };
 
 }  // namespace balloon

@@ -43,7 +43,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: balloon-station [--simulate [--time-scale X] [--distortion H2,H3] |\n"
+    "Usage: balloon-station [--simulate [--time-scale X] [--distortion H2,H3] [--field]\n"
+    "                        [--distance M] [--offset X,Y,Z] [--driver low|high|both] |\n"
     "                        --hardware [--audio-debug]\n"
     "                       [--no-jack-connect] [--tt1 DEVICE] [--tt2 DEVICE]]\n"
     "                       [--open FILE] [--mode raw|coarse|fine] [--screenshot PNG]\n"
@@ -53,6 +54,13 @@ constexpr const char* kUsage =
     "  --distortion H2,H3 the simulated loudspeaker bends its drive so that, at the\n"
     "                   default volume, its 2nd and 3rd harmonics are H2 and H3 percent of\n"
     "                   the fundamental (0..30 each; measure it with a sweep)\n"
+    "  --field          the simulated loudspeaker as a sound field: point sources over each\n"
+    "                   driver, the exact sum of their spherical waves at the microphone\n"
+    "  --distance M     the simulated microphone's distance from the turntables' axis in\n"
+    "                   metres, 0.3..100 (default 2)\n"
+    "  --offset X,Y,Z   the simulated box's reference point from the turntables' axis in\n"
+    "                   metres (x toward the microphone, y left, z up; implies --field)\n"
+    "  --driver low|high|both  the simulated drivers that play (default both)\n"
     "  --hardware       the real serial ports and sound card\n"
     "  --audio-debug    let the audio back ends print their start-up messages\n"
     "  --no-jack-connect leave the station's JACK ports as you patch them (no automatic\n"
@@ -162,6 +170,7 @@ int main(int argc, char** argv) {
   int modeCommand = 0;
   std::optional<std::string> tt1Device, tt2Device;
   std::pair<double, double> distortion{0.0, 0.0};
+  balloon::AcousticSettings field;  // the simulated loudspeaker's model, distance and drivers
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -204,6 +213,32 @@ int main(int argc, char** argv) {
                      argv[i]);
         return 2;
       }
+    } else if (arg == "--field") {
+      field.soundField = true;
+    } else if (arg == "--distance" && i + 1 < argc) {
+      const std::string_view text = argv[++i];
+      const balloon::NumberRead read = balloon::ReadNumber(text);
+      field.microphoneDistanceM = read.value;
+      if (read.length == 0 || read.length != text.size() || !(read.value >= 0.3) || read.value > 100) {
+        std::fprintf(stderr, "balloon-station: --distance takes metres from 0.3 to 100, not '%s'\n", argv[i]);
+        return 2;
+      }
+    } else if (arg == "--offset" && i + 1 < argc) {
+      const auto offset = balloon::ParseFieldOffset(argv[++i]);
+      if (!offset) {
+        std::fprintf(stderr, "balloon-station: --offset takes X,Y,Z in metres, each within +-1, not '%s'\n",
+                     argv[i]);
+        return 2;
+      }
+      field.offsetM = *offset;
+      field.soundField = true;
+    } else if (arg == "--driver" && i + 1 < argc) {
+      const auto drivers = balloon::ParseDriverSelection(argv[++i]);
+      if (!drivers) {
+        std::fprintf(stderr, "balloon-station: --driver takes low, high or both, not '%s'\n", argv[i]);
+        return 2;
+      }
+      field.drivers = *drivers;
     } else if (arg == "--distortion" && i + 1 < argc) {
       const std::string_view text = argv[++i];
       const std::size_t comma = text.find(',');
@@ -274,6 +309,10 @@ int main(int argc, char** argv) {
   if (simulate) {
     balloon::SimulatedStationSettings settings;
     settings.timeScale = timeScale;
+    settings.acoustics.soundField = field.soundField;
+    settings.acoustics.microphoneDistanceM = field.microphoneDistanceM;
+    settings.acoustics.offsetM = field.offsetM;
+    settings.acoustics.drivers = field.drivers;
     if (distortion.first > 0 || distortion.second > 0)
       settings.nonlinearity = balloon::DriveNonlinearity::ForHarmonics(
           distortion.first, distortion.second, balloon::DriveAmplitude(balloon::MlsSettings{}.volume));
