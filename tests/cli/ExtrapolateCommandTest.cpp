@@ -101,9 +101,9 @@ TEST(ExtrapolateCommand, SpinWorksFromTheFarField) {
   ASSERT_EQ(code, cli::kExitOk) << errors;
   EXPECT_NE(errors.find("mm; held everywhere"), std::string::npos) << errors;
   std::ifstream spin(dir.File("spin") + "/spin.txt");
-  std::string header, row;
-  std::getline(spin, header);
-  std::getline(spin, row);
+  std::string row;
+  while (std::getline(spin, row) && row.rfind('#', 0) == 0) {
+  }
   // A monopole is the same in every direction far away: 0.2 Pa·m at 2 m is 0.1, −20 dB re 90.
   EXPECT_EQ(row.substr(row.find('\t') + 1, 6), "70.000") << row;
 }
