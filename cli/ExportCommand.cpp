@@ -161,7 +161,8 @@ int RunExportCommand(const Args& args) {
     FieldSettings field;
     if (o.farField) field.measuredDistanceM = 1000;
     ReferPhaseToOrigin(balloon, *centre, field, *loaded.matrix);
-    balloon.SetPhaseOrigin(std::array<double, 3>{centre->x, centre->y, centre->z});
+    // The mirror reads +30° from −30°: in the files written, the centre stands mirrored too.
+    balloon.SetPhaseOrigin(std::array<double, 3>{centre->x, o.mirror ? -centre->y : centre->y, centre->z});
     std::printf("%s\n", PhaseOriginLine(*balloon.PhaseOrigin()).c_str());
   }
   balloon.SetMirrorHorizontal(o.mirror);
