@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/Version.h"
@@ -25,8 +26,11 @@ void PrintUsage(std::FILE* out) {
       "\n"
       "Commands:\n",
       out);
+  // The names' column is as wide as the longest name, so every summary starts in one column.
+  std::size_t width = 0;
+  for (const Subcommand& s : Subcommands()) width = std::max(width, s.name.size());
   for (const Subcommand& s : Subcommands())
-    std::fprintf(out, "  %-10.*s %.*s\n", int(s.name.size()), s.name.data(), int(s.summary.size()),
+    std::fprintf(out, "  %-*.*s  %.*s\n", int(width), int(s.name.size()), s.name.data(), int(s.summary.size()),
                  s.summary.data());
   std::fputs("\nRun 'balloon-cli <command> --help' for a command's options.\n", out);
 }

@@ -1,5 +1,6 @@
 #include "cli/ExportCommand.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "base/PathText.h"
 #include "cli/Arguments.h"
 #include "cli/BalloonInput.h"
+#include "field/BalloonField.h"
 
 namespace balloon::cli {
 
@@ -42,6 +44,11 @@ constexpr const char* kHelp =
     "                    read far away and referred back to the measurement distance\n"
     "                    (2 m; docs/directivity.md); frequencies the grid cannot hold\n"
     "                    are left out\n"
+    "  --phase-origin axis|centre\n"
+    "                    what every phase is referred to: the turntables' axis\n"
+    "                    (default, as measured) or the acoustic centre found from the\n"
+    "                    group delay over the sphere, so a point source there reads the\n"
+    "                    same phase in every direction; the centre is named in every file\n"
     "  --mirror-horizontal   mirror the horizontal plane (+30 is read from -30), for a rig\n"
     "                        whose TT1 turns the other way (see docs/exports.md)\n"
     "  --distance M          SOFA: measuring distance in metres (default 1)\n"
@@ -60,6 +67,7 @@ struct ExportOptions {
   bool frd = true, csv = true, sofa = true, csvWide = false;
   bool mirror = false;
   bool farField = false;
+  bool centreOrigin = false;
   double fMin = 0, fMax = INFINITY;
   SofaDetails sofaDetails;
 };
@@ -87,6 +95,10 @@ std::optional<int> Parse(const Args& args, ExportOptions& o) {
         else if (f == "csv-wide") o.csvWide = true;
         else return Usage("unknown format '" + f + "': expected frd, csv, csv-wide or sofa");
       }
+    } else if (a == "--phase-origin") {
+      if (value != "axis" && value != "centre")
+        return Usage("bad value '" + value + "' for --phase-origin: expected axis or centre");
+      o.centreOrigin = value == "centre";
     } else if (a == "--far-field") {
       o.farField = true;
     } else if (a == "--mirror-horizontal") {
@@ -130,9 +142,28 @@ int RunExportCommand(const Args& args) {
   MeasuredBalloon& balloon = *loaded.balloon;
   if (const std::string problem = balloon.NarrowBand(o.fMin, o.fMax); !problem.empty())
     return BadInput("'" + o.input + "': " + problem);
+  // The centre comes from the measured values, before any far field replaces them.
+  std::optional<Vec3> centre;
+  if (o.centreOrigin) {
+    centre = EstimateAcousticCentre(balloon, FieldSettings{});
+    if (!centre)
+      return BadInput("'" + o.input +
+                      "': no acoustic centre can be found (too few directions, or too narrow a band "
+                      "between 300 Hz and 5 kHz)");
+  }
   if (o.farField) {
     if (const std::string problem = ToFarField(*loaded.matrix, balloon, "export"); !problem.empty())
       return BadInput("'" + o.input + "': " + problem);
+  }
+  if (o.centreOrigin) {
+    // The far field is read 1 km away: its paths differ by the centre's offset along
+    // each direction alone.
+    FieldSettings field;
+    if (o.farField) field.measuredDistanceM = 1000;
+    ReferPhaseToOrigin(balloon, *centre, field, *loaded.matrix);
+    // The mirror reads +30° from −30°: in the files written, the centre stands mirrored too.
+    balloon.SetPhaseOrigin(std::array<double, 3>{centre->x, o.mirror ? -centre->y : centre->y, centre->z});
+    std::printf("%s\n", PhaseOriginLine(*balloon.PhaseOrigin()).c_str());
   }
   balloon.SetMirrorHorizontal(o.mirror);
   if (const std::string problem = MakeFolder(o.folder); !problem.empty()) return BadInput(problem);

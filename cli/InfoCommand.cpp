@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "cli/Arguments.h"
 #include "cli/BalloonInput.h"
+#include "field/BalloonField.h"
 #include "files/BalloonFile.h"
 #include "files/TimingFile.h"
 #include "mls/MlsDialogControls.h"
@@ -23,7 +25,10 @@ constexpr const char* kUsage =
     "Prints the settings stored with a balloon (analysis window, rate, smoothing, FFT window\n"
     "start, frequency range), its grid step, the frequency axis, the range of measured\n"
     "levels, how many grid points hold a measurement, and the timing reference taken out of\n"
-    "every point's phase (kept beside the balloon in FILE.timing).\n";
+    "every point's phase (kept beside the balloon in FILE.timing), and the acoustic centre:\n"
+    "where the sound comes from relative to the turntables' axis (x toward the microphone\n"
+    "at 0, 0; y to the loudspeaker's left; z up), found from how the group delay changes\n"
+    "with direction over 300 Hz .. 5 kHz, with the microphone distance assumed for it.\n";
 
 // A point counts as measured when any of its used values is not zero.
 bool Measured(const BalloonMatrix& m, int v, int h) {
@@ -31,6 +36,28 @@ bool Measured(const BalloonMatrix& m, int v, int h) {
   for (int i = 0; i < 2 * kUsedValuesPerPoint; ++i)
     if (point[static_cast<std::size_t>(i)] != 0.0f) return true;
   return false;
+}
+
+// The acoustic centre and the microphone distance it was found with. The distance cannot
+// be read from the balloon: the timing reference holds the air and the loudspeaker's own
+// delay together, so it is shown beside the assumed one, not in its place.
+void PrintAcousticCentre(const BalloonMatrix& matrix, const BalloonFileSettings& s, const BalloonTiming& timing) {
+  const FieldSettings field;
+  const BalloonOpening opened =
+      OpenMeasuredBalloon(matrix, s.angleStep, s.fromIndex, s.toIndex, SampleRate(s.rateIndex));
+  const std::optional<Vec3> centre =
+      opened.balloon ? EstimateAcousticCentre(*opened.balloon, field) : std::nullopt;
+  if (centre) {
+    std::printf("Acoustic centre: x %.1f mm, y %.1f mm, z %.1f mm from the turntables' axis\n",
+                1000 * centre->x, 1000 * centre->y, 1000 * centre->z);
+  } else {
+    std::printf("Acoustic centre: not found (too few directions, or too narrow a band between 300 Hz and 5 kHz)\n");
+  }
+  std::printf("Microphone:      %.2f m from the turntables' axis (assumed)", field.measuredDistanceM);
+  if (timing.ms)
+    std::printf("; the timing reference is %.2f m of air at %.0f m/s", *timing.ms / 1000 * field.speedOfSoundMps,
+                field.speedOfSoundMps);
+  std::printf("\n");
 }
 
 }  // namespace
@@ -110,6 +137,7 @@ int RunInfoCommand(const Args& args) {
                 refused.empty() ? "no timing file beside the balloon" : "its timing file was refused");
     if (!refused.empty()) std::fprintf(stderr, "balloon-cli info: %s\n", refused.c_str());
   }
+  PrintAcousticCentre(*matrix, s, timing);
   return kExitOk;
 }
 

@@ -127,10 +127,13 @@ class OddDirections {
 
 }  // namespace
 
-// The header, after a comment line with the timing reference when it is known.
+// The header, after comment lines with the timing reference when it is known and the
+// phase origin when it is not the axis.
 std::string CsvHead(const MeasuredBalloon& balloon) {
-  if (!balloon.TimingMs()) return kCsvHeader;
-  return "# " + TimingRemovedLine(*balloon.TimingMs()) + "\n" + kCsvHeader;
+  std::string head;
+  if (balloon.TimingMs()) head += "# " + TimingRemovedLine(*balloon.TimingMs()) + "\n";
+  if (balloon.PhaseOrigin()) head += "# " + PhaseOriginLine(*balloon.PhaseOrigin()) + "\n";
+  return head + kCsvHeader;
 }
 
 std::string CsvText(const MeasuredBalloon& balloon) {

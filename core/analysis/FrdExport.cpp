@@ -23,6 +23,7 @@ std::string FrdText(const MeasuredBalloon& balloon, int v, int h, std::string_vi
   text += comment;
   // The phase is only meaningful with the delay that was taken out of it.
   text += "\n* " + TimingLine(balloon.TimingMs());
+  if (balloon.PhaseOrigin()) text += "\n* " + PhaseOriginLine(*balloon.PhaseOrigin());
   text += "\n* frequency (Hz)  level (dB SPL)  phase (degrees)\n";
   AppendMeasuredRows(text, balloon, v, h, {}, ' ');
   return text;

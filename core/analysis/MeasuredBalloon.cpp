@@ -85,4 +85,12 @@ BalloonOpening OpenMeasuredBalloon(const BalloonMatrix& matrix, int angleStep, i
   return {balloon, {}};
 }
 
+std::string PhaseOriginLine(const std::array<double, 3>& m) {
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "phase origin: acoustic centre at x %.1f mm, y %.1f mm, z %.1f mm from the turntables' axis",
+                1000 * m[0], 1000 * m[1], 1000 * m[2]);
+  return text;
+}
+
 }  // namespace balloon

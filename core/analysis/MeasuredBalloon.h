@@ -33,6 +33,11 @@ class MeasuredBalloon {
   /// timing file); empty when it is not known. Exports name it.
   void SetTimingMs(std::optional<double> ms) { timingMs_ = ms; }
   std::optional<double> TimingMs() const { return timingMs_; }
+  /// The point every phase is referred to, in metres from the turntables' axis (x toward
+  /// the microphone at 0°, 0°; y to the loudspeaker's left; z up); empty: the axis itself,
+  /// as measured. Exports name it.
+  void SetPhaseOrigin(std::optional<std::array<double, 3>> m) { phaseOrigin_ = m; }
+  std::optional<std::array<double, 3>> PhaseOrigin() const { return phaseOrigin_; }
   const BalloonGrid& Grid() const { return grid_; }
   const std::array<float, FrequencyAxis::kPoints>& Frequencies() const { return frequencies_; }
 
@@ -85,7 +90,12 @@ class MeasuredBalloon {
   int bandEnd_ = FrequencyAxis::kPoints;
   bool mirrored_ = false;
   std::optional<double> timingMs_;
+  std::optional<std::array<double, 3>> phaseOrigin_;
 };
+
+/// "phase origin: acoustic centre at x 12.0 mm, y -1.5 mm, z 30.0 mm from the turntables'
+/// axis", the comment exports write when the phase is referred to a point off the axis.
+std::string PhaseOriginLine(const std::array<double, 3>& m);
 
 struct BalloonOpening {
   std::optional<MeasuredBalloon> balloon;

@@ -159,6 +159,10 @@ std::string WriteSofa(int ncid, const MeasuredBalloon& balloon, const SofaDetail
   const int sourceUp = w.Var("SourceUp", {dI, dC});
   w.Text(sourceUp, "Reference", "The loudspeaker's top: the direction at +90 degrees tilt");
   const int emitterPosition = cartesian("EmitterPosition", {dE, dC});
+  // A phase referred to the acoustic centre: the emitter stands there.
+  if (balloon.PhaseOrigin())
+    w.Text(emitterPosition, "Reference",
+           "The acoustic centre every phase is referred to, from the turntables' centre of rotation");
   const int dataReal = w.Var("Data.Real", {dM, dR, dN});
   const int dataImag = w.Var("Data.Imag", {dM, dR, dN});
   // The delay taken out of every receiver's phase (the balloon's one timing reference).
@@ -179,7 +183,8 @@ std::string WriteSofa(int ncid, const MeasuredBalloon& balloon, const SofaDetail
   w.Put(sourcePosition, origin, "SourcePosition");
   w.Put(sourceView, front, "SourceView");
   w.Put(sourceUp, up, "SourceUp");
-  w.Put(emitterPosition, origin, "EmitterPosition");
+  const std::array<double, 3> emitter = balloon.PhaseOrigin().value_or(std::array<double, 3>{});
+  w.Put(emitterPosition, emitter.data(), "EmitterPosition");
 
   std::vector<double> positions;
   positions.reserve(3 * r);

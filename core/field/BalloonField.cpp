@@ -89,13 +89,13 @@ GridPoints MeasuredGridPoints(const MeasuredBalloon& balloon, double distanceM) 
   return g;
 }
 
-Vec3 EstimateAcousticCentre(const MeasuredBalloon& balloon, const FieldSettings& settings) {
+std::optional<Vec3> EstimateAcousticCentre(const MeasuredBalloon& balloon, const FieldSettings& settings) {
   const GridPoints g = MeasuredGridPoints(balloon, settings.measuredDistanceM);
   const auto& f = balloon.Frequencies();
   int lo = balloon.BandBegin(), hi = balloon.BandEnd() - 1;
   while (lo < hi && f[std::size_t(lo)] < 300.0f) ++lo;
   while (hi > lo && f[std::size_t(hi)] > 5000.0f) --hi;
-  if (g.directions.size() < 8 || hi - lo < 2) return {};
+  if (g.directions.size() < 8 || hi - lo < 2) return std::nullopt;
 
   // The reference: the direction loudest over the band. Each direction's group delay is
   // taken relative to it, so the delay all directions share (the air to the axis, the
@@ -134,11 +134,32 @@ Vec3 EstimateAcousticCentre(const MeasuredBalloon& balloon, const FieldSettings&
     }
   }
   double x[4] = {};
-  if (!Solve4(a, b, x)) return {};
+  if (!Solve4(a, b, x)) return std::nullopt;
   const Vec3 centre{x[1], x[2], x[3]};
   // A centre outside the measurement sphere's inner half is noise, not a loudspeaker.
-  if (!(centre.Norm() < 0.5 * settings.measuredDistanceM)) return {};
+  if (!(centre.Norm() < 0.5 * settings.measuredDistanceM)) return std::nullopt;
   return centre;
+}
+
+void ReferPhaseToOrigin(const MeasuredBalloon& balloon, Vec3 origin, const FieldSettings& settings,
+                        BalloonMatrix& out) {
+  const BalloonGrid& grid = balloon.Grid();
+  const auto& f = balloon.Frequencies();
+  const double r = settings.measuredDistanceM;
+  // The station's values turn as exp(−jkr) with the path r: the path from the origin,
+  // longer than r by `extra`, is given back by exp(+jk·extra).
+  for (int v = 0; v <= grid.lastRow; ++v) {
+    for (int h = 0; h <= grid.seamColumn; ++h) {
+      const Vec3 microphone = r * MicrophoneDirection(grid.AngleOfColumn(h), grid.TiltOfRow(v));
+      const double extra = (microphone - origin).Norm() - r;
+      for (int k = balloon.BandBegin(); k < balloon.BandEnd(); ++k) {
+        const Complex z(out.Value(v, h, k));
+        if (z == Complex{}) continue;  // never measured: stays so
+        const Complex turned = z * std::polar(1.0, WaveNumber(f[std::size_t(k)], settings.speedOfSoundMps) * extra);
+        out.SetValue(v, h, k, {float(turned.real()), float(turned.imag())});
+      }
+    }
+  }
 }
 
 BalloonFieldExpansion ExpandBalloon(const MeasuredBalloon& balloon, const FieldSettings& settings) {
@@ -182,7 +203,7 @@ BalloonFieldExpansion ExpandBalloon(const MeasuredBalloon& balloon, const FieldS
       if (!balloon.InBand(k)) continue;
       tests.push_back({WaveNumber(f[std::size_t(k)], c), PressuresAt(balloon, coarse.directions, k)});
     }
-    Vec3 best = EstimateAcousticCentre(balloon, settings);
+    Vec3 best = EstimateAcousticCentre(balloon, settings).value_or(Vec3{});
     if (!tests.empty()) {
       double bestCost = OriginCost(coarse, best, kTestOrder, tests);
       for (double step : {0.04, 0.02, 0.01, 0.005}) {

@@ -72,8 +72,16 @@ GridPoints MeasuredGridPoints(const MeasuredBalloon& balloon, double distanceM);
 
 /// Where the sound comes from, from how the group delay changes with direction over
 /// 300 Hz .. 5 kHz (m, station coordinates). The common delay, and so the timing
-/// reference, drops out.
-Vec3 EstimateAcousticCentre(const MeasuredBalloon& balloon, const FieldSettings& settings);
+/// reference, drops out. Empty when the balloon holds too few directions or too narrow a
+/// band there, or when the fit lands outside the inner half of the measurement sphere.
+std::optional<Vec3> EstimateAcousticCentre(const MeasuredBalloon& balloon, const FieldSettings& settings);
+
+/// Refers every phase of `out` (the matrix `balloon` reads, not mirrored) to `origin`
+/// instead of the turntables' axis: each value of the band is turned by the path from
+/// `origin` to the microphone minus the settings' measuring distance, so a point source
+/// at `origin` reads the same phase in every direction. Levels are left as they are.
+void ReferPhaseToOrigin(const MeasuredBalloon& balloon, Vec3 origin, const FieldSettings& settings,
+                        BalloonMatrix& out);
 
 /// Fits every frequency of the balloon's band. Throws std::invalid_argument when the
 /// balloon holds too few measured directions for any fit.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/PistonBalloonFile.h"
+#include "field/SphericalWaves.h"
 #include "sim/LoudspeakerModel.h"
 #include "support/TempDir.h"
 
@@ -167,6 +168,68 @@ TEST(ExportCommand, FminAndFmaxNarrowTheExportedBand) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(cli::RunExportCommand({bal, "--out", out, "--fmin", "30k"}), cli::kExitBadInput);  // above 24 kHz
   EXPECT_NE(testing::internal::GetCapturedStderr().find("no measured frequency"), std::string::npos);
+}
+
+// A point source off the axis, exported with its phase referred to the acoustic centre:
+// every direction reads the front's phase, and every file names the centre. The default
+// export stays as it was: no origin line, the air's path in the phase.
+TEST(ExportCommand, PhaseOriginCentreGivesAMonopoleOffTheAxisOnePhaseEverywhere) {
+  test::TempDir dir;
+  const std::string bal = dir.File("Mono.bal");
+  {
+    const Vec3 source{0.04, -0.02, 0.03};
+    auto matrix = std::make_unique<BalloonMatrix>();
+    FrequencyAxis axis;
+    axis.Compute(3, 6);
+    test::FillBalloon(*matrix, kStep10, [&](int tilt, int horizontal, int k) {
+      const double r = (2.0 * MicrophoneDirection(horizontal, tilt) - source).Norm();
+      return std::polar(0.5 / r, -2 * std::numbers::pi * axis[k] / 343.0 * r);
+    });
+    BalloonFileSettings settings;
+    settings.angleStep = static_cast<int>(kStep10);
+    settings.fromIndex = 3;
+    settings.toIndex = 6;
+    ASSERT_TRUE(WriteBalloonFile(bal, *matrix, settings).ok);
+  }
+  const std::string axisOut = dir.File("axis"), centreOut = dir.File("centre");
+  ASSERT_EQ(cli::RunExportCommand({bal, "--format", "frd,csv", "--out", axisOut, "--fmax", "5k"}), 0);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(cli::RunExportCommand({bal, "--format", "frd,csv", "--out", centreOut, "--fmax", "5k",
+                                   "--phase-origin", "centre"}),
+            0);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("phase origin: acoustic centre at x 40."), std::string::npos) << printed;
+
+  const auto front = ReadFrd(fs::path(centreOut) / "Mono hor 0.frd");
+  ASSERT_FALSE(front.empty());
+  double worstCentre = 0, worstAxis = 0;
+  for (const std::string plane : {"hor", "ver"}) {
+    for (int angle = -170; angle <= 180; angle += 10) {
+      const std::string name = "Mono " + plane + " " + std::to_string(angle) + ".frd";
+      const auto centre = ReadFrd(fs::path(centreOut) / name), asIs = ReadFrd(fs::path(axisOut) / name);
+      ASSERT_EQ(centre.size(), front.size()) << name;
+      for (std::size_t i = 0; i < front.size(); ++i) {
+        worstCentre = std::max(worstCentre, std::abs(std::remainder(centre[i].phase - front[i].phase, 360)));
+        worstAxis = std::max(worstAxis, std::abs(std::remainder(asIs[i].phase - front[i].phase, 360)));
+      }
+    }
+  }
+  EXPECT_LT(worstCentre, 2.0);   // a fraction of a millimetre at 5 kHz
+  EXPECT_GT(worstAxis, 90.0);    // 70 mm of path between front and back
+
+  std::ifstream frd(fs::path(centreOut) / "Mono ver 30.frd"), csv(fs::path(centreOut) / "Mono.csv"),
+      plain(fs::path(axisOut) / "Mono hor 0.frd");
+  std::stringstream frdText, csvText, plainText;
+  frdText << frd.rdbuf();
+  csvText << csv.rdbuf();
+  plainText << plain.rdbuf();
+  EXPECT_NE(frdText.str().find("\n* phase origin: acoustic centre at x 40."), std::string::npos);
+  EXPECT_NE(csvText.str().find("# phase origin: acoustic centre at x 40."), std::string::npos);
+  EXPECT_EQ(plainText.str().find("phase origin"), std::string::npos);
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(cli::RunExportCommand({bal, "--out", centreOut, "--phase-origin", "middle"}), cli::kExitUsage);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("expected axis or centre"), std::string::npos);
 }
 
 }  // namespace

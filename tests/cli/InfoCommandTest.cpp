@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <numbers>
 #include <string>
 
+#include "field/SphericalWaves.h"
 #include "files/BalloonFile.h"
+#include "support/ClosedFormBalloons.h"
 #include "support/TempDir.h"
 
 namespace balloon {
@@ -43,6 +46,37 @@ TEST(InfoCommand, CountsMeasuredPointsAndTheirLevelRange) {
   EXPECT_NE(out.find("Level range:     70.0 dB to 97.0 dB SPL"), std::string::npos) << out;
   EXPECT_NE(out.find("Sampling rate:   96000 Hz"), std::string::npos) << out;
   EXPECT_NE(out.find("10.114 Hz to 50000.0 Hz"), std::string::npos) << out;
+}
+
+// A point source 30 mm in front of the axis and 20 mm above it: info finds it there and
+// names the microphone distance it assumed.
+TEST(InfoCommand, PrintsTheAcousticCentreOfAMonopoleOffTheAxis) {
+  test::TempDir dir;
+  auto matrix = std::make_unique<BalloonMatrix>();
+  FrequencyAxis axis;
+  axis.Compute(3, 6);
+  const Vec3 source{0.03, 0.0, 0.02};
+  test::FillBalloon(*matrix, kStep10, [&](int tilt, int horizontal, int k) {
+    const double r = (2.0 * MicrophoneDirection(horizontal, tilt) - source).Norm();
+    return std::polar(0.5 / r, -2 * std::numbers::pi * axis[k] / 343.0 * r);
+  });
+  BalloonFileSettings settings;
+  settings.angleStep = static_cast<int>(kStep10);
+  settings.fromIndex = 3;
+  settings.toIndex = 6;
+  const std::string path = dir.File("mono.bal");
+  ASSERT_TRUE(WriteBalloonFile(path, *matrix, settings).ok);
+  int code = -1;
+  const std::string out = RunInfo(path, &code);
+  EXPECT_EQ(code, cli::kExitOk);
+  double x = 0, y = 0, z = 0;
+  const std::size_t at = out.find("Acoustic centre: ");
+  ASSERT_NE(at, std::string::npos) << out;
+  ASSERT_EQ(std::sscanf(out.c_str() + at, "Acoustic centre: x %lf mm, y %lf mm, z %lf mm", &x, &y, &z), 3) << out;
+  EXPECT_NEAR(x, 30, 2);
+  EXPECT_NEAR(y, 0, 2);
+  EXPECT_NEAR(z, 20, 2);
+  EXPECT_NE(out.find("Microphone:      2.00 m from the turntables' axis (assumed)"), std::string::npos) << out;
 }
 
 TEST(InfoCommand, LimitedTrailerValuesAreNamedOnStderrAsTheWindowNamesThem) {

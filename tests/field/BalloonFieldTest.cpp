@@ -3,6 +3,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <optional>
 #include <string>
 
 #include "field/BalloonField.h"
@@ -114,6 +115,34 @@ TEST(BalloonField, BandTheGridCannotHoldIsNamedAndLeftUnmeasured) {
   const int top = measured.balloon().BandEnd() - 1;
   EXPECT_EQ(out.Value(9, 0, top), std::complex<float>(0, 0));
   EXPECT_NE(out.Value(9, 0, measured.balloon().BandBegin()), std::complex<float>(0, 0));
+}
+
+// A point source off the axis: the group delay over the sphere finds it within a few mm,
+// and with the phase referred to it every direction reads the same phase up to 20 kHz.
+TEST(BalloonField, AMonopoleOffTheAxisIsFoundAndItsPhaseReferredToIt) {
+  const Vec3 source{0.05, -0.03, 0.04};
+  auto monopole = [&](double hz, Vec3 x) {
+    const double r = (x - source).Norm();
+    return std::polar(1.0 / r, -2 * std::numbers::pi * hz / kC * r);
+  };
+  FieldBalloon measured(kStep10, 2.0, monopole);
+  measured.opened.balloon->NarrowBand(200, 20000);
+  const MeasuredBalloon& balloon = measured.balloon();
+  const FieldSettings settings;
+  const std::optional<Vec3> centre = EstimateAcousticCentre(balloon, settings);
+  ASSERT_TRUE(centre);
+  EXPECT_LT((*centre - source).Norm(), 0.003) << centre->x << " " << centre->y << " " << centre->z;
+
+  ReferPhaseToOrigin(balloon, source, settings, measured.matrix);
+  double worst = 0;
+  for (int k = balloon.BandBegin(); k < balloon.BandEnd(); ++k) {
+    const Complex front(balloon.Value(9, 0, k));
+    for (const GridDirection& d : UniqueDirections(balloon.Grid())) {
+      const Complex z(balloon.Value(d.v, d.h, k));
+      worst = std::max(worst, std::fabs(std::arg(z * std::conj(front))) * 180 / std::numbers::pi);
+    }
+  }
+  EXPECT_LT(worst, 0.5);
 }
 
 TEST(FieldFile, CoefficientsComeBackAsWrittenAndBadFilesAreRefused) {
