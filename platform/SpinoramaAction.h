@@ -5,6 +5,7 @@
 // the operator what was written or what failed. UI thread.
 
 #include <QWidget>
+#include <string>
 
 #include "app/Station.h"
 
@@ -12,8 +13,8 @@ namespace balloon {
 
 /// Computes and writes the spinorama of the station's balloon (grid step of the step radio
 /// buttons, From/To and sampling rate of the measurement settings). Cancelling the chooser
-/// does nothing.
-void SaveSpinorama(Station& station);
+/// does nothing. Returns the chart picture's path, empty when nothing was written.
+std::string SaveSpinorama(Station& station);
 
 /// Adds "Spinorama..." to `widget`, running SaveSpinorama on `station`, which must
 /// outlive the widget.

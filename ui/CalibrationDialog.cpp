@@ -51,7 +51,6 @@ CalibrationDialog::CalibrationDialog(Station& station, std::function<void()> red
       logic_(PartsOf(station, controls_, std::move(redrawSplPlot))) {
   setObjectName("EnterCreateCalibration");
   setWindowTitle(kCalibrationDialogCaption);
-  setFont(QFont("Times New Roman", 10));
   setFixedSize(kWidth, kFilterRows * kRowHeight + 50);
 
   for (int row = 0; row < kFilterRows; ++row) {
@@ -62,8 +61,8 @@ CalibrationDialog::CalibrationDialog(Station& station, std::function<void()> red
                       0, 5, top + 16, kWidth - 10, kRowHeight - 20);
     auto* configuration = Place(box, new QComboBox, ids.configurationList, 8, 22, 160, 24);
     auto* type = Place(box, new QComboBox, ids.typeList, kWidth - 178, 22, 160, 24);
-    Label(box, "Cut-off frequency", 8, 54, 100, 20);
-    auto* cutOff = Place(box, new QLineEdit, ids.cutOffEdit, 108, 54, 64, 20);
+    Label(box, "Cut-off frequency", 8, 54, 106, 20);
+    auto* cutOff = Place(box, new QLineEdit, ids.cutOffEdit, 114, 54, 58, 20);
     Label(box, "Hz", 175, 54, 18, 20);
     Label(box, "Gain", 198, 48, 34, 14);
     Label(box, "Slope", 198, 62, 34, 14);

@@ -35,6 +35,9 @@ namespace {
 ScreenRect ToScreenRect(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
 constexpr int kMlsDialogWidth = 1302, kMlsDialogHeight = 752;
+// How far off the asked place the window system may put a window (in each direction
+// together); an operator's drag goes further.
+constexpr int kSettleSlack = 3;
 
 
 }  // namespace
@@ -73,9 +76,12 @@ void DialogPlacer::Place(QWidget& dialog) {
   const ScreenPoint at = PlaceDialog(ToScreenRect(frame), size.width(), size.height(),
                                      ToScreenRect(screenArea()), *place);
   placing_ = true;
-  dialog.move(at.x, at.y);
+  dialog.move(QPoint(at.x, at.y) - drift_);
   placing_ = false;
   *place = {true, at.x, at.y};
+  settling_ = place;
+  settleAt_ = {at.x, at.y};
+  settleDrift_ = drift_;
 }
 
 // Device names in full: the lists' pop-ups as wide as their longest name, and the chosen
@@ -109,6 +115,14 @@ bool DialogPlacer::eventFilter(QObject* watched, QEvent* event) {
       place = PlaceOf(*widget);
       if (place && !placing_ && widget->isVisible()) {
         const QPoint at = widget->frameGeometry().topLeft();
+        if (settling_ == place) {
+          const QPoint off = at - settleAt_;
+          if (off.manhattanLength() <= kSettleSlack) {
+            drift_ = settleDrift_ + off;
+            break;
+          }
+          settling_ = nullptr;
+        }
         *place = {true, at.x(), at.y()};
       }
       break;

@@ -5,6 +5,7 @@
 // measurement dialog is not kept above the main window: either can be in front.
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QSize>
 #include <functional>
@@ -41,6 +42,14 @@ class DialogPlacer : public QObject {
   QWidget& mainFrame_;
   ViewSettings& places_;
   bool placing_ = false;
+  // The window system may put a window a pixel or two off the place asked for (frame
+  // borders, rounding at a scale factor). Moves that small after a placing show that
+  // offset: they are not the operator's, they are not remembered, and later placings ask
+  // for the place less that offset, so a dialog reopens exactly where it was.
+  WindowPlace* settling_ = nullptr;
+  QPoint settleAt_;     // where the dialog was meant to be
+  QPoint settleDrift_;  // the offset taken off when it was asked for
+  QPoint drift_;
 };
 
 /// What the window manager's frame adds to a window's size; before the window has a frame,

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QKeySequence>
+#include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -14,6 +15,7 @@
 #include "app/DialogPlacement.h"
 #include "app/MainWindowLayout.h"
 #include "display/LevelLegend.h"
+#include "platform/SpinoramaAction.h"
 #include "ui/MainWindowPrinting.h"
 
 namespace balloon {
@@ -195,6 +197,18 @@ void StationWindow::Export(BalloonExportKind kind) {
   view_.exportFolder = kind == BalloonExportKind::kFrdFiles ? FolderOf(outcome.folder) : outcome.folder;
 }
 
+void StationWindow::ShowSpinorama() {
+  const std::string chart = SaveSpinorama(station_);
+  if (chart.empty()) return;
+  // The chart just written, in a window of its own; it closes with the main window.
+  auto* picture = new QLabel(this, Qt::Window);
+  picture->setObjectName("spinoramaPicture");
+  picture->setAttribute(Qt::WA_DeleteOnClose);
+  picture->setWindowTitle(QString::fromStdString(std::filesystem::path(chart).filename().string()));
+  picture->setPixmap(QPixmap(QString::fromStdString(chart)));
+  picture->show();
+}
+
 void StationWindow::Save() {
   BalloonFileCommands& files = main_->Logic().BalloonFiles();
   const std::string& path = files.Path();
@@ -226,6 +240,7 @@ void StationWindow::BuildMenus() {
     QAction* action = Add(file, QString(ExportActionText(kind)), this, [this, kind] { Export(kind); });
     action->setData(static_cast<int>(kind));
   }
+  Add(file, "Spin&orama...", this, [this] { ShowSpinorama(); });
   file->addSeparator();
   // Command 103 as the window has always printed it; the shortcut stays on the window.
   Add(file, "&Print...", this, command(cmd::kPrint));

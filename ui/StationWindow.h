@@ -50,6 +50,9 @@ class StationWindow : public QWidget {
   void Export(BalloonExportKind kind);
   /// "Save": to the balloon file shown, without asking; "Save Data" when there is none.
   void Save();
+  /// File > "Spinorama...": writes the spin files of the balloon in memory where the
+  /// operator chooses and shows the chart.
+  void ShowSpinorama();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -96,8 +96,17 @@ void StatusPanel::Tt2MoveTimed(const Tt2MoveTiming& t) {
 
 void StatusPanel::AngleChanged(TurntableId id, int degrees, bool sequenceRunning) {
   // Green: free for the jog buttons; neutral while the sequence holds the turntable.
-  TurntableBox(id, sequenceRunning ? kBackground : kStatusGreen, kStatusAngleX,
-               AngleText(id, degrees));
+  const Rgb fill = sequenceRunning ? kBackground : kStatusGreen;
+  if (id == TurntableId::kTt2 && !sequenceRunning) {
+    // V is always the loudspeaker's tilt as the station tracks it (+90 at the start), the
+    // number a run shows, never TT2's own count of jog degrees.
+    if (!p_.turntables.AngleKnown(id)) {
+      TurntableBox(id, fill, kStatusAngleX, PlacesOf(id).angleUnknown);
+      return;
+    }
+    degrees = p_.turntables.TrackedTenths(id) / 10;
+  }
+  TurntableBox(id, fill, kStatusAngleX, AngleText(id, degrees));
 }
 
 void StatusPanel::Aborted(TurntableId id, bool reached, bool angleLost) {

@@ -27,7 +27,8 @@ TEST_F(MainWindowTurntablesTest, ConnectJogMoveEndAndShutdownGoThroughTheWindow)
   EXPECT_EQ(canvas.FindText("Rotating")->y, 488);
   clock.Advance(3735);  // the window's timer ends the move
   EXPECT_FALSE(station.turntables.IsBusy(TurntableId::kTt2));
-  EXPECT_NE(canvas.FindText("Current V-Angle = 5 deg"), nullptr);
+  // V reads as the run reads it: the loudspeaker's tilt, +90 at the start, 5 more.
+  EXPECT_NE(canvas.FindText("Current V-Angle = 95 deg"), nullptr);
   EXPECT_EQ(ports.lines["COM4"].Written().back(), "|2.1\r\n");
 
   controls.selections[3000] = 0;

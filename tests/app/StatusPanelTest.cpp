@@ -114,7 +114,8 @@ TEST_F(StatusPanelTest, MovesAndAbortsFillTheTurntablesStatusBoxes) {
   EXPECT_EQ(TextOf("Rotating").y, 68);
 
   canvas.Clear();
-  panel.AngleChanged(kTt2, 10, false);  // free again: green
+  tables.SetTrackedTenths(kTt2, 100);
+  panel.AngleChanged(kTt2, -80, false);  // free again: green, V as tracked
   EXPECT_EQ(LastBoxAt(5, 485), kGreen);
   EXPECT_EQ(TextOf("Current V-Angle = 10 deg").x, 10);
   EXPECT_EQ(TextOf("Current V-Angle = 10 deg").y, 488);

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -78,6 +80,19 @@ TEST(CalibrationDialogWidgets, OperatorBuildsTheCurveAndTheRowsAreKept) {
   EXPECT_EQ(Control<QComboBox>(reopened, 10618)->currentText(), "Q-Parametric");
   EXPECT_EQ(Control<QLineEdit>(reopened, 10620)->text(), "1000.0");
   EXPECT_TRUE(Control<QCheckBox>(reopened, kInvertResponseCheck)->isChecked());
+}
+
+// The dialog speaks in the window's one UI font, and every label still holds its text.
+TEST(CalibrationDialogWidgets, TheDialogUsesTheApplicationsFont) {
+  test::TestStation t;
+  CalibrationDialog dialog(t.station, {});
+  dialog.show();
+  EXPECT_EQ(dialog.font().family(), QApplication::font().family());
+  for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+    EXPECT_EQ(label->font().family(), QApplication::font().family()) << label->text().toStdString();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+        << label->text().toStdString();
+  }
 }
 
 TEST(CalibrationDialogWidgets, LoadCancelledShowsTheKeptCurve) {

@@ -198,6 +198,36 @@ TEST_F(StationWindowTest, MenuExportsWriteWhatTheCommandLineWrites) {
   EXPECT_EQ(read(menuFolder / "piston.csv"), read(cliFolder / "piston.csv"));
 }
 
+// File > "Spinorama...": the spin files of the balloon in memory, the same as the command
+// line writes for its file, and the chart shown.
+TEST_F(StationWindowTest, MenuSpinoramaWritesWhatTheCommandLineWritesAndShowsTheChart) {
+  station.display.angleStep = kStep10;
+  test::FillPistonBalloon(station.stores.matrix, kStep10, station.axis, 0.1, 90.0);
+  const std::string balloonPath = dir.File("piston.bal");
+  ASSERT_TRUE(WriteBalloonFile(balloonPath, station.stores.matrix,
+                               BalloonSettingsOf(station.mls, station.display)).ok);
+  files.answers.push_back(balloonPath);
+  Action("&Load Data...")->trigger();
+  ASSERT_TRUE(messages.shown.empty()) << messages.Texts().front();
+  const fs::path cliFolder = dir.path() / "cli";
+  ASSERT_EQ(cli::RunCli({"spin", balloonPath, "--out", cliFolder.string()}), 0);
+
+  files.answers.push_back(dir.File("Box.png"));
+  Action("Spin&orama...")->trigger();
+  const auto read = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  ASSERT_TRUE(fs::exists(dir.path() / "Box spin.txt"));
+  EXPECT_EQ(read(dir.path() / "Box spin.txt"), read(cliFolder / "spin.txt"));
+  EXPECT_EQ(read(dir.path() / "Box reflections.txt"), read(cliFolder / "reflections.txt"));
+  auto* chart = frame.findChild<QLabel*>("spinoramaPicture");
+  ASSERT_NE(chart, nullptr);
+  EXPECT_TRUE(chart->isVisible());
+  EXPECT_EQ(chart->pixmap().size(), QSize(1100, 650));
+  chart->close();
+}
+
 TEST_F(StationWindowTest, SettingsSurviveARestart) {
   Control<QRadioButton>(1031)->click();  // 10deg Step
   Control<QScrollBar>(1048)->triggerAction(QAbstractSlider::SliderPageStepAdd);  // Bin 470
@@ -269,6 +299,35 @@ TEST_F(StationWindowTest, TheDialogOpensBesideTheWindowAndCanGoBehindIt) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->frameGeometry().topLeft(), QPoint(50, 200));
   EXPECT_EQ(dialog->Scale(), 1.0);
+  dialog->close();
+}
+
+// A window system that puts the dialog a pixel left of where it was asked (frame borders,
+// rounding at a scale factor): the dialog still reopens where the operator left it.
+TEST_F(StationWindowTest, TheDialogReopensWhereItWasWithoutCreeping) {
+  frame.Placer().screenArea = [this] { return QRect(0, 0, frame.frameGeometry().width() + 600, 1000); };
+  frame.move(0, 0);
+  const auto open = [this] {
+    window.Logic().OnCommand(1038);  // Measurements
+    MlsDialog* dialog = nullptr;
+    for (MlsDialog* d : window.findChildren<MlsDialog*>())
+      if (d->Logic()) dialog = d;
+    return dialog;
+  };
+  MlsDialog* dialog = open();
+  ASSERT_NE(dialog, nullptr);
+  dialog->move(50, 200);  // by the operator
+  for (int reopen = 0; reopen < 3; ++reopen) {
+    SCOPED_TRACE(reopen);
+    dialog->close();
+    QApplication::processEvents();
+    dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    dialog->move(dialog->pos() - QPoint(1, 0));  // the window system's offset
+    if (reopen > 0) EXPECT_EQ(dialog->frameGeometry().topLeft(), QPoint(50, 200));
+    EXPECT_EQ(frame.Settings().measurementDialog.x, 50);
+    EXPECT_EQ(frame.Settings().measurementDialog.y, 200);
+  }
   dialog->close();
 }
 
