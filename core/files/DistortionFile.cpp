@@ -1,4 +1,5 @@
 #include "files/DistortionFile.h"
+#include "files/SidecarPath.h"
 
 #include <sys/stat.h>
 
@@ -67,14 +68,7 @@ void DistortionBalloon::CopyPoint(int fromV, int fromH, int toV, int toH) {
 }
 
 std::string DistortionSidecarPath(const std::string& balloonPath) {
-  std::string stem = balloonPath;
-  if (stem.size() >= 4) {
-    std::string tail = stem.substr(stem.size() - 4);
-    std::transform(tail.begin(), tail.end(), tail.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (tail == ".bal") stem.resize(stem.size() - 4);
-  }
-  return stem + ".distortion";
+  return SidecarPath(balloonPath, ".distortion");
 }
 
 WriteResult WriteDistortionFile(const std::string& path, const DistortionBalloon& balloon) {

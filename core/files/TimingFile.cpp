@@ -1,4 +1,5 @@
 #include "files/TimingFile.h"
+#include "files/SidecarPath.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,14 +22,7 @@ constexpr double kMostDelayMs = 6000;
 }  // namespace
 
 std::string TimingSidecarPath(const std::string& balloonPath) {
-  std::string stem = balloonPath;
-  if (stem.size() >= 4) {
-    std::string tail = stem.substr(stem.size() - 4);
-    std::transform(tail.begin(), tail.end(), tail.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (tail == ".bal") stem.resize(stem.size() - 4);
-  }
-  return stem + ".timing";
+  return SidecarPath(balloonPath, ".timing");
 }
 
 std::string FormatTimingFile(const BalloonTiming& timing) {
